@@ -1,0 +1,31 @@
+#include <windows.h>
+
+#include "platform/env.h"
+#include "platform/text.h"
+
+namespace platform {
+
+std::optional<std::string> get_env(const std::string& name) {
+    std::wstring wname = utf8_to_wide(name);
+    DWORD n = GetEnvironmentVariableW(wname.c_str(), nullptr, 0);
+    if (n == 0) {
+        // Zero is both "absent" and "set to the empty text"; the last error tells them apart.
+        if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+        return std::string();
+    }
+    std::wstring value(n, L'\0');
+    DWORD got = GetEnvironmentVariableW(wname.c_str(), value.data(), n);
+    if (got == 0 || got >= n) return std::nullopt;
+    value.resize(got);
+    return wide_to_utf8(value);
+}
+
+bool set_env(const std::string& name, const std::string& value) {
+    return SetEnvironmentVariableW(utf8_to_wide(name).c_str(), utf8_to_wide(value).c_str()) != 0;
+}
+
+bool unset_env(const std::string& name) {
+    return SetEnvironmentVariableW(utf8_to_wide(name).c_str(), nullptr) != 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,18 @@
+// UTF-8 <-> native path text. Paths are UTF-16 inside on Windows; every conversion between a
+// UTF-8 string and a path goes through these two functions (never path::string()).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+std::filesystem::path utf8_to_path(std::string_view utf8);
+std::string path_to_utf8(const std::filesystem::path& path);
+
+// Windows' own wide text; on POSIX these are the identity on UTF-8 bytes widened per code point.
+std::wstring utf8_to_wide(std::string_view utf8);
+std::string wide_to_utf8(std::wstring_view wide);
+
+}  // namespace platform

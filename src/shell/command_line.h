@@ -1,0 +1,57 @@
+// Reading the launcher's command line: a pure function from the argument vector to the run mode
+// and its options. Nothing here touches the system.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class RunMode { Window, Bootstrap, Shortcut };
+
+// The six arguments of the shortcut mode, in their command-line order.
+struct ShortcutArgs {
+    std::string where;
+    std::string link_name;
+    std::string target;
+    std::string working_dir;
+    std::string description;
+    std::string icon;
+};
+
+enum class StartAction { None, AutoInstall, Play };
+
+struct WindowOptions {
+    std::optional<std::string> shot_file;  // set (possibly empty): screenshot canvas, hidden window
+    std::string shot_page;                 // the word after the last complete --shot
+    std::optional<std::string> import_folder;
+    std::optional<std::string> pimlet_file;
+    int32_t pimlet_slot = -1;
+    std::optional<std::string> auto_install_dump;
+    bool play = false;
+    bool headless = false;  // a save folder or an avatar file was given
+
+    bool window_hidden() const { return shot_file.has_value() || auto_install_dump || play; }
+    StartAction start_action() const;
+};
+
+struct CommandLine {
+    RunMode mode = RunMode::Window;
+    ShortcutArgs shortcut;
+    WindowOptions window;
+};
+
+// args[0] is the program name, as in main's argv.
+CommandLine parse_command_line(const std::vector<std::string>& args);
+
+// The page a --shot page word selects (0, the home page, for any other word).
+uint32_t page_for_shot_word(std::string_view word);
+
+// LAUNCHER_TEST_EXIT: "code" or "code:log path". The code follows strtoul with base 0 on a
+// 32-bit unsigned long (as on Windows), so both builds read the same number.
+struct TestExit {
+    uint32_t code = 0;
+    std::optional<std::string> log_path;
+};
+TestExit parse_test_exit(std::string_view text);

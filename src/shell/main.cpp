@@ -1,0 +1,97 @@
+// Entry and run modes: the bootstrap copy, shortcut creation, and the window.
+#include <SDL3/SDL.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "install/bootstrap.h"
+#include "platform/entry.h"
+#include "platform/env.h"
+#include "platform/text.h"
+#include "shell/command_line.h"
+#include "shell/frame_loop.h"
+#include "shell/paths.h"
+#include "shell/shortcut.h"
+#include "shell/state.h"
+
+namespace {
+
+void apply_test_exit(LauncherState& state) {
+    auto value = platform::get_env("LAUNCHER_TEST_EXIT");
+    if (!value) return;
+    TestExit test = parse_test_exit(*value);
+    state.last_exit_code = test.code;
+    if (test.log_path) state.game_log_path = platform::utf8_to_path(*test.log_path);
+}
+
+int run_window(const WindowOptions& options) {
+    resolve_paths();
+    if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) return 1;
+
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    if (!create_window(options.window_hidden(), &window, &renderer)) {
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Vorrin", SDL_GetError(), nullptr);
+        if (window) SDL_DestroyWindow(window);
+        SDL_Quit();
+        return 1;
+    }
+
+    auto state = std::make_unique<LauncherState>();
+    state->window = window;
+    state->renderer = renderer;
+    state->draw_renderer = renderer;
+
+    apply_test_exit(*state);
+
+    switch (options.start_action()) {
+        case StartAction::AutoInstall:
+            state->auto_install_dump = *options.auto_install_dump;
+            break;
+        case StartAction::Play:
+            // Nothing can be started yet: the window shows itself, as after a failed start.
+            SDL_ShowWindow(window);
+            SDL_RaiseWindow(window);
+            break;
+        case StartAction::None:
+            break;
+    }
+
+    LoopOptions loop;
+    loop.shot_file = options.shot_file;
+    loop.headless = options.headless;
+    if (options.shot_file) {
+        loop.canvas = create_canvas(renderer);
+        state->page = page_for_shot_word(options.shot_page);
+        if (state->page == 6) state->install_phase = InputsReady;
+    }
+    run_frame_loop(*state, loop);
+
+    int exit_code = options.auto_install_dump ? state->auto_exit_code : 0;
+    state.reset();
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return exit_code;
+}
+
+int main_function(int argc, char** argv) {
+    std::vector<std::string> args(argv, argv + argc);
+    CommandLine cl = parse_command_line(args);
+    switch (cl.mode) {
+        case RunMode::Bootstrap:
+            resolve_paths();
+            return run_bootstrap();
+        case RunMode::Shortcut:
+            return run_shortcut(cl.shortcut);
+        case RunMode::Window:
+            break;
+    }
+    return run_window(cl.window);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return platform::run_app(argc, argv, main_function); }

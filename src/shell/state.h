@@ -1,0 +1,104 @@
+// The launcher's one central record. Plain data: the operations of every subsystem take it by
+// reference and read and write its fields on the main thread. It can be made without a window
+// or renderer, so menu, install and save logic run in tests.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "draw/font.h"
+#include "draw/images.h"
+#include "install/child_process.h"
+#include "install/install_phase.h"
+#include "install/install_run.h"
+#include "menu/ini.h"
+#include "menu/pages.h"
+#include "platform/process.h"
+#include "saves/pimlet_file.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+struct LauncherState {
+    float canvas_width = 1600;
+    float canvas_height = 900;
+    float content_left = 0;
+    float list_left = 0;
+    float list_right = 0;
+    float list_top = 0.445f;
+    float row_pitch = 0.06f;
+    float row_text_size = 0.044f;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Renderer* draw_renderer = nullptr;
+    Font font;
+    Image logo;
+    Image background;
+    IniFile graphics_ini;
+    IniFile launcher_ini;
+    std::filesystem::path game_folder;
+    std::filesystem::path game_log_path;
+    std::vector<std::filesystem::path> backups;
+    int64_t save_bytes = 0;
+    std::string save_date_text;
+    std::string controller_name;
+    std::string launch_error;
+    std::string status_text;
+    bool status_ok = true;
+    int32_t shader_pair_count = 0;
+    int32_t armed_row = -1;
+    int32_t last_session_minutes = -1;
+    uint32_t page = 0;
+    std::vector<MenuRow> rows;
+    int32_t focused_row = 0;
+    int32_t first_visible_row = 0;
+    float focus_glide = 0;
+    float page_fade = 0;
+    float anim_seconds = 0;
+    float stick_x = 0;
+    float stick_y = 0;
+    float stick_repeat_x = 0;
+    float stick_repeat_y = 0;
+    bool mouse_active = false;
+    bool quit_requested = false;
+    bool launch_after_folder_choice = false;
+    int32_t folder_dialog_kind = 0;
+    std::vector<uint8_t> pimlet_bytes;
+    std::filesystem::path pimlet_path;
+    std::string pimlet_name;
+    std::vector<ResidentEntry> residents;
+    platform::ProcessRecord game_process;
+    uint32_t last_exit_code = 0;
+    std::string exit_verdict;
+    bool play_mode = false;
+    uint64_t game_start_ticks = 0;
+    std::mutex dialog_mutex;
+    std::string dialog_result;
+    bool dialog_answered = false;
+    int32_t install_phase = Idle;
+    ChildProcess installer_child;
+    std::string discovery_output;
+    std::string game_file;
+    std::string update_file;
+    std::string keys_file;
+    std::string firmware_path;
+    std::string dump_folder;
+    std::string install_detail;
+    std::string install_error;
+    std::string install_hint;
+    std::string auto_install_dump;
+    bool game_file_found = false;
+    bool update_file_found = false;
+    bool keys_file_found = false;
+    bool dump_folder_found = false;
+    bool close_requested = false;
+    std::vector<InstallStep> install_steps;
+    int32_t current_step = -1;
+    int32_t auto_exit_code = 1;
+    double step_done = 0;
+    double step_total = 0;
+    uint64_t step_start_ticks = 0;
+};

@@ -1,0 +1,170 @@
+#include "shell/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+std::vector<std::string> words(const std::string& line) {
+    std::vector<std::string> out{"VorrinLauncher.exe"};
+    std::istringstream in(line);
+    for (std::string w; in >> w;) out.push_back(w == "''" ? std::string() : w);
+    return out;
+}
+
+struct Row {
+    const char* line;
+    RunMode mode;
+    const char* shot;  // nullptr: no screenshot file
+    const char* page;
+    const char* import_folder;
+    const char* pimlet;
+    int32_t slot;
+    const char* auto_install;
+    bool play;
+    bool headless;
+    StartAction action;
+    bool hidden;
+};
+
+constexpr auto W = RunMode::Window;
+constexpr auto N = StartAction::None;
+
+TEST(CommandLine, ModesAndOptions) {
+    const Row rows[] = {
+        {"", W, nullptr, "", nullptr, nullptr, -1, nullptr, false, false, N, false},
+        {"--bootstrap", RunMode::Bootstrap, nullptr, "", nullptr, nullptr, -1, nullptr, false, false, N, false},
+        {"--bootstrap --play", RunMode::Bootstrap, nullptr, "", nullptr, nullptr, -1, nullptr, false, false, N, false},
+        // Only the first argument selects the bootstrap.
+        {"--play --bootstrap", W, nullptr, "", nullptr, nullptr, -1, nullptr, true, false, StartAction::Play, true},
+        {"--shortcut a b c d e f", RunMode::Shortcut, nullptr, "", nullptr, nullptr, -1, nullptr, false, false, N, false},
+        {"--shortcut a b c d e f g --play", RunMode::Shortcut, nullptr, "", nullptr, nullptr, -1, nullptr, false, false, N, false},
+        // Five words after --shortcut: the window, which ignores the unknown words.
+        {"--shortcut a b c d e", W, nullptr, "", nullptr, nullptr, -1, nullptr, false, false, N, false},
+        {"x --shortcut a b c d e f", W, nullptr, "", nullptr, nullptr, -1, nullptr, false, false, N, false},
+        {"--shot a.bmp", W, "a.bmp", "", nullptr, nullptr, -1, nullptr, false, false, N, true},
+        {"--shot a.bmp saves", W, "a.bmp", "saves", nullptr, nullptr, -1, nullptr, false, false, N, true},
+        // The last complete --shot wins; one without a page keeps the earlier page word.
+        {"--shot a.bmp saves --shot b.bmp", W, "b.bmp", "saves", nullptr, nullptr, -1, nullptr, false, false, N, true},
+        {"--shot a.bmp saves --shot b.bmp more", W, "b.bmp", "more", nullptr, nullptr, -1, nullptr, false, false, N, true},
+        {"--shot a.bmp --shot", W, "a.bmp", "--shot", nullptr, nullptr, -1, nullptr, false, false, N, true},
+        {"--shot", W, nullptr, "", nullptr, nullptr, -1, nullptr, false, false, N, false},
+        {"--shot '' install", W, "", "install", nullptr, nullptr, -1, nullptr, false, false, N, true},
+        // A screenshot never plays.
+        {"--shot a.bmp --play", W, "a.bmp", "--play", nullptr, nullptr, -1, nullptr, true, false, N, true},
+        {"--import X --play", W, "", "", "X", nullptr, -1, nullptr, true, true, N, true},
+        {"--import", W, nullptr, "", nullptr, nullptr, -1, nullptr, false, false, N, false},
+        {"--import A --import B", W, "", "", "B", nullptr, -1, nullptr, false, true, N, true},
+        {"--import-pimlet f.vkp 3", W, "", "", nullptr, "f.vkp", 3, nullptr, false, true, N, true},
+        {"--import-pimlet f x", W, "", "", nullptr, "f", 0, nullptr, false, true, N, true},
+        {"--import-pimlet f 12abc", W, "", "", nullptr, "f", 12, nullptr, false, true, N, true},
+        {"--import-pimlet f -4", W, "", "", nullptr, "f", -4, nullptr, false, true, N, true},
+        {"--import-pimlet f 99999999999", W, "", "", nullptr, "f", 2147483647, nullptr, false, true, N, true},
+        // The slot argument is missing: the option is ignored.
+        {"--import-pimlet f", W, nullptr, "", nullptr, nullptr, -1, nullptr, false, false, N, false},
+        {"--play --import-pimlet f", W, nullptr, "", nullptr, nullptr, -1, nullptr, true, false, StartAction::Play, true},
+        {"--auto-install D", W, nullptr, "", nullptr, nullptr, -1, "D", false, false, StartAction::AutoInstall, true},
+        {"--auto-install D --play", W, nullptr, "", nullptr, nullptr, -1, "D", true, false, StartAction::AutoInstall, true},
+        {"--play --auto-install", W, nullptr, "", nullptr, nullptr, -1, nullptr, true, false, StartAction::Play, true},
+        {"--play", W, nullptr, "", nullptr, nullptr, -1, nullptr, true, false, StartAction::Play, true},
+        {"--PLAY --unknown 5", W, nullptr, "", nullptr, nullptr, -1, nullptr, false, false, N, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        CommandLine cl = parse_command_line(words(row.line));
+        EXPECT_EQ(cl.mode, row.mode);
+        if (row.mode != RunMode::Window) continue;
+        const WindowOptions& o = cl.window;
+        ASSERT_EQ(o.shot_file.has_value(), row.shot != nullptr);
+        if (row.shot) {
+            EXPECT_EQ(*o.shot_file, row.shot);
+        }
+        EXPECT_EQ(o.shot_page, row.page);
+        ASSERT_EQ(o.import_folder.has_value(), row.import_folder != nullptr);
+        if (row.import_folder) {
+            EXPECT_EQ(*o.import_folder, row.import_folder);
+        }
+        ASSERT_EQ(o.pimlet_file.has_value(), row.pimlet != nullptr);
+        if (row.pimlet) {
+            EXPECT_EQ(*o.pimlet_file, row.pimlet);
+        }
+        EXPECT_EQ(o.pimlet_slot, row.slot);
+        ASSERT_EQ(o.auto_install_dump.has_value(), row.auto_install != nullptr);
+        if (row.auto_install) {
+            EXPECT_EQ(*o.auto_install_dump, row.auto_install);
+        }
+        EXPECT_EQ(o.play, row.play);
+        EXPECT_EQ(o.headless, row.headless);
+        EXPECT_EQ(o.start_action(), row.action);
+        EXPECT_EQ(o.window_hidden(), row.hidden);
+    }
+}
+
+TEST(CommandLine, ShortcutArgumentsInOrder) {
+    CommandLine cl = parse_command_line(
+        {"x", "--shortcut", "@desktop", "Vorrin.lnk", "C:\\t.exe", "C:\\w", "Play", ""});
+    ASSERT_EQ(cl.mode, RunMode::Shortcut);
+    EXPECT_EQ(cl.shortcut.where, "@desktop");
+    EXPECT_EQ(cl.shortcut.link_name, "Vorrin.lnk");
+    EXPECT_EQ(cl.shortcut.target, "C:\\t.exe");
+    EXPECT_EQ(cl.shortcut.working_dir, "C:\\w");
+    EXPECT_EQ(cl.shortcut.description, "Play");
+    EXPECT_EQ(cl.shortcut.icon, "");
+}
+
+TEST(CommandLine, NoArgumentsAtAll) {
+    CommandLine cl = parse_command_line({});
+    EXPECT_EQ(cl.mode, RunMode::Window);
+    EXPECT_FALSE(cl.window.shot_file);
+}
+
+TEST(CommandLine, ShotPageWords) {
+    const std::pair<const char*, uint32_t> rows[] = {
+        {"", 0},         {"settings", 1}, {"saves", 2},  {"controls", 3}, {"more", 4},
+        {"install", 6},  {"Saves", 0},    {"home", 0},   {"--play", 0},
+    };
+    for (auto [word, page] : rows) {
+        SCOPED_TRACE(word);
+        EXPECT_EQ(page_for_shot_word(word), page);
+    }
+}
+
+TEST(CommandLine, TestExitVariable) {
+    struct ExitRow {
+        const char* text;
+        uint32_t code;
+        const char* log;  // nullptr: no path
+    };
+    const ExitRow rows[] = {
+        {"0", 0, nullptr},
+        {"4", 4, nullptr},
+        {"3221225477:C:\\logs\\play.log", 3221225477u, "C:\\logs\\play.log"},
+        {"0xC0000005", 0xC0000005u, nullptr},
+        {"0XC0000409:x.log", 0xC0000409u, "x.log"},
+        {"017", 15, nullptr},
+        {"  12", 12, nullptr},
+        {"abc", 0, nullptr},
+        {"", 0, nullptr},
+        {":only/a/path", 0, "only/a/path"},
+        {"5:", 5, ""},
+        {"-1", 0xFFFFFFFFu, nullptr},
+        {"-5", 0xFFFFFFFBu, nullptr},
+        {"+7", 7, nullptr},
+        {"--7", 0, nullptr},
+        {"4294967296", 0xFFFFFFFFu, nullptr},
+        {"99999999999999999999999", 0xFFFFFFFFu, nullptr},
+        {"12junk", 12, nullptr},
+    };
+    for (const ExitRow& row : rows) {
+        SCOPED_TRACE(row.text);
+        TestExit t = parse_test_exit(row.text);
+        EXPECT_EQ(t.code, row.code);
+        ASSERT_EQ(t.log_path.has_value(), row.log != nullptr);
+        if (row.log) {
+            EXPECT_EQ(*t.log_path, row.log);
+        }
+    }
+}
+
+}  // namespace

@@ -116,8 +116,7 @@ TEST(PathSet, ResolvedFromOwnLocationWhateverTheCurrentFolder) {
     PathSet first = paths();
     resolve_paths();
     EXPECT_EQ(paths().graphics_ini, first.graphics_ini);
-    EXPECT_FALSE(platform::exists(paths().graphics_ini.parent_path()) &&
-                 !platform::exists(first.graphics_ini.parent_path()));
+    EXPECT_FALSE(platform::exists(paths().graphics_ini.parent_path()));
 }
 
 }  // namespace

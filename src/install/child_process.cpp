@@ -1,6 +1,8 @@
 #include "install/child_process.h"
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -11,14 +13,17 @@
 
 namespace {
 
-// The reader reads the pipe in blocks of this size.
-constexpr size_t kReadBlock = 4096;
+// The most the reader takes from the pipe at once. Reads of 4 KB spend more time in the system
+// than cat needs for the whole copy; 64 KB is a full pipe on Linux.
+constexpr size_t kReadBlock = 65536;
 // The most capacity handed to the reader's next list up front.
-constexpr size_t kMaxReservedLines = 65536;
+constexpr size_t kMaxReservedLines = 4096;
 
 }  // namespace
 
-ChildProcess::~ChildProcess() { stop(); }
+ChildProcess::~ChildProcess() {
+    stop();
+}
 
 bool ChildProcess::start(const std::wstring& command_line, const std::filesystem::path& log_path) {
     stop();
@@ -29,7 +34,8 @@ bool ChildProcess::start(const std::wstring& command_line, const std::filesystem
     pid = child.process_id;
 
     std::error_code ignored;
-    if (log_path.has_parent_path()) std::filesystem::create_directories(log_path.parent_path(), ignored);
+    if (log_path.has_parent_path())
+        std::filesystem::create_directories(log_path.parent_path(), ignored);
     std::FILE* log = log_path.empty() ? nullptr : platform::open_append(log_path);
 
     try {
@@ -51,33 +57,32 @@ void ChildProcess::append_line(std::string line) {
 
 // Runs on the reader thread; owns the pipe and the log until the pipe breaks.
 void ChildProcess::read_output(ChildProcess* owner, intptr_t pipe, std::FILE* log) {
-    std::string pending;
-    size_t searched = 0;  // bytes of pending known to hold no line feed
-    char buffer[kReadBlock];
+    std::unique_ptr<char[]> buffer(new char[kReadBlock]);
+    std::string pending;  // the start of a line whose line feed has not come yet
     for (;;) {
-        size_t got = platform::read_pipe(pipe, buffer, sizeof buffer);
+        size_t got = platform::read_pipe(pipe, buffer.get(), kReadBlock);
         if (got == 0) break;
         if (log != nullptr) {
             // At once, so the log holds the output even if the launcher dies.
-            std::fwrite(buffer, 1, got, log);
+            std::fwrite(buffer.get(), 1, got, log);
             std::fflush(log);
         }
-        pending.append(buffer, got);
+        const char* data = buffer.get();
         size_t begin = 0;
-        for (;;) {
-            size_t feed = pending.find('\n', searched);
-            if (feed == std::string::npos) break;
-            size_t end = feed;
-            if (end > begin && pending[end - 1] == '\r') --end;
-            owner->append_line(pending.substr(begin, end - begin));
+        while (const void* found = std::memchr(data + begin, '\n', got - begin)) {
+            size_t feed = static_cast<size_t>(static_cast<const char*>(found) - data);
+            std::string line;
+            if (pending.empty()) {
+                line.assign(data + begin, feed - begin);
+            } else {
+                pending.append(data + begin, feed - begin);
+                line.swap(pending);
+            }
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            owner->append_line(std::move(line));
             begin = feed + 1;
-            searched = begin;
         }
-        searched = pending.size();
-        if (begin > 0) {
-            pending.erase(0, begin);
-            searched -= begin;
-        }
+        pending.append(data + begin, got - begin);
     }
     // The last piece without a line feed keeps a carriage return it ends with.
     if (!pending.empty()) owner->append_line(std::move(pending));
@@ -96,7 +101,9 @@ std::vector<std::string> ChildProcess::take_lines() {
     return taken;
 }
 
-bool ChildProcess::ended() const { return process == 0 || platform::child_has_ended(process); }
+bool ChildProcess::ended() const {
+    return process == 0 || platform::child_has_ended(process);
+}
 
 uint32_t ChildProcess::finish() {
     if (reader.joinable()) {

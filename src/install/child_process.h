@@ -11,7 +11,7 @@
 #include <vector>
 
 class ChildProcess {
-public:
+  public:
     ChildProcess() = default;
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
@@ -34,7 +34,7 @@ public:
     void stop();
     uint32_t process_id() const { return pid; }
 
-private:
+  private:
     void append_line(std::string line);
     static void read_output(ChildProcess* owner, intptr_t pipe, std::FILE* log);
 

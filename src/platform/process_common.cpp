@@ -12,13 +12,16 @@ std::vector<std::wstring> split_command_line(std::wstring_view line) {
     std::wstring program;
     if (i < n && line[i] == L'"') {
         ++i;
-        while (i < n && line[i] != L'"') program.push_back(line[i++]);
+        while (i < n && line[i] != L'"')
+            program.push_back(line[i++]);
         if (i < n) ++i;
     } else {
-        while (i < n && !is_blank(line[i])) program.push_back(line[i++]);
+        while (i < n && !is_blank(line[i]))
+            program.push_back(line[i++]);
     }
     args.push_back(std::move(program));
-    while (i < n && is_blank(line[i])) ++i;
+    while (i < n && is_blank(line[i]))
+        ++i;
     if (i >= n) return args;
 
     // quotes counts the quotes of the current run modulo 3: 1 = inside quotes.
@@ -32,7 +35,8 @@ std::vector<std::wstring> split_command_line(std::wstring_view line) {
             backslashes = 0;
             args.push_back(std::move(current));
             current.clear();
-            while (i < n && is_blank(line[i])) ++i;
+            while (i < n && is_blank(line[i]))
+                ++i;
             if (i >= n) return args;
             continue;
         }

@@ -27,10 +27,10 @@ namespace {
 
 // What a spawn does besides running the program.
 struct SpawnOptions {
-    bool own_group = false;      // a process group of its own, killed as one
+    bool own_group = false;  // a process group of its own, killed as one
     bool die_with_parent = false;
-    int output = -1;             // descriptor for standard output and error; -1 = inherit
-    bool quiet = false;          // all three standard streams on /dev/null
+    int output = -1;     // descriptor for standard output and error; -1 = inherit
+    bool quiet = false;  // all three standard streams on /dev/null
 };
 
 // The executable the Windows loader would take for the first argument: a name with a slash is
@@ -79,12 +79,14 @@ void write_all(int fd, const char* data, size_t size) {
 pid_t spawn(std::wstring_view command_line, const std::filesystem::path& working_dir,
             const SpawnOptions& options) {
     std::vector<std::string> args;
-    for (const auto& wide : split_command_line(command_line)) args.push_back(wide_to_utf8(wide));
+    for (const auto& wide : split_command_line(command_line))
+        args.push_back(wide_to_utf8(wide));
     if (args.empty() || args[0].empty()) return -1;
     std::string program = resolve_program(args[0]);
     if (program.empty()) return -1;
     std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
+    for (auto& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     std::string cwd = working_dir.empty() ? std::string() : working_dir.string();
 
@@ -274,7 +276,9 @@ std::vector<std::string> own_arguments() {
     return args;
 }
 
-uint32_t current_process_id() { return static_cast<uint32_t>(::getpid()); }
+uint32_t current_process_id() {
+    return static_cast<uint32_t>(::getpid());
+}
 
 bool process_exists(uint32_t process_id) {
     if (process_id == 0) return false;
@@ -288,10 +292,16 @@ bool process_exists(uint32_t process_id) {
     return state != 'Z' && state != 'X';
 }
 
-std::FILE* open_append(const std::filesystem::path& path) { return std::fopen(path.c_str(), "ab"); }
+std::FILE* open_append(const std::filesystem::path& path) {
+    return std::fopen(path.c_str(), "ab");
+}
 
-void write_standard_output(std::string_view bytes) { write_all(1, bytes.data(), bytes.size()); }
+void write_standard_output(std::string_view bytes) {
+    write_all(1, bytes.data(), bytes.size());
+}
 
-void write_standard_error(std::string_view bytes) { write_all(2, bytes.data(), bytes.size()); }
+void write_standard_error(std::string_view bytes) {
+    write_all(2, bytes.data(), bytes.size());
+}
 
 }  // namespace platform

@@ -13,8 +13,12 @@ const wchar_t* folder_or_null(const std::wstring& folder) {
     return folder.empty() ? nullptr : folder.c_str();
 }
 
-HANDLE as_handle(uintptr_t value) { return reinterpret_cast<HANDLE>(value); }
-uintptr_t from_handle(HANDLE handle) { return reinterpret_cast<uintptr_t>(handle); }
+HANDLE as_handle(uintptr_t value) {
+    return reinterpret_cast<HANDLE>(value);
+}
+uintptr_t from_handle(HANDLE handle) {
+    return reinterpret_cast<uintptr_t>(handle);
+}
 
 void write_all(HANDLE out, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -171,12 +175,15 @@ std::vector<std::string> own_arguments() {
     int count = 0;
     LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
     if (wide == nullptr) return args;
-    for (int i = 0; i < count; ++i) args.push_back(wide_to_utf8(wide[i]));
+    for (int i = 0; i < count; ++i)
+        args.push_back(wide_to_utf8(wide[i]));
     LocalFree(wide);
     return args;
 }
 
-uint32_t current_process_id() { return GetCurrentProcessId(); }
+uint32_t current_process_id() {
+    return GetCurrentProcessId();
+}
 
 bool process_exists(uint32_t process_id) {
     if (process_id == 0) return false;

@@ -21,9 +21,9 @@
 
 namespace {
 
-const char* const kVariables[] = {"VESK_ROMFS",    "VESK_ERROR_DIALOG", "VESK_OS_CONSOLE_CORES",
-                                  "VESK_KEYBOARD_PLAYER", "VESK_SHOW", "VESK_HITCH",
-                                  "VESK_REC",      "VESK_REPORT_DIR"};
+const char* const kVariables[] = {
+    "VESK_ROMFS", "VESK_ERROR_DIALOG", "VESK_OS_CONSOLE_CORES", "VESK_KEYBOARD_PLAYER", "VESK_SHOW",
+    "VESK_HITCH", "VESK_REC",          "VESK_REPORT_DIR"};
 
 const char kDefaultScenario[] =
     "out Vorrin stand-in: running\n"
@@ -65,7 +65,8 @@ int main() {
     {
         std::ofstream record(folder / "fake_game_run.txt", std::ios::binary | std::ios::trunc);
         record << "args " << args.size() << "\n";
-        for (size_t i = 0; i < args.size(); ++i) record << "arg " << i << " " << args[i] << "\n";
+        for (size_t i = 0; i < args.size(); ++i)
+            record << "arg " << i << " " << args[i] << "\n";
         std::error_code ec;
         record << "cwd " << platform::path_to_utf8(std::filesystem::current_path(ec)) << "\n";
         for (const char* name : kVariables) {

@@ -44,7 +44,8 @@ int main() {
     }
     std::filesystem::path folder = platform::own_executable_path().parent_path();
     std::string record;
-    for (size_t i = 1; i < args.size(); ++i) record += (i > 1 ? "\t" : "") + args[i];
+    for (size_t i = 1; i < args.size(); ++i)
+        record += (i > 1 ? "\t" : "") + args[i];
     fakes::append_line(folder / "fake_python_calls.txt", record);
 
     if (args.size() >= 3 && args[1] == "-c") {

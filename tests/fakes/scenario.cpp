@@ -14,10 +14,16 @@
 
 namespace fakes {
 
-void out(std::string_view bytes) { platform::write_standard_output(bytes); }
-void err(std::string_view bytes) { platform::write_standard_error(bytes); }
+void out(std::string_view bytes) {
+    platform::write_standard_output(bytes);
+}
+void err(std::string_view bytes) {
+    platform::write_standard_error(bytes);
+}
 
-void sleep_ms(long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void sleep_ms(long ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 std::string unescape(std::string_view text) {
     std::string bytes;
@@ -29,10 +35,18 @@ std::string unescape(std::string_view text) {
         }
         char e = text[++i];
         switch (e) {
-            case 'n': bytes.push_back('\n'); break;
-            case 'r': bytes.push_back('\r'); break;
-            case 't': bytes.push_back('\t'); break;
-            case '0': bytes.push_back('\0'); break;
+            case 'n':
+                bytes.push_back('\n');
+                break;
+            case 'r':
+                bytes.push_back('\r');
+                break;
+            case 't':
+                bytes.push_back('\t');
+                break;
+            case '0':
+                bytes.push_back('\0');
+                break;
             case 'x':
                 if (i + 2 < text.size()) {
                     std::string hex(text.substr(i + 1, 2));
@@ -40,7 +54,9 @@ std::string unescape(std::string_view text) {
                     i += 2;
                 }
                 break;
-            default: bytes.push_back(e); break;
+            default:
+                bytes.push_back(e);
+                break;
         }
     }
     return bytes;
@@ -57,27 +73,24 @@ void append_line(const std::filesystem::path& file, const std::string& line) {
 
 namespace {
 
+// Every line is the same, so one block of whole lines is made once and written again and again:
+// the writer is never what slows a burst down.
 void write_pattern(size_t bytes, size_t line_length, bool feeds) {
-    constexpr size_t kChunk = 65536;
-    std::string chunk;
-    chunk.reserve(kChunk);
-    size_t column = 0;
-    size_t left = bytes;
-    while (left > 0) {
-        chunk.clear();
-        while (chunk.size() < kChunk && left > 0) {
-            if (feeds && column + 1 == line_length) {
-                chunk.push_back('\n');
-                column = 0;
-            } else if (!feeds) {
-                chunk.push_back('x');
-            } else {
-                chunk.push_back(static_cast<char>('a' + column % 26));
-                ++column;
-            }
-            --left;
-        }
-        out(chunk);
+    std::string line;
+    if (feeds) {
+        for (size_t c = 0; c + 1 < line_length; ++c)
+            line.push_back(static_cast<char>('a' + c % 26));
+        line.push_back('\n');
+    } else {
+        line.assign(line_length, 'x');
+    }
+    std::string block;
+    while (block.size() < 65536)
+        block += line;
+    while (bytes > 0) {
+        size_t n = bytes < block.size() ? bytes : block.size();
+        out(std::string_view(block).substr(0, n));
+        bytes -= n;
     }
 }
 
@@ -103,7 +116,8 @@ int run_scenario(const std::string& scenario, const std::vector<std::string>& sc
         } else if (name == "err") {
             err(text + "\n");
         } else if (name == "args") {
-            for (const auto& a : script_args) out("arg " + a + "\n");
+            for (const auto& a : script_args)
+                out("arg " + a + "\n");
         } else if (name == "cwd") {
             std::error_code ec;
             out("cwd " + platform::path_to_utf8(std::filesystem::current_path(ec)) + "\n");

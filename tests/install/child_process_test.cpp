@@ -32,7 +32,9 @@ bool wait_for(const std::function<bool()>& condition,
     return true;
 }
 
-std::string read_bytes(const fs::path& path) { return platform::read_file(path).value_or(""); }
+std::string read_bytes(const fs::path& path) {
+    return platform::read_file(path).value_or("");
+}
 
 // A temporary installation with the stand-in Python as its interpreter:
 // <root>/port/build/work/VorrinLauncher.exe, <root>/port/deps/python/python.exe and scripts.
@@ -78,7 +80,8 @@ class ChildTree : public testing::Test {
     }
 
     static void append(Lines& to, Lines more) {
-        for (auto& line : more) to.push_back(std::move(line));
+        for (auto& line : more)
+            to.push_back(std::move(line));
     }
 
     fs::path root_;
@@ -149,14 +152,18 @@ TEST_F(ChildTree, OutputBecomesLinesAndTheLogKeepsTheBytes) {
         {"carriage return and line feed", "crlf a\nraw b\\r\\n", "a\r\nb\r\n", {"a", "b"}},
         {"lone carriage return stays", "raw a\\rb\\nc\\r", "a\rb\nc\r", {"a\rb", "c\r"}},
         {"empty lines", "raw \\n\\n\\na\\n\\n", "\n\n\na\n\n", {"", "", "", "a", ""}},
-        {"many lines in one block", "raw 1\\n2\\n3\\n4\\n5", "1\n2\n3\n4\n5",
+        {"many lines in one block",
+         "raw 1\\n2\\n3\\n4\\n5",
+         "1\n2\n3\n4\n5",
          {"1", "2", "3", "4", "5"}},
-        {"NUL bytes", "raw a\\0b\\n\\0\\n\\0", std::string("a\0b\n\0\n\0", 7),
+        {"NUL bytes",
+         "raw a\\0b\\n\\0\\n\\0",
+         std::string("a\0b\n\0\n\0", 7),
          {std::string("a\0b", 3), std::string(1, '\0'), std::string(1, '\0')}},
-        {"standard error in the same order", "out a\nerr b\nout c", "a\nb\nc\n",
-         {"a", "b", "c"}},
+        {"standard error in the same order", "out a\nerr b\nout c", "a\nb\nc\n", {"a", "b", "c"}},
         {"carriage return and line feed across read blocks",
-         "raw " + std::string(4095, 'q') + "\\r\\nz\\n", std::string(4095, 'q') + "\r\nz\n",
+         "raw " + std::string(4095, 'q') + "\\r\\nz\\n",
+         std::string(4095, 'q') + "\r\nz\n",
          {std::string(4095, 'q'), "z"}},
         {"nothing", "", "", {}},
     };
@@ -220,24 +227,26 @@ TEST_F(ChildTree, LinesArriveWhileTheChildRuns) {
 // The child runs in the port folder, with the launcher's environment and the arguments quoted.
 TEST_F(ChildTree, FolderEnvironmentAndArguments) {
     ASSERT_TRUE(platform::set_env("VORRIN_CHILD_TEST", "inherited ü"));
-    std::vector<std::string> paths = {"C:\\Dumps\\Vorrin\\", "", "with space", "x\\\\",
-                                      "tab\there", "Jörg 島"};
+    std::vector<std::string> paths = {"C:\\Dumps\\Vorrin\\", "",       "with space", "x\\\\",
+                                      "tab\there",           "Jörg 島"};
     std::wstring arguments;
-    for (const auto& p : paths) arguments += L" " + quote_argument(platform::utf8_to_path(p));
+    for (const auto& p : paths)
+        arguments += L" " + quote_argument(platform::utf8_to_path(p));
     ChildProcess child;
-    ASSERT_TRUE(
-        child.start(script("where", "cwd\nenv VORRIN_CHILD_TEST\nargs", arguments), log_));
+    ASSERT_TRUE(child.start(script("where", "cwd\nenv VORRIN_CHILD_TEST\nargs", arguments), log_));
     Lines lines;
     EXPECT_EQ(run_to_end(child, lines), 0u);
     ASSERT_EQ(lines.size(), 2 + paths.size());
     ASSERT_EQ(lines[0].rfind("cwd ", 0), 0u);
     EXPECT_TRUE(fs::equivalent(platform::utf8_to_path(lines[0].substr(4)), port_));
     EXPECT_EQ(lines[1], "env VORRIN_CHILD_TEST=inherited ü");
-    for (size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(lines[2 + i], "arg " + paths[i]);
+    for (size_t i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(lines[2 + i], "arg " + paths[i]);
 
     // The stand-in's record of its call: the arguments after the program, tab-separated.
     std::string expected = "-u\t" + platform::path_to_utf8(port_ / "scripts" / "where.py");
-    for (const auto& p : paths) expected += "\t" + p;
+    for (const auto& p : paths)
+        expected += "\t" + p;
     EXPECT_EQ(read_bytes(python_.parent_path() / "fake_python_calls.txt"), expected + "\n");
     platform::unset_env("VORRIN_CHILD_TEST");
 }
@@ -246,16 +255,17 @@ TEST_F(ChildTree, BurstOfFiftyMegabytesWhileTakingLines) {
     constexpr size_t kBytes = 50u << 20;
     constexpr size_t kLength = 100;
     ChildProcess child;
-    ASSERT_TRUE(child.start(script("burst", "burst " + std::to_string(kBytes) + " " +
-                                                std::to_string(kLength)),
-                            log_));
+    ASSERT_TRUE(child.start(
+        script("burst", "burst " + std::to_string(kBytes) + " " + std::to_string(kLength)), log_));
     Lines lines;
     EXPECT_EQ(run_to_end(child, lines), 0u);
     ASSERT_EQ(lines.size(), kBytes / kLength);
     std::string expected;
-    for (size_t c = 0; c + 1 < kLength; ++c) expected.push_back(static_cast<char>('a' + c % 26));
+    for (size_t c = 0; c + 1 < kLength; ++c)
+        expected.push_back(static_cast<char>('a' + c % 26));
     size_t wrong = 0;
-    for (const auto& line : lines) wrong += line != expected;
+    for (const auto& line : lines)
+        wrong += line != expected;
     EXPECT_EQ(wrong, 0u);
     std::error_code ec;
     EXPECT_EQ(fs::file_size(log_, ec), kBytes);
@@ -283,7 +293,8 @@ class RunningFamily : public ChildTree {
 
     // Reads the two ids from the log once the child has written all it will.
     void wait_until_ready() {
-        ASSERT_TRUE(wait_for([&] { return read_bytes(log_).find("unread\n") != std::string::npos; }));
+        ASSERT_TRUE(
+            wait_for([&] { return read_bytes(log_).find("unread\n") != std::string::npos; }));
         std::string log = read_bytes(log_);
         grandchild_ = static_cast<uint32_t>(std::stoul(log.substr(log.find("spawned ") + 8)));
         child_ = static_cast<uint32_t>(std::stoul(log.substr(log.find("pid ") + 4)));
@@ -293,8 +304,8 @@ class RunningFamily : public ChildTree {
     }
 
     void expect_family_gone() {
-        EXPECT_TRUE(wait_for([&] { return !platform::process_exists(child_); },
-                             std::chrono::seconds(10)));
+        EXPECT_TRUE(
+            wait_for([&] { return !platform::process_exists(child_); }, std::chrono::seconds(10)));
         EXPECT_TRUE(wait_for([&] { return !platform::process_exists(grandchild_); },
                              std::chrono::seconds(10)));
     }

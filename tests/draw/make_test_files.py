@@ -26,8 +26,9 @@ def read(name):
         return f.read()
 
 
-# Solid pictures: a JPEG background, a PNG background, a logo.
-Image.new("RGB", (160, 90), (220, 40, 160)).save(path("red.jpg"), quality=95)
+# Solid pictures: a JPEG background, a PNG background (of another size, so that tests can tell
+# which was loaded), a logo.
+Image.new("RGB", (192, 108), (220, 40, 160)).save(path("red.jpg"), quality=95)
 Image.new("RGB", (160, 90), (40, 200, 90)).save(path("green.png"))
 Image.new("RGB", (200, 100), (250, 220, 0)).save(path("logo.png"))
 
@@ -35,6 +36,11 @@ Image.new("RGB", (200, 100), (250, 220, 0)).save(path("logo.png"))
 alpha = Image.new("RGBA", (40, 20), (0, 0, 0, 0))
 alpha.paste((30, 60, 250, 255), (20, 0, 40, 20))
 alpha.save(path("alpha.png"))
+
+# A background whose left half is red and right half blue: the border shows the drift.
+halves = Image.new("RGB", (1600, 900), (255, 0, 0))
+halves.paste((0, 0, 255), (800, 0, 1600, 900))
+halves.save(path("halves.png"))
 
 # Four known pixels in a 2 x 2 PNG: red, green / blue, white.
 quad = Image.new("RGB", (2, 2))

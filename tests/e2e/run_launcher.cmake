@@ -25,6 +25,10 @@ set(command ${work}/${exe_name} ${args})
 if(EMULATOR)
   set(command ${EMULATOR} ${command})
 endif()
+if(XVFB)
+  unset(ENV{SDL_VIDEO_DRIVER})
+  set(command ${XVFB} -a -s "-screen 0 1920x1080x24" ${command})
+endif()
 execute_process(COMMAND ${command} WORKING_DIRECTORY ${TREE}
   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 90)
 

@@ -69,13 +69,15 @@ void draw_background(LauncherState& state, float W, float H) {
         SDL_RenderTexture(state.renderer, bg.texture, nullptr, &dest);
         return;
     }
+    // Opaque: written without blending, which spares the software renderer a blended pass.
+    SDL_SetRenderDrawBlendMode(state.renderer, SDL_BLENDMODE_NONE);
     draw_quad(&state.draw_renderer,
               gradient_quad_vertices(0, 0, W, H, {0.1f, 0.42f, 0.7f, 1}, {0.2f, 0.6f, 0.8f, 1},
                                      {0.1f, 0.3f, 0.2f, 1}, {0.05f, 0.18f, 0.32f, 1}));
+    SDL_SetRenderDrawBlendMode(state.renderer, SDL_BLENDMODE_BLEND);
 }
 
-void draw_shades(LauncherState& state, float W, float H) {
-    SDL_Renderer* const* r = &state.draw_renderer;
+void draw_shade_quads(SDL_Renderer* const* r, float W, float H) {
     // Left shade and its fade: alpha falls from left to right.
     draw_quad(r, gradient_quad_vertices(0, 0, 0.3f * W, H, black(0.84f), black(0.58f), black(0.58f),
                                         black(0.84f)));
@@ -86,6 +88,40 @@ void draw_shades(LauncherState& state, float W, float H) {
                                         black(0.7f)));
     draw_quad(r, gradient_quad_vertices(0, 0, W, 0.16f * H, black(0.3f), black(0.3f), black(0),
                                         black(0)));
+}
+
+// The four shade quads depend only on the output size. SDL's software renderer blends each
+// coloured triangle through a temporary surface as large as the triangle's bounding box, which
+// makes the four quads cost several full-window passes; so they are drawn once per size into a
+// transparent layer (black stays black, the alphas compose as 1 - (1 - a1)(1 - a2)...), and
+// the frame blends that layer in one textured pass, which gives the same pixels.
+bool prepare_shade_layer(LauncherState& state, int w, int h) {
+    SDL_Texture*& layer = state.shade_layer;
+    if (layer && layer->w == w && layer->h == h) return true;
+    if (layer) SDL_DestroyTexture(layer);
+    layer =
+        SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!layer) return false;
+    SDL_SetTextureBlendMode(layer, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(layer, SDL_SCALEMODE_NEAREST);
+    SDL_Texture* frame_target = SDL_GetRenderTarget(state.renderer);
+    SDL_SetRenderTarget(state.renderer, layer);
+    SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 0);
+    SDL_RenderClear(state.renderer);
+    draw_shade_quads(&state.draw_renderer, static_cast<float>(w), static_cast<float>(h));
+    SDL_SetRenderTarget(state.renderer, frame_target);
+    return true;
+}
+
+void draw_shades(LauncherState& state, float W, float H) {
+    int w = static_cast<int>(W);
+    int h = static_cast<int>(H);
+    if (w > 0 && h > 0 && prepare_shade_layer(state, w, h)) {
+        SDL_FRect dest{0, 0, static_cast<float>(w), static_cast<float>(h)};
+        SDL_RenderTexture(state.renderer, state.shade_layer, nullptr, &dest);
+        return;
+    }
+    draw_shade_quads(&state.draw_renderer, W, H);
 }
 
 void draw_shadowed_text(LauncherState& state, float size, float x, float y, const char* text,

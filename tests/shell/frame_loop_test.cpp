@@ -110,8 +110,7 @@ class Frame : public testing::Test {
 };
 
 // The gradient under the four shades, as the frame's palette defines them.
-Rgba expected_home_pixel(int px, int py) {
-    const float W = 1600, H = 900;
+Rgba expected_home_pixel(int px, int py, float W = 1600, float H = 900) {
     float x = px + 0.5f, y = py + 0.5f, u = x / W, v = y / H;
     const float tl[3] = {0.1f, 0.42f, 0.7f}, tr[3] = {0.2f, 0.6f, 0.8f}, br[3] = {0.1f, 0.3f, 0.2f},
                 bl[3] = {0.05f, 0.18f, 0.32f};
@@ -142,6 +141,28 @@ TEST_F(Frame, GradientUnderTheShadesWithoutABackground) {
         Rgba want = expected_home_pixel(x, y);
         EXPECT_TRUE(near(canvas.pixel(x, y), want, 3)) << canvas.pixel(x, y) << " want " << want;
     }
+}
+
+TEST_F(Frame, ShadesFollowAChangeOfOutputSize) {
+    draw();
+    SDL_Texture* small = SDL_CreateTexture(canvas.renderer(), SDL_PIXELFORMAT_ABGR8888,
+                                           SDL_TEXTUREACCESS_TARGET, 960, 540);
+    ASSERT_NE(small, nullptr);
+    draw_frame(state, small);
+    EXPECT_EQ(state.canvas_width, 960);
+    SDL_Surface* raw = SDL_RenderReadPixels(canvas.renderer(), nullptr);
+    ASSERT_NE(raw, nullptr);
+    SDL_Surface* pixels = SDL_ConvertSurface(raw, SDL_PIXELFORMAT_ABGR8888);
+    SDL_DestroySurface(raw);
+    ASSERT_NE(pixels, nullptr);
+    for (auto [x, y] : {std::pair{0, 0}, {959, 539}, {200, 300}, {500, 100}, {700, 400}}) {
+        SCOPED_TRACE(testing::Message() << x << "," << y);
+        const auto* p = static_cast<const uint8_t*>(pixels->pixels) + y * pixels->pitch + x * 4;
+        Rgba got{p[0], p[1], p[2], p[3]};
+        Rgba want = expected_home_pixel(x, y, 960, 540);
+        EXPECT_TRUE(near(got, want, 3)) << got << " want " << want;
+    }
+    SDL_DestroySurface(pixels);
 }
 
 TEST_F(Frame, BackgroundCoversTheCanvasAndDrifts) {

@@ -31,9 +31,15 @@ struct GlyphAtlas {
 };
 
 struct Font {
-    std::vector<uint8_t> data;  // empty: no font, every text operation does nothing
-    stbtt_fontinfo info{};
+    std::vector<uint8_t> data;          // empty: no font, every text operation does nothing
+    stbtt_fontinfo info{};              // points into data: a copy would point into the original
     std::map<int, GlyphAtlas> atlases;  // by pixel size, built on first use
+
+    Font() = default;
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+    Font(Font&&) = default;
+    Font& operator=(Font&&) = default;
 };
 
 // work_dir/fonts/launcher.ttf, .otf, then the system's fallback fonts.

@@ -11,6 +11,17 @@ class Images : public testing::Test {
   protected:
     SoftwareCanvas canvas{64, 64};
     void SetUp() override { ASSERT_TRUE(canvas.ok()) << SDL_GetError(); }
+
+    // The picture drawn at its own size at the top left over a cleared canvas, read back.
+    bool draw_picture(const char* file, uint8_t grey) {
+        Image image = load_image_texture(canvas.renderer(), test_file(file));
+        if (!image.texture) return false;
+        canvas.clear(grey, grey, grey);
+        SDL_FRect dest{0, 0, image.width, image.height};
+        SDL_RenderTexture(canvas.renderer(), image.texture, nullptr, &dest);
+        canvas.read();
+        return true;
+    }
 };
 
 TEST_F(Images, GoodFilesBecomeTexturesAndBadOnesGiveNone) {
@@ -59,27 +70,17 @@ TEST_F(Images, A64MegapixelPictureKeepsItsSizeWithOrWithoutATexture) {
 }
 
 TEST_F(Images, PixelsKeepTheirPlacesAndColours) {
-    Image image = load_image_texture(canvas.renderer(), test_file("quad.png"));
-    ASSERT_NE(image.texture, nullptr);
-    canvas.clear(0, 0, 0);
-    SDL_FRect dest{0, 0, 2, 2};
-    SDL_RenderTexture(canvas.renderer(), image.texture, nullptr, &dest);
-    canvas.read();
-    EXPECT_TRUE(near(canvas.pixel(0, 0), {255, 0, 0, 255}, 0)) << canvas.pixel(0, 0);
-    EXPECT_TRUE(near(canvas.pixel(1, 0), {0, 255, 0, 255}, 0)) << canvas.pixel(1, 0);
-    EXPECT_TRUE(near(canvas.pixel(0, 1), {0, 0, 255, 255}, 0)) << canvas.pixel(0, 1);
-    EXPECT_TRUE(near(canvas.pixel(1, 1), {255, 255, 255, 255}, 0)) << canvas.pixel(1, 1);
+    ASSERT_TRUE(draw_picture("quad.png", 0));
+    canvas.expect_pixels({{0, 0, {255, 0, 0, 255}},
+                          {1, 0, {0, 255, 0, 255}},
+                          {0, 1, {0, 0, 255, 255}},
+                          {1, 1, {255, 255, 255, 255}}},
+                         0);
 }
 
 TEST_F(Images, SeeThroughPartsStaySeeThrough) {
-    Image image = load_image_texture(canvas.renderer(), test_file("alpha.png"));
-    ASSERT_NE(image.texture, nullptr);
-    canvas.clear(100, 100, 100);
-    SDL_FRect dest{0, 0, 40, 20};
-    SDL_RenderTexture(canvas.renderer(), image.texture, nullptr, &dest);
-    canvas.read();
-    EXPECT_TRUE(near(canvas.pixel(5, 10), {100, 100, 100, 255}, 0)) << canvas.pixel(5, 10);
-    EXPECT_TRUE(near(canvas.pixel(35, 10), {30, 60, 250, 255}, 0)) << canvas.pixel(35, 10);
+    ASSERT_TRUE(draw_picture("alpha.png", 100));
+    canvas.expect_pixels({{5, 10, {100, 100, 100, 255}}, {35, 10, {30, 60, 250, 255}}}, 0);
 
     // The icon path decodes the same way: alpha 0 on the left, 255 on the right.
     DecodedImage decoded = decode_image_file(test_file("alpha.png"));

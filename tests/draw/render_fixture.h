@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 #include "platform/fs.h"
@@ -106,6 +107,17 @@ class SoftwareCanvas {
         }
         const auto* p = static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch + x * 4;
         return {p[0], p[1], p[2], p[3]};
+    }
+    struct PixelCheck {
+        int x, y;
+        Rgba want;
+    };
+    void expect_pixels(std::initializer_list<PixelCheck> checks, int tolerance) const {
+        for (const PixelCheck& c : checks) {
+            Rgba got = pixel(c.x, c.y);
+            EXPECT_TRUE(near(got, c.want, tolerance))
+                << "at (" << c.x << ", " << c.y << "): " << got << ", expected " << c.want;
+        }
     }
     // Pixels of the box [x0, x1) x [y0, y1) within the tolerance of the colour.
     int count(int x0, int y0, int x1, int y1, Rgba want, int tolerance) const {

@@ -157,19 +157,19 @@ class ShapePixels : public testing::Test {
 TEST_F(ShapePixels, RoundedRectFillsInsideAndLeavesTheCornersOut) {
     fill_rounded_rect(canvas.renderer_address(), 20, 20, 160, 80, 30, {1, 0, 0, 1});
     canvas.read();
-    EXPECT_TRUE(near(canvas.pixel(100, 60), {255, 0, 0, 255}, 0)) << canvas.pixel(100, 60);
-    EXPECT_TRUE(near(canvas.pixel(21, 60), {255, 0, 0, 255}, 0));  // the straight left side
-    EXPECT_TRUE(near(canvas.pixel(22, 22), {0, 0, 0, 255}, 0));    // cut off by the corner
-    EXPECT_TRUE(near(canvas.pixel(178, 98), {0, 0, 0, 255}, 0));
-    EXPECT_TRUE(near(canvas.pixel(10, 60), {0, 0, 0, 255}, 0));  // outside
+    canvas.expect_pixels({{100, 60, {255, 0, 0, 255}},
+                          {21, 60, {255, 0, 0, 255}},  // the straight left side
+                          {22, 22, {0, 0, 0, 255}},    // cut off by the corner
+                          {178, 98, {0, 0, 0, 255}},
+                          {10, 60, {0, 0, 0, 255}}},  // outside
+                         0);
 }
 
 TEST_F(ShapePixels, StrokesBlendAndAZeroLengthOneShowsNothing) {
     stroke_segment(canvas.renderer_address(), {20, 50}, {180, 50}, 6, {0, 0, 1, 0.5f});
     stroke_segment(canvas.renderer_address(), {100, 100}, {100, 100}, 10, {1, 1, 1, 1});
     canvas.read();
-    EXPECT_TRUE(near(canvas.pixel(100, 50), {0, 0, 128, 255}, 2)) << canvas.pixel(100, 50);
-    EXPECT_TRUE(near(canvas.pixel(100, 56), {0, 0, 0, 255}, 0));
+    canvas.expect_pixels({{100, 50, {0, 0, 128, 255}}, {100, 56, {0, 0, 0, 255}}}, 2);
     EXPECT_EQ(canvas.count(90, 90, 110, 110, {0, 0, 0, 255}, 0), 400);
 }
 
@@ -178,10 +178,11 @@ TEST_F(ShapePixels, GradientQuadHasItsCornerColours) {
               gradient_quad_vertices(0, 0, 200, 120, {1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1},
                                      {1, 1, 1, 1}));
     canvas.read();
-    EXPECT_TRUE(near(canvas.pixel(0, 0), {255, 0, 0, 255}, 6)) << canvas.pixel(0, 0);
-    EXPECT_TRUE(near(canvas.pixel(199, 0), {0, 255, 0, 255}, 6)) << canvas.pixel(199, 0);
-    EXPECT_TRUE(near(canvas.pixel(199, 119), {0, 0, 255, 255}, 6)) << canvas.pixel(199, 119);
-    EXPECT_TRUE(near(canvas.pixel(0, 119), {255, 255, 255, 255}, 6)) << canvas.pixel(0, 119);
+    canvas.expect_pixels({{0, 0, {255, 0, 0, 255}},
+                          {199, 0, {0, 255, 0, 255}},
+                          {199, 119, {0, 0, 255, 255}},
+                          {0, 119, {255, 255, 255, 255}}},
+                         6);
 }
 
 TEST_F(ShapePixels, NoRendererDrawsNothing) {

@@ -175,8 +175,7 @@ TEST_F(Frame, BackgroundCoversTheCanvasAndDrifts) {
     EXPECT_TRUE(red(canvas.pixel(790, 400))) << canvas.pixel(790, 400);
     EXPECT_TRUE(blue(canvas.pixel(810, 400))) << canvas.pixel(810, 400);
     // Modulated by (0.86, 0.86, 0.9) where no shade lies; the edges are covered.
-    EXPECT_TRUE(near(canvas.pixel(1400, 400), {0, 0, 230, 255}, 2)) << canvas.pixel(1400, 400);
-    EXPECT_TRUE(near(canvas.pixel(1599, 450), {0, 0, 230, 255}, 2)) << canvas.pixel(1599, 450);
+    canvas.expect_pixels({{1400, 400, {0, 0, 230, 255}}, {1599, 450, {0, 0, 230, 255}}}, 2);
 
     state.anim_seconds = 10 * 3.1415927f;  // sin(0.05 t) = 1: the picture is 0.012 W right
     draw();
@@ -204,7 +203,7 @@ TEST_F(Frame, NoFontNoTextButShapesStillDrawn) {
     draw();
     EXPECT_EQ(canvas.count(100, 100, 400, 220, {255, 255, 255, 255}, 60), 0);
     EXPECT_EQ(canvas.count(100, 188, 360, 220, {250, 178, 76, 255}, 40), 0);
-    EXPECT_TRUE(near(canvas.pixel(1599, 0), expected_home_pixel(1599, 0), 3));
+    canvas.expect_pixels({{1599, 0, expected_home_pixel(1599, 0)}}, 3);
 }
 
 TEST_F(Frame, LogoInPlaceOfTheTextKeepingItsSeeThroughParts) {
@@ -213,10 +212,9 @@ TEST_F(Frame, LogoInPlaceOfTheTextKeepingItsSeeThroughParts) {
     ASSERT_NE(state.logo.texture, nullptr);
     draw();
     // 40 x 20 shown 0.3 H high at (0.055 W, 0.055 H): x 88 ... 628, y 49.5 ... 319.5.
-    EXPECT_TRUE(near(canvas.pixel(500, 200), {30, 60, 250, 255}, 0)) << canvas.pixel(500, 200);
-    EXPECT_TRUE(near(canvas.pixel(620, 315), {30, 60, 250, 255}, 0)) << canvas.pixel(620, 315);
-    EXPECT_TRUE(near(canvas.pixel(200, 200), expected_home_pixel(200, 200), 3));
-    EXPECT_TRUE(near(canvas.pixel(640, 200), expected_home_pixel(640, 200), 3));
+    canvas.expect_pixels({{500, 200, {30, 60, 250, 255}}, {620, 315, {30, 60, 250, 255}}}, 0);
+    canvas.expect_pixels(
+        {{200, 200, expected_home_pixel(200, 200)}, {640, 200, expected_home_pixel(640, 200)}}, 3);
     EXPECT_EQ(canvas.count(100, 100, 400, 220, {255, 255, 255, 255}, 60), 0);
 }
 
@@ -280,7 +278,7 @@ TEST_F(Loop, NothingIsDrawnWhileTheGameRuns) {
     state.game_process.process = 0;
     EXPECT_TRUE(state.quit_requested);
     canvas.read();
-    EXPECT_TRUE(near(canvas.pixel(800, 450), {1, 2, 3, 255}, 0)) << canvas.pixel(800, 450);
+    canvas.expect_pixels({{800, 450, {1, 2, 3, 255}}}, 0);
 }
 
 }  // namespace

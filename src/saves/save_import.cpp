@@ -1,0 +1,123 @@
+#include "saves/save_import.h"
+
+#include <system_error>
+#include <vector>
+
+#include "game/launch.h"
+#include "platform/files.h"
+#include "platform/fs.h"
+#include "saves/backups.h"
+#include "shell/paths.h"
+#include "shell/state.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kSaveFiles[] = {"Map.sav", "Pimlet.sav", "Player.sav"};
+
+bool holds_save(const fs::path& folder) {
+    for (const char* name : kSaveFiles) {
+        if (!platform::is_file(join_path(folder, name))) return false;
+    }
+    return true;
+}
+
+uint64_t pimlet_write_time(const fs::path& folder) {
+    std::optional<platform::FileInfo> info = platform::file_info(join_path(folder, "Pimlet.sav"));
+    return info ? info->write_time : 0;
+}
+
+std::vector<fs::path> subfolders(const fs::path& folder) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code type_ec;
+        if (it->is_directory(type_ec)) found.push_back(it->path());
+    }
+    return found;
+}
+
+// True when `inner` is `outer` or lies below it. Compared by file identity, so letter case and
+// links make no difference.
+bool is_within(const fs::path& inner, const fs::path& outer) {
+    std::error_code ec;
+    fs::path at = fs::canonical(inner, ec);
+    if (ec) return false;
+    for (;;) {
+        if (fs::equivalent(at, outer, ec)) return true;
+        fs::path up = at.parent_path();
+        if (up == at || up.empty()) return false;
+        at = up;
+    }
+}
+
+// Steps 5 to 9: the files and folders of the imported save put in place. False at the first
+// failure.
+bool replace_save(const fs::path& source, const fs::path& save_dir) {
+    platform::create_directories(save_dir);  // a failure shows in the copies
+    clear_save_journal();
+    for (const char* name : kSaveFiles) {
+        if (!platform::copy_file_replacing(join_path(source, name), join_path(save_dir, name))) {
+            return false;
+        }
+    }
+    std::vector<fs::path> old_folders = subfolders(save_dir);
+    std::vector<fs::path> new_folders = subfolders(source);
+    for (const fs::path& old : old_folders) {
+        std::error_code ec;
+        fs::remove_all(old, ec);
+        if (ec) return false;
+    }
+    for (const fs::path& folder : new_folders) {
+        if (!copy_folder_contents(folder, save_dir / folder.filename())) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+fs::path find_save_folder(const fs::path& folder, int depth) {
+    if (holds_save(folder)) return folder;
+    if (depth <= 0) return {};
+    fs::path best;
+    uint64_t best_time = 0;
+    for (const fs::path& sub : subfolders(folder)) {
+        fs::path found = find_save_folder(sub, depth - 1);
+        if (found.empty()) continue;
+        uint64_t time = pimlet_write_time(found);
+        if (best.empty() || time > best_time) {
+            best = found;
+            best_time = time;
+        }
+    }
+    return best;
+}
+
+void import_save(LauncherState& state, const fs::path& folder) {
+    state.status_ok = false;
+    if (state.game_process.running() || is_game_process_running()) {
+        state.status_text = "Close the game before importing a save.";
+        return;
+    }
+    fs::path source = find_save_folder(folder, 3);
+    if (source.empty()) {
+        state.status_text = "No save there: the folder needs Map.sav, Pimlet.sav and Player.sav.";
+        return;
+    }
+    const PathSet& p = paths();
+    fs::path save_dir = join_path(p.userdata_dir, "save");
+    // Copying the current save, or a folder inside it, over itself would destroy what it copies.
+    if (is_within(source, save_dir)) {
+        state.status_text = "Choose a folder outside the current save.";
+        return;
+    }
+
+    bool backed_up = !platform::is_directory(save_dir) || make_backup("before_import");
+    bool ok = backed_up && replace_save(source, save_dir);
+    state.status_ok = ok;
+    state.status_text = ok ? "Save imported. Your previous save is in the backups."
+                           : "The import failed: your previous save is in the backups.";
+    refresh_state(state);
+}

@@ -11,6 +11,8 @@
 #include "platform/entry.h"
 #include "platform/env.h"
 #include "platform/text.h"
+#include "saves/backups.h"
+#include "saves/save_import.h"
 #include "shell/command_line.h"
 #include "shell/frame_loop.h"
 #include "shell/paths.h"
@@ -45,6 +47,7 @@ int run_window(const WindowOptions& options) {
     state->window = window;
     state->renderer = renderer;
     state->draw_renderer = renderer;
+    refresh_state(*state);
 
     apply_test_exit(*state);
 
@@ -59,6 +62,12 @@ int run_window(const WindowOptions& options) {
             break;
         case StartAction::None:
             break;
+    }
+
+    if (options.import_folder && !options.pimlet_file) {
+        import_save(*state, platform::utf8_to_path(*options.import_folder));
+        std::printf("%s\n", state->status_text.c_str());
+        std::fflush(stdout);
     }
 
     LoopOptions loop;

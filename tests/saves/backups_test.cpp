@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -217,10 +218,17 @@ TEST_F(Backups, ClearSaveJournalRemovesOnlyTheJournal) {
     };
     for (const auto& row : rows)
         write_file(userdata(row.name), row.name);
+    // Windows drops a final dot and ignores case, so some names cannot exist there as written.
+    std::set<std::string> listed;
+    for (const auto& entry : fs::directory_iterator(userdata())) {
+        listed.insert(platform::path_to_utf8(entry.path().filename()));
+    }
 
     clear_save_journal();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        std::string_view name = row.name;
+        if (!listed.count(std::string(name.substr(0, name.find('/'))))) continue;
         EXPECT_EQ(fs::exists(userdata(row.name)), !row.removed);
     }
     EXPECT_FALSE(fs::exists(userdata("save.journal.12")));

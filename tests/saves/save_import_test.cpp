@@ -60,7 +60,7 @@ TEST_F(SaveImport, FindsSavesUpToThreeLevelsDown) {
         SCOPED_TRACE(row.where);
         fs::path chosen = tmp / "chosen";
         fs::remove_all(chosen);
-        fs::path at = chosen / row.where;
+        fs::path at = *row.where ? chosen / row.where : chosen;
         make_save(at, "x");
         write_file(chosen / "a" / "unrelated.txt", "x");
         fs::path found = find_save_folder(chosen, 3);

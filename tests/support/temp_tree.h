@@ -27,11 +27,13 @@ class TempFolder {
     TempFolder() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = "vorrin_";
-        name += info ? std::string(info->test_suite_name()) + "_" + info->name() : "test";
+        if (info) {
+            name.append(info->test_suite_name()).append("_").append(info->name());
+        }
         for (char& c : name) {
             if (c == '/') c = '_';
         }
-        name += "_" + std::to_string(std::random_device()() % 1000000);
+        name.append("_").append(std::to_string(std::random_device()() % 1000000));
         path_ = fs::temp_directory_path() / name;
         fs::remove_all(path_);
         fs::create_directories(path_);

@@ -28,9 +28,10 @@ class RunningSleeper {
         if (ec) return;
         write_file(control_, "run");
         // Paths of the test's temporary folder hold no quotes. cmd.exe /c drops the outer pair.
-        std::string command =
-            "\"" + platform::path_to_utf8(exe_) + "\" \"" + platform::path_to_utf8(control_) + "\"";
-        if (kPathSeparator == '\\') command = "\"" + command + "\"";
+        std::string command;
+        command.append("\"").append(platform::path_to_utf8(exe_)).append("\" \"");
+        command.append(platform::path_to_utf8(control_)).append("\"");
+        if (kPathSeparator == '\\') command = std::string(1, '"').append(command).append("\"");
         thread_ = std::thread([command] { std::system(command.c_str()); });
     }
     ~RunningSleeper() { stop(); }

@@ -45,15 +45,22 @@ std::string format_file_time(uint64_t file_time) {
     return platform::format_local_time("%b %d, %H:%M", seconds, 32);
 }
 
-std::vector<fs::path> list_backups(const fs::path& saves_dir) {
-    std::vector<fs::path> backups;
+std::vector<fs::path> subfolders(const fs::path& folder) {
+    std::vector<fs::path> found;
     std::error_code ec;
-    fs::directory_iterator it(saves_dir, ec);
+    fs::directory_iterator it(folder, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::error_code type_ec;
-        if (!it->is_directory(type_ec)) continue;
-        std::string name = platform::path_to_utf8(it->path().filename());
-        if (name.size() >= 7 && name.starts_with("backup_")) backups.push_back(it->path());
+        if (it->is_directory(type_ec)) found.push_back(it->path());
+    }
+    return found;
+}
+
+std::vector<fs::path> list_backups(const fs::path& saves_dir) {
+    std::vector<fs::path> backups;
+    for (const fs::path& folder : subfolders(saves_dir)) {
+        std::string name = platform::path_to_utf8(folder.filename());
+        if (name.size() >= 7 && name.starts_with("backup_")) backups.push_back(folder);
     }
     // The names carry the stamp, so the newest comes first; of two with the same stamp the one
     // with a kind (the longer name) comes first.

@@ -21,6 +21,10 @@ FolderMeasure measure_folder(const std::filesystem::path& folder);
 // "%b %d, %H:%M" in local time (Jan 05, 21:30) of a FILETIME (100 ns units since 1601, UTC).
 std::string format_file_time(uint64_t file_time);
 
+// The folders directly inside `folder` (links to folders count), in the file system's order.
+// Empty when it cannot be read.
+std::vector<std::filesystem::path> subfolders(const std::filesystem::path& folder);
+
 // The folders directly inside `saves_dir` whose names begin with "backup_", newest first
 // (descending order of the full path text). Empty when `saves_dir` cannot be read.
 std::vector<std::filesystem::path> list_backups(const std::filesystem::path& saves_dir);

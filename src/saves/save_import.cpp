@@ -28,17 +28,6 @@ uint64_t pimlet_write_time(const fs::path& folder) {
     return info ? info->write_time : 0;
 }
 
-std::vector<fs::path> subfolders(const fs::path& folder) {
-    std::vector<fs::path> found;
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::error_code type_ec;
-        if (it->is_directory(type_ec)) found.push_back(it->path());
-    }
-    return found;
-}
-
 // True when `inner` is `outer` or lies below it. Compared by file identity, so letter case and
 // links make no difference.
 bool is_within(const fs::path& inner, const fs::path& outer) {

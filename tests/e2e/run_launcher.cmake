@@ -8,7 +8,9 @@ file(COPY ${LAUNCHER} DESTINATION ${work})
 get_filename_component(exe_name ${LAUNCHER} NAME)
 string(REPLACE "|" ";" args "${ARGS}")
 
-# A scenario script (SCENARIO) prepares the tree before the run and checks it afterwards.
+# A scenario script (named by VORRIN_E2E_SCENARIO) prepares the tree before the run and checks
+# it afterwards.
+set(SCENARIO "$ENV{VORRIN_E2E_SCENARIO}")
 if(SCENARIO)
   include(${SCENARIO})
   scenario_setup()

@@ -142,7 +142,8 @@ void restore_backup(LauncherState& state, const fs::path& backup) {
 void refresh_state(LauncherState& state) {
     const PathSet& p = paths();
 
-    // TODO(launcher.ini): the setting "game" wins when it is not empty.
+    // TODO(launcher.ini): IniFile cannot read yet. Once it can: a non-empty launcher_ini "game"
+    // value, converted from UTF-8, is the game folder; "dump" stays the default.
     state.game_folder = join_path(p.build_dir, "dump");
 
     state.save_bytes = 0;
@@ -165,5 +166,5 @@ void refresh_state(LauncherState& state) {
     }
     SDL_free(pads);
 
-    // TODO(rows): rebuild the rows of the current page.
+    // TODO(rows): rebuild_rows(state) as the last step, once the pages have rows.
 }

@@ -1,5 +1,6 @@
 #include "saves/backups.h"
 
+#include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -168,6 +169,28 @@ TEST_F(Backups, SaveSizeAndNewestDate) {
     refresh_state(*state);
     EXPECT_EQ(state->save_bytes, 0);
     EXPECT_EQ(state->save_date_text, "");
+}
+
+TEST_F(Backups, TheFirstGamepadGivesTheControllerName) {
+    ASSERT_TRUE(SDL_Init(SDL_INIT_GAMEPAD)) << SDL_GetError();
+    refresh_state(*state);
+    EXPECT_EQ(state->controller_name, "");
+
+    SDL_VirtualJoystickDesc desc;
+    SDL_INIT_INTERFACE(&desc);
+    desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
+    desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
+    desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
+    desc.name = "Island Pad";
+    SDL_JoystickID id = SDL_AttachVirtualJoystick(&desc);
+    ASSERT_NE(id, 0u) << SDL_GetError();
+    refresh_state(*state);
+    EXPECT_EQ(state->controller_name, "Island Pad");
+
+    SDL_DetachVirtualJoystick(id);
+    refresh_state(*state);
+    EXPECT_EQ(state->controller_name, "");
+    SDL_Quit();
 }
 
 TEST(FileTime, FormatsLocalTime) {

@@ -42,8 +42,17 @@ bool is_within(const fs::path& inner, const fs::path& outer) {
     }
 }
 
-// Steps 5 to 9: the files and folders of the imported save put in place. False at the first
-// failure.
+// True when either folder lies in the other, so that the copies would read what they write. A
+// save folder not made yet counts by its nearest existing parent.
+bool overlaps(const fs::path& source, const fs::path& save_dir) {
+    fs::path existing = save_dir;
+    while (!platform::exists(existing) && existing.has_relative_path()) {
+        existing = existing.parent_path();
+    }
+    return is_within(source, save_dir) || is_within(existing, source);
+}
+
+// Puts the files and folders of the imported save in place; false at the first failure.
 bool replace_save(const fs::path& source, const fs::path& save_dir) {
     platform::create_directories(save_dir);  // a failure shows in the copies
     clear_save_journal();
@@ -97,9 +106,10 @@ void import_save(LauncherState& state, const fs::path& folder) {
     }
     const PathSet& p = paths();
     fs::path save_dir = join_path(p.userdata_dir, "save");
-    // Copying the current save, or a folder inside it, over itself would destroy what it copies.
-    if (is_within(source, save_dir)) {
-        state.status_text = "Choose a folder outside the current save.";
+    // The current save copied over itself, or a save whose folders hold the current one, would
+    // destroy what the import copies.
+    if (overlaps(source, save_dir)) {
+        state.status_text = "That folder overlaps the current save: choose another one.";
         return;
     }
 

@@ -261,17 +261,25 @@ TEST_F(SaveImport, AFailedBackupStopsTheImport) {
     EXPECT_EQ(everything(), before);
 }
 
-TEST_F(SaveImport, TheCurrentSaveIsNotImportedOverItself) {
+TEST_F(SaveImport, ASaveThatOverlapsTheCurrentOneIsRefused) {
     make_current_save();
     make_save(userdata("save/kept_copy"), "copy");
+    make_save(p().build_dir, "around the installation");
     auto before = everything();
-    for (const fs::path& chosen : {userdata(), userdata("save"), userdata("save/kept_copy")}) {
+    for (const fs::path& chosen :
+         {userdata(), userdata("save"), userdata("save/kept_copy"), p().build_dir, p().port_dir}) {
         SCOPED_TRACE(platform::path_to_utf8(chosen));
         import_save(*state, chosen);
-        EXPECT_EQ(state->status_text, "Choose a folder outside the current save.");
+        EXPECT_EQ(state->status_text, "That folder overlaps the current save: choose another one.");
         EXPECT_FALSE(state->status_ok);
         EXPECT_EQ(everything(), before);
     }
+
+    // Not even made yet, the save folder would be inside the chosen one.
+    fs::remove_all(userdata());
+    import_save(*state, p().build_dir);
+    EXPECT_EQ(state->status_text, "That folder overlaps the current save: choose another one.");
+    EXPECT_FALSE(fs::exists(userdata()));
 }
 
 }  // namespace

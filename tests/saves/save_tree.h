@@ -27,7 +27,24 @@ class SaveTree : public ::testing::Test {
         platform::set_clock_for_tests(kNow, 0);
         trash = test_trash(tmp);
     }
-    void TearDown() override { platform::set_clock_for_tests(std::nullopt, std::nullopt); }
+    void TearDown() override {
+        platform::set_clock_for_tests(std::nullopt, std::nullopt);
+        forget_trashed();
+    }
+
+    // Empties from the trash what this test's restores put there (recognised by the unique
+    // name of the test's folder in the item's .trashinfo).
+    void forget_trashed() {
+        std::string mark = platform::path_to_utf8(tmp.path().filename());
+        std::error_code ec;
+        for (fs::directory_iterator it(trash / "info", ec), end; !ec && it != end;
+             it.increment(ec)) {
+            if (read_text(it->path()).find(mark) == std::string::npos) continue;
+            fs::path info = it->path();
+            fs::remove_all(trash / "files" / info.stem(), ec);
+            fs::remove(info, ec);
+        }
+    }
 
     const PathSet& p() const { return paths(); }
     fs::path userdata(std::string_view relative = {}) const {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fakes/sleeper/running_sleeper.h"
+#include "support/running_game.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -21,10 +21,10 @@ TEST(ProcessSnapshot, SeesAProgramByItsWholeNameIgnoringCase) {
 
     EXPECT_FALSE(running());
     {
-        test_support::RunningSleeper sleeper(tmp.path(), name);
+        test_support::RunningGame game(tmp.path(), name);
         EXPECT_TRUE(wait_until(running));
         EXPECT_FALSE(platform::any_process_named({name.substr(0, 15)}));
-        sleeper.stop();
+        game.stop();
         EXPECT_TRUE(wait_until([&] { return !running(); }));
     }
 }

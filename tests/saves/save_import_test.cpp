@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string>
 
-#include "fakes/sleeper/running_sleeper.h"
 #include "game/launch.h"
 #include "saves/backups.h"
 #include "saves/save_tree.h"
+#include "support/running_game.h"
 
 namespace {
 
@@ -211,7 +211,7 @@ TEST_F(SaveImport, RefusedWhileAGameRuns) {
 
     // A copy of the game that the user started outside the launcher.
     {
-        test_support::RunningSleeper game(tmp / "elsewhere", "vorrin_native.exe");
+        test_support::RunningGame game(tmp / "elsewhere", "vorrin_native.exe");
         ASSERT_TRUE(test_support::wait_until(is_game_process_running));
         state->status_ok = true;
         import_save(*state, tmp / "chosen");

@@ -21,6 +21,14 @@ endforeach()
 get_filename_component(exe_name ${LAUNCHER} NAME)
 string(REPLACE "|" ";" args "${ARGS}")
 
+# A scenario script (named by VORRIN_E2E_SCENARIO) prepares the tree before the run and checks
+# it afterwards.
+set(SCENARIO "$ENV{VORRIN_E2E_SCENARIO}")
+if(SCENARIO)
+  include(${SCENARIO})
+  scenario_setup()
+endif()
+
 set(command ${work}/${exe_name} ${args})
 if(EMULATOR)
   set(command ${EMULATOR} ${command})
@@ -100,3 +108,6 @@ foreach(spec ${counts})
   endif()
   message(STATUS "box ${box}: ${found} pixels near the colour")
 endforeach()
+if(SCENARIO)
+  scenario_check()
+endif()

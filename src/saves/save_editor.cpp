@@ -346,24 +346,28 @@ PimletWrite write_pimlet_into_save(const fs::path& save_folder, uint32_t slot,
     FileSwap swap(replace);
     swap.remember(pimlet_path, pimlet_sav);
     swap.remember(player_path, player_sav);
+    const fs::path ugc = save_folder / "Ugc";
+    bool created_ugc = false;
+    auto give_up = [&](PimletWrite failure) {
+        bool restored = swap.undo();
+        std::error_code ec;
+        if (created_ugc) fs::remove(ugc, ec);  // only while it is empty
+        return restored ? failure : PimletWrite::SaveLeftChanged;
+    };
     if (edit.face_paint_number) {
-        const fs::path ugc = save_folder / "Ugc";
-        const bool created_ugc = !platform::is_directory(ugc) && platform::create_directories(ugc);
         const fs::path canvas = ugc / face_paint_canvas_name(*edit.face_paint_number);
         const fs::path texture = ugc / face_paint_texture_name(*edit.face_paint_number);
         // A failure to create the folder shows in the writes below.
+        created_ugc = !platform::is_directory(ugc) && platform::create_directories(ugc);
         if (!swap.remember(canvas) || !swap.remember(texture) ||
             !swap.replace(canvas, edit.face_paint.canvas) ||
             !swap.replace(texture, edit.face_paint.texture)) {
-            bool restored = swap.undo();
-            std::error_code ec;
-            if (created_ugc) fs::remove(ugc, ec);  // only when still empty
-            return restored ? PimletWrite::FacePaintNotWritten : PimletWrite::SaveLeftChanged;
+            return give_up(PimletWrite::FacePaintNotWritten);
         }
     }
     if (!swap.replace(pimlet_path, edit.pimlet_sav) ||
         !swap.replace(player_path, edit.player_sav)) {
-        return swap.undo() ? PimletWrite::SaveNotWritten : PimletWrite::SaveLeftChanged;
+        return give_up(PimletWrite::SaveNotWritten);
     }
     return PimletWrite::Ok;
 }

@@ -1,0 +1,30 @@
+// A helper program started by a test with its standard output on a pipe, so that the test can
+// wait for a line from it and then kill it outright (SIGKILL on POSIX, TerminateProcess on
+// Windows), the way a crash or a power cut would end it.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+class KillableChild {
+  public:
+    KillableChild(const std::filesystem::path& program, const std::vector<std::string>& args);
+    ~KillableChild();
+    KillableChild(const KillableChild&) = delete;
+    KillableChild& operator=(const KillableChild&) = delete;
+
+    bool started() const;
+    // The next line of output without its line feed; false at the end of the output or when
+    // nothing complete came within `timeout_ms`.
+    bool read_line(std::string& line, int timeout_ms);
+    // Kills the child and waits until it is gone.
+    void kill();
+    // Waits for the output to end and the child to exit; its exit code, or -1 on time-out.
+    int wait(int timeout_ms);
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};

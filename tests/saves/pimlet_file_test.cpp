@@ -176,6 +176,8 @@ TEST(Utf16ToUtf8, Conversions) {
         {"high before a letter", units({0xD83C, 'x'}), 32, "\xEF\xBF\xBDx"},
         {"two highs then low", units({0xD800, 0xD83C, 0xDFAE}), 32, "\xEF\xBF\xBD🎮"},
         {"lone low", units({0xDFAE, 'y'}), 32, "\xEF\xBF\xBDy"},
+        {"high before U+E000", units({0xDBFF, 0xE000}), 32, "\xEF\xBF\xBD\xEE\x80\x80"},
+        {"highest pair", units({0xDBFF, 0xDFFF}), 32, "\xF4\x8F\xBF\xBF"},
         {"odd byte count", Bytes{'A', 0, 'B'}, 32, "A"},
         {"U+FFFF", units({0xFFFF}), 32, "\xEF\xBF\xBF"},
     };

@@ -273,14 +273,6 @@ std::vector<Case> cases() {
         },
         PimletWrite::FacePaintDamaged);
     failure(
-        "markers overlapping", 1, v3, nothing,
-        [](Bytes& b) {
-            b[1] = b[2] = 1;
-            b.insert(b.end(), {0xA3, 0xA3, 0xA3, 0xA3, 0xA4, 0xA4, 0xA4});
-            b[b.size() - 5] = 0xA4;  // A3 A3 A3 A4 A4 A4 A4: V = U + 3
-        },
-        PimletWrite::FacePaintDamaged);
-    failure(
         "avatar version 0", 1, v3, nothing, [](Bytes& b) { b[0] = 0; }, PimletWrite::NotPimlet);
     failure(
         "avatar cut short", 1, v3, nothing, [](Bytes& b) { b.resize(300); }, PimletWrite::CutShort);

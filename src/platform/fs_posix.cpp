@@ -64,24 +64,10 @@ ReadFileResult read_file(const std::filesystem::path& path, size_t max_bytes,
         return ReadFileResult::Unreadable;
     }
     if (static_cast<uint64_t>(st.st_size) > max_bytes) return ReadFileResult::TooLarge;
+    // Only the size seen is read: a file that grows meanwhile cannot push past the limit.
     out.resize(static_cast<size_t>(st.st_size));
     size_t done = 0;
-    for (;;) {
-        if (done == out.size()) {
-            // The size seen may be out of date: a file that grew is read on, up to the limit.
-            uint8_t probe = 0;
-            ssize_t n = ::read(fd.get(), &probe, 1);
-            if (n < 0 && errno == EINTR) continue;
-            if (n == 0) break;
-            if (n < 0 || out.size() >= max_bytes) {
-                out.clear();
-                return n < 0 ? ReadFileResult::Unreadable : ReadFileResult::TooLarge;
-            }
-            out.push_back(probe);
-            ++done;
-            out.resize(std::min(max_bytes, out.size() * 2));
-            continue;
-        }
+    while (done < out.size()) {
         ssize_t n = ::read(fd.get(), out.data() + done, out.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {

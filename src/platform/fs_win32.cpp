@@ -59,27 +59,10 @@ ReadFileResult read_file(const std::filesystem::path& path, size_t max_bytes,
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) return ReadFileResult::Unreadable;
     if (static_cast<uint64_t>(size.QuadPart) > max_bytes) return ReadFileResult::TooLarge;
+    // Only the size seen is read: a file that grows meanwhile cannot push past the limit.
     out.resize(static_cast<size_t>(size.QuadPart));
     size_t done = 0;
-    for (;;) {
-        if (done == out.size()) {
-            // The size seen may be out of date: a file that grew is read on, up to the limit.
-            uint8_t probe = 0;
-            DWORD got = 0;
-            if (!ReadFile(file.get(), &probe, 1, &got, nullptr)) {
-                out.clear();
-                return ReadFileResult::Unreadable;
-            }
-            if (got == 0) break;
-            if (out.size() >= max_bytes) {
-                out.clear();
-                return ReadFileResult::TooLarge;
-            }
-            out.push_back(probe);
-            ++done;
-            out.resize(std::min(max_bytes, out.size() * 2));
-            continue;
-        }
+    while (done < out.size()) {
         DWORD got = 0;
         DWORD want = static_cast<DWORD>(std::min(kSlice, out.size() - done));
         if (!ReadFile(file.get(), out.data() + done, want, &got, nullptr)) {

@@ -1,7 +1,6 @@
 #include "saves/pimlet_file.h"
 
 #include <algorithm>
-#include <array>
 #include <optional>
 
 #include "platform/fs.h"
@@ -11,25 +10,12 @@ namespace {
 
 constexpr size_t kV2ZeroByteOffset = 427;
 
-std::optional<size_t> find_first(std::span<const uint8_t> bytes, std::span<const uint8_t> run) {
-    auto it = std::search(bytes.begin(), bytes.end(), run.begin(), run.end());
-    if (it == bytes.end()) return std::nullopt;
-    return static_cast<size_t>(it - bytes.begin());
-}
-
-std::optional<size_t> find_last(std::span<const uint8_t> bytes, std::span<const uint8_t> run) {
-    auto it = std::find_end(bytes.begin(), bytes.end(), run.begin(), run.end());
-    if (it == bytes.end()) return std::nullopt;
-    return static_cast<size_t>(it - bytes.begin());
-}
-
 // Version 2 lacks byte 427 and marks the face paint parts with three A3 bytes each.
 void widen_version2(std::vector<uint8_t>& bytes) {
     if (bytes.size() < kV2ZeroByteOffset + 1) return;
     bytes.insert(bytes.begin() + kV2ZeroByteOffset, 0);
-    const std::array<uint8_t, 3> old_marker = {0xA3, 0xA3, 0xA3};
-    auto first = find_first(bytes, old_marker);
-    auto last = find_last(bytes, old_marker);
+    auto first = find_byte_run(bytes, 0xA3, 3, false);
+    auto last = find_byte_run(bytes, 0xA3, 3, true);
     if (!first || !last) return;
     bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(*first + 3), 0xA3);
     // `last` is where the run began before that insert; the run itself now starts one later
@@ -42,6 +28,16 @@ void widen_version2(std::vector<uint8_t>& bytes) {
 }
 
 }  // namespace
+
+std::optional<size_t> find_byte_run(std::span<const uint8_t> bytes, uint8_t value, size_t length,
+                                    bool last) {
+    if (length == 0 || bytes.size() < length) return std::nullopt;
+    const std::vector<uint8_t> run(length, value);
+    auto found = last ? std::find_end(bytes.begin(), bytes.end(), run.begin(), run.end())
+                      : std::search(bytes.begin(), bytes.end(), run.begin(), run.end());
+    if (found == bytes.end()) return std::nullopt;
+    return static_cast<size_t>(found - bytes.begin());
+}
 
 std::string_view pimlet_read_message(PimletRead result) {
     switch (result) {

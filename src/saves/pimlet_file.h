@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,6 +54,10 @@ PimletRead read_pimlet_file(const std::filesystem::path& path, std::vector<uint8
 // UTF-8 of at most `max_units` UTF-16LE code units, ending early at a zero unit. A surrogate
 // without its partner becomes U+FFFD.
 std::string utf16_to_utf8(std::span<const uint8_t> units_le, size_t max_units);
+
+// Start of the first (or the last) run of `length` bytes equal to `value`: the face paint marks.
+std::optional<size_t> find_byte_run(std::span<const uint8_t> bytes, uint8_t value, size_t length,
+                                    bool last);
 
 bool resident_record_is_empty(std::span<const uint8_t> record);
 

@@ -91,14 +91,6 @@ bool locate_layout(std::span<const uint8_t> file, const std::array<SectionSpec, 
     return true;
 }
 
-std::optional<size_t> find_run(std::span<const uint8_t> bytes, uint8_t value, bool last) {
-    const std::array<uint8_t, 4> run = {value, value, value, value};
-    auto it = last ? std::find_end(bytes.begin(), bytes.end(), run.begin(), run.end())
-                   : std::search(bytes.begin(), bytes.end(), run.begin(), run.end());
-    if (it == bytes.end()) return std::nullopt;
-    return static_cast<size_t>(it - bytes.begin());
-}
-
 void write_face_paint_table(std::span<uint8_t> player, const std::array<size_t, 5>& columns,
                             uint8_t number, const std::array<uint32_t, 5>& values) {
     for (size_t c = 0; c < columns.size(); ++c) {
@@ -187,8 +179,8 @@ PimletWrite edit_save_with_pimlet(std::span<const uint8_t> pimlet_sav,
     FacePaintData face_paint;
     bool has_face_paint = false;
     if (pimlet_carries_face_paint(avatar)) {
-        auto start = find_run(avatar, 0xA3, false);
-        auto middle = find_run(avatar, 0xA4, true);
+        auto start = find_byte_run(avatar, 0xA3, 4, false);
+        auto middle = find_byte_run(avatar, 0xA4, 4, true);
         if (!start || !middle || *middle < *start + 4) return PimletWrite::FacePaintDamaged;
         face_paint.canvas.assign(avatar.begin() + static_cast<std::ptrdiff_t>(*start + 4),
                                  avatar.begin() + static_cast<std::ptrdiff_t>(*middle));

@@ -8,6 +8,15 @@
 #include <string>
 #include <vector>
 
+// Moves the first complete line (without its line feed or carriage return) out of `pending`.
+inline bool take_line(std::string& pending, std::string& line) {
+    auto nl = pending.find('\n');
+    if (nl == std::string::npos) return false;
+    line = pending.substr(0, nl > 0 && pending[nl - 1] == '\r' ? nl - 1 : nl);
+    pending.erase(0, nl + 1);
+    return true;
+}
+
 class KillableChild {
   public:
     KillableChild(const std::filesystem::path& program, const std::vector<std::string>& args);

@@ -52,12 +52,7 @@ bool KillableChild::started() const {
 bool KillableChild::read_line(std::string& line, int timeout_ms) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
-        auto nl = impl_->pending.find('\n');
-        if (nl != std::string::npos) {
-            line = impl_->pending.substr(0, nl);
-            impl_->pending.erase(0, nl + 1);
-            return true;
-        }
+        if (take_line(impl_->pending, line)) return true;
         if (impl_->eof) return false;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                         deadline - std::chrono::steady_clock::now())

@@ -72,13 +72,7 @@ bool KillableChild::started() const {
 bool KillableChild::read_line(std::string& line, int timeout_ms) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
-        auto nl = impl_->pending.find('\n');
-        if (nl != std::string::npos) {
-            line = impl_->pending.substr(0, nl);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            impl_->pending.erase(0, nl + 1);
-            return true;
-        }
+        if (take_line(impl_->pending, line)) return true;
         if (impl_->eof) return false;
         DWORD available = 0;
         if (!PeekNamedPipe(impl_->out, nullptr, 0, nullptr, &available, nullptr)) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <set>
+#include <tuple>
 
 #include "platform/fs.h"
 #include "save_fixtures.h"
@@ -50,6 +51,16 @@ void taken_away(SaveFixture& f, uint32_t slot, uint8_t number) {
 
 const FacePaintData kSide = {fixtures::pattern(91, 40), fixtures::pattern(92, 70)};
 
+// The usual outcome with face paint: the record (face paint byte set), number `number` put in
+// place, and the version-2 fields with the flag bits.
+std::function<void(SaveFixture&, const Avatar&)> painted(uint32_t slot, uint8_t number) {
+    return [=](SaveFixture& f, const Avatar& a) {
+        wrote_record(f, slot, a, true);
+        put_in_place(f, slot, number);
+        wrote_fields(f, slot, a, true);
+    };
+}
+
 struct Case {
     const char* what;
     uint32_t slot;
@@ -77,13 +88,7 @@ std::vector<Case> cases() {
     std::vector<Case> c;
 
     c.push_back({"face paint over face paint 12 reuses 12", 1, v3p, nothing, no_tweak, false,
-                 PimletWrite::Ok,
-                 [](SaveFixture& f, const Avatar& a) {
-                     wrote_record(f, 1, a, true);
-                     put_in_place(f, 1, 12);
-                     wrote_fields(f, 1, a, true);
-                 },
-                 12, v3_paint});
+                 PimletWrite::Ok, painted(1, 12), 12, v3_paint});
     c.push_back({"numbers 0-4 and 6 in use: 5 is taken", 12, v3p,
                  [](SaveFixture& f) {
                      f.set_paint_number(0, 0);
@@ -92,13 +97,7 @@ std::vector<Case> cases() {
                      f.set_paint_number(5, 4);
                      f.set_paint_number(8, 0xFFFFFF06);  // only the low byte names the number
                  },
-                 no_tweak, false, PimletWrite::Ok,
-                 [](SaveFixture& f, const Avatar& a) {
-                     wrote_record(f, 12, a, true);
-                     put_in_place(f, 12, 5);
-                     wrote_fields(f, 12, a, true);
-                 },
-                 5, v3_paint});
+                 no_tweak, false, PimletWrite::Ok, painted(12, 5), 5, v3_paint});
     c.push_back({"version 2 face paint, slot 69",
                  69,
                  v2p,
@@ -106,11 +105,7 @@ std::vector<Case> cases() {
                  no_tweak,
                  false,
                  PimletWrite::Ok,
-                 [](SaveFixture& f, const Avatar& a) {
-                     wrote_record(f, 69, a, true);
-                     put_in_place(f, 69, 0);
-                     wrote_fields(f, 69, a, true);
-                 },
+                 painted(69, 0),
                  0,
                  {*v2p.canvas, v2p.texture}});
     c.push_back({"no face paint over face paint 3 takes it away", 3, v3, nothing, no_tweak, false,
@@ -166,13 +161,7 @@ std::vector<Case> cases() {
                  }});
     c.push_back({"number past the table, with face paint: a free one", 5, v3p,
                  [](SaveFixture& f) { f.set_paint_number(5, 100); }, no_tweak, false,
-                 PimletWrite::Ok,
-                 [](SaveFixture& f, const Avatar& a) {
-                     wrote_record(f, 5, a, true);
-                     put_in_place(f, 5, 0);
-                     wrote_fields(f, 5, a, true);
-                 },
-                 0, v3_paint});
+                 PimletWrite::Ok, painted(5, 0), 0, v3_paint});
     c.push_back({"number past the table, no face paint: cleared, no table row", 5, v3,
                  [](SaveFixture& f) { f.set_paint_number(5, 100); }, no_tweak, false,
                  PimletWrite::Ok,
@@ -182,20 +171,9 @@ std::vector<Case> cases() {
                      wrote_fields(f, 5, a, true);
                  }});
     c.push_back({"side files are the face paint", 0, v3, nothing, no_tweak, true, PimletWrite::Ok,
-                 [](SaveFixture& f, const Avatar& a) {
-                     wrote_record(f, 0, a, true);
-                     put_in_place(f, 0, 0);
-                     wrote_fields(f, 0, a, true);
-                 },
-                 0, kSide});
+                 painted(0, 0), 0, kSide});
     c.push_back({"face paint in the file wins over side files", 0, v3p, nothing, no_tweak, true,
-                 PimletWrite::Ok,
-                 [](SaveFixture& f, const Avatar& a) {
-                     wrote_record(f, 0, a, true);
-                     put_in_place(f, 0, 0);
-                     wrote_fields(f, 0, a, true);
-                 },
-                 0, v3_paint});
+                 PimletWrite::Ok, painted(0, 0), 0, v3_paint});
     // One flag alone: the marked data is not face paint, and the resident's is taken away.
     c.push_back({"one face paint flag only", 1, v3p, nothing, [](Bytes& b) { b[2] = 0; }, false,
                  PimletWrite::Ok,
@@ -213,24 +191,13 @@ std::vector<Case> cases() {
                  no_tweak,
                  false,
                  PimletWrite::Ok,
-                 [](SaveFixture& f, const Avatar& a) {
-                     wrote_record(f, 1, a, true);
-                     put_in_place(f, 1, 12);
-                     wrote_fields(f, 1, a, true);
-                 },
+                 painted(1, 12),
                  12,
                  {{}, v3p.texture}});
     Avatar two_a4 = v3p;
     two_a4.texture = {1, 0xA4, 0xA4, 0xA4, 0xA4, 2};
     c.push_back({"the last A4 run splits canvas from texture", 1, two_a4, nothing, no_tweak, false,
-                 PimletWrite::Ok,
-                 [](SaveFixture& f, const Avatar& a) {
-                     wrote_record(f, 1, a, true);
-                     put_in_place(f, 1, 12);
-                     wrote_fields(f, 1, a, true);
-                 },
-                 12,
-                 [&] {
+                 PimletWrite::Ok, painted(1, 12), 12, [&] {
                      Bytes canvas = *v3p.canvas;
                      canvas.insert(canvas.end(), {0xA4, 0xA4, 0xA4, 0xA4, 1});
                      return FacePaintData{canvas, {2}};
@@ -359,60 +326,36 @@ TEST(EditSaveWithPimlet, LayoutChecks) {
     add(
         "Player.sav empty", [](SaveFixture&, Bytes&, Bytes& player) { player.clear(); },
         PimletWrite::UnknownLayout);
-    add(
-        "names over the records",
-        [](SaveFixture& f, Bytes& pimlet, Bytes&) {
-            fixtures::set_u32(
-                pimlet, f.pimlet.index_entry_offset(keys::names) + 4,
-                fixtures::get_u32(pimlet, f.pimlet.index_entry_offset(keys::records) + 4) + 156);
-        },
-        PimletWrite::UnknownLayout);
-    add(
-        "two value sections on the same bytes",
-        [](SaveFixture& f, Bytes& pimlet, Bytes&) {
-            fixtures::set_u32(
-                pimlet, f.pimlet.index_entry_offset(keys::values[3]) + 4,
-                fixtures::get_u32(pimlet, f.pimlet.index_entry_offset(keys::values[9]) + 4));
-        },
-        PimletWrite::UnknownLayout);
+    // Sections whose data is moved to start at `data` (the index value is data - 4).
+    const auto at = [&](uint32_t key) { return base.pimlet.data_offset(key); };
+    const std::tuple<const char*, uint32_t, uint64_t, PimletWrite> moved[] = {
+        {"names over the records", keys::names, at(keys::records) + 156,
+         PimletWrite::UnknownLayout},
+        {"two value sections on the same bytes", keys::values[3], at(keys::values[9]),
+         PimletWrite::UnknownLayout},
+        // Ending right where the records' data begins: touching is fine, one byte more is not.
+        {"flag bits touching the records", keys::flag_bits, at(keys::records) - 27,
+         PimletWrite::Ok},
+        {"flag bits one byte into the records", keys::flag_bits, at(keys::records) - 26,
+         PimletWrite::UnknownLayout},
+        {"flag bits over the section index", keys::flag_bits, 40, PimletWrite::UnknownLayout},
+        {"flag gate over the header", keys::flag_gate, 4, PimletWrite::UnknownLayout},
+        {"records pointing past the end", keys::records, 0x100000003, PimletWrite::UnknownLayout},
+    };
+    for (auto [what, key, data, result] : moved) {
+        add(
+            what,
+            [key, data](SaveFixture& f, Bytes& pimlet, Bytes&) {
+                fixtures::set_u32(pimlet, f.pimlet.index_entry_offset(key) + 4,
+                                  static_cast<uint32_t>(data - 4));
+            },
+            result);
+    }
     add(
         "face paint columns overlapping by one byte",
         [](SaveFixture& f, Bytes&, Bytes& player) {
             size_t entry = f.player.index_entry_offset(keys::paint_table[1]) + 4;
             fixtures::set_u32(player, entry, fixtures::get_u32(player, entry) - 5);
-        },
-        PimletWrite::UnknownLayout);
-    // The flag bits moved to end right where the records' data begins: touching is fine.
-    add(
-        "flag bits touching the records",
-        [](SaveFixture& f, Bytes& pimlet, Bytes&) {
-            fixtures::set_u32(pimlet, f.pimlet.index_entry_offset(keys::flag_bits) + 4,
-                              static_cast<uint32_t>(f.pimlet.data_offset(keys::records) - 27 - 4));
-        },
-        PimletWrite::Ok);
-    add(
-        "flag bits one byte into the records",
-        [](SaveFixture& f, Bytes& pimlet, Bytes&) {
-            fixtures::set_u32(pimlet, f.pimlet.index_entry_offset(keys::flag_bits) + 4,
-                              static_cast<uint32_t>(f.pimlet.data_offset(keys::records) - 26 - 4));
-        },
-        PimletWrite::UnknownLayout);
-    add(
-        "flag bits over the section index",
-        [](SaveFixture& f, Bytes& pimlet, Bytes&) {
-            fixtures::set_u32(pimlet, f.pimlet.index_entry_offset(keys::flag_bits) + 4, 36);
-        },
-        PimletWrite::UnknownLayout);
-    add(
-        "flag gate over the header",
-        [](SaveFixture& f, Bytes& pimlet, Bytes&) {
-            fixtures::set_u32(pimlet, f.pimlet.index_entry_offset(keys::flag_gate) + 4, 0);
-        },
-        PimletWrite::UnknownLayout);
-    add(
-        "records pointing past the end",
-        [](SaveFixture& f, Bytes& pimlet, Bytes&) {
-            fixtures::set_u32(pimlet, f.pimlet.index_entry_offset(keys::records) + 4, 0xFFFFFFFF);
         },
         PimletWrite::UnknownLayout);
     add(

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -26,5 +27,13 @@ std::optional<std::filesystem::file_time_type> last_write_time(const std::filesy
 
 // Creates the folder and every missing parent; true when it exists afterwards.
 bool create_directories(const std::filesystem::path& path);
+
+// A C stream on the file (_wfopen on Windows); null when it cannot be opened.
+std::FILE* open_file(const std::filesystem::path& path, const char* mode);
+
+// Copies a file over any file of that name (CopyFileW on Windows). On failure, false and
+// message = the system's one-line text for the error.
+bool copy_file_over(const std::filesystem::path& from, const std::filesystem::path& to,
+                    std::string& message);
 
 }  // namespace platform

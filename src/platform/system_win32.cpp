@@ -1,0 +1,21 @@
+#include <windows.h>
+
+#include "platform/system.h"
+
+namespace platform {
+
+// [SECTION] System folder and the zip unpacker
+
+std::filesystem::path system_folder() {
+    wchar_t buffer[MAX_PATH];
+    UINT n = GetSystemDirectoryW(buffer, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return {};
+    return std::filesystem::path(std::wstring(buffer, n));
+}
+
+std::filesystem::path unpack_tool_path() {
+    // tar.exe has been in the system folder since Windows 10 1803.
+    return system_folder() / L"tar.exe";
+}
+
+}  // namespace platform

@@ -1,6 +1,7 @@
+#include <windows.h>
+// After windows.h, whose types they use.
 #include <objbase.h>
 #include <urlmon.h>
-#include <windows.h>
 
 #include "platform/download.h"
 

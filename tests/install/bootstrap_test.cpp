@@ -170,7 +170,9 @@ class Bootstrap : public testing::Test {
 bool can_run_whole_bootstrap() {
     static const bool can = [] {
         if (!platform::is_file(platform::unpack_tool_path())) return false;
-        fs::path probe = fs::temp_directory_path() / "vorrin_boot_probe";
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        fs::path probe = fs::temp_directory_path() /
+                         (std::string("vorrin_boot_probe_") + (info ? info->name() : "none"));
         fs::remove_all(probe);
         write(probe / "python313._pth", "import site\n");
         write(probe / "python.exe", kInterpreter);
@@ -367,6 +369,7 @@ TEST_F(Bootstrap, DownloadVerified) {
         {"not found", None, NotFound, false, 1, either.c_str(), false},
         {"connection refused", None, Refused, false, 0, failed, false},
     };
+    fs::create_directories(downloads_);
     int n = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -421,7 +424,9 @@ TEST_F(Bootstrap, DownloadVerified) {
         fill("DIGEST", sha256_of(bad));
         EXPECT_EQ(result, row.result);
         EXPECT_TRUE(std::regex_match(text, std::regex(pattern))) << text;
-        if (row.serve != Refused) EXPECT_EQ(server_.hits(path), row.hits);
+        if (row.serve != Refused) {
+            EXPECT_EQ(server_.hits(path), row.hits);
+        }
         if (row.file_left) {
             EXPECT_EQ(slurp(dest), good);
         } else if (row.cache == FullFolder) {

@@ -72,6 +72,11 @@ bool replace_file(const fs::path& path, std::string_view bytes) {
     return !ec;
 }
 
+// A digest that could not be computed, or a malformed expected one, never matches.
+bool digest_matches(const std::string& computed, const std::string& expected) {
+    return computed.size() == 64 && computed == expected;
+}
+
 // The one seam to the synchronous child runner: the import check and the unpacker use it.
 int run_tool(const fs::path& program, const std::wstring& arguments, const fs::path& folder) {
     return run_and_wait(quote_argument(program) + arguments, folder);
@@ -198,7 +203,8 @@ std::string file_sha256_hex(const std::filesystem::path& path) {
 
 bool download_verified(const std::wstring& url, const std::filesystem::path& destination,
                        const std::string& expected_sha256) {
-    if (platform::is_file(destination) && file_sha256_hex(destination) == expected_sha256)
+    if (platform::is_file(destination) &&
+        digest_matches(file_sha256_hex(destination), expected_sha256))
         return true;
     remove_quietly(destination);
     std::string name = file_name_utf8(destination);
@@ -220,7 +226,7 @@ bool download_verified(const std::wstring& url, const std::filesystem::path& des
     }
 
     std::string digest = file_sha256_hex(destination);
-    if (digest != expected_sha256) {
+    if (!digest_matches(digest, expected_sha256)) {
         remove_quietly(destination);
         say("The download of " + name + " is not the file expected (SHA-256 " + digest +
             "); try again later.");

@@ -437,6 +437,25 @@ TEST_F(Bootstrap, DownloadVerified) {
     }
 }
 
+TEST_F(Bootstrap, AnUnreadableFileNeverMatchesAMissingDigest) {
+    // A folder hashes to the empty text; so does a broken list entry's digest.
+    fs::create_directories(downloads_ / "folder.zip" / "inside");
+    server_.serve(prefix_ + "/folder.zip", "bytes");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(download_verified(platform::utf8_to_wide(server_.url(prefix_ + "/folder.zip")),
+                                   downloads_ / "folder.zip", ""));
+    fs::remove_all(downloads_ / "folder.zip");
+    EXPECT_FALSE(download_verified(platform::utf8_to_wide(server_.url(prefix_ + "/folder.zip")),
+                                   downloads_ / "folder.zip", ""));
+    std::string text = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(
+        text.ends_with("Downloading folder.zip ...\nThe download of folder.zip is not the "
+                       "file expected (SHA-256 " +
+                       sha256_of("bytes") + "); try again later.\n"))
+        << text;
+    EXPECT_FALSE(platform::exists(downloads_ / "folder.zip"));
+}
+
 TEST(FileSha256, KnownDigestsAndFailures) {
     fs::path dir = fs::temp_directory_path() / "vorrin_boot_sha";
     fs::remove_all(dir);

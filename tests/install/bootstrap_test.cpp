@@ -90,6 +90,10 @@ void write(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary) << bytes;
 }
 
+std::string regex_escape(const std::string& text) {
+    return std::regex_replace(text, std::regex("[.\\\\()\\[\\]^$|?*+{}]"), "\\$&");
+}
+
 // Paths unique to this run, so a download cache of the system cannot answer in the server's
 // place.
 std::string unique_prefix() {
@@ -418,9 +422,8 @@ TEST_F(Bootstrap, DownloadVerified) {
             for (size_t at; (at = pattern.find(key)) != std::string::npos;)
                 pattern.replace(at, key.size(), value);
         };
-        fill("NAME", std::regex_replace(name, std::regex("\\."), "\\."));
-        fill("DEST", std::regex_replace(platform::path_to_utf8(dest),
-                                        std::regex("[.\\\\()\\[\\]^$|?*+{}]"), "\\$&"));
+        fill("NAME", regex_escape(name));
+        fill("DEST", regex_escape(platform::path_to_utf8(dest)));
         fill("DIGEST", sha256_of(bad));
         EXPECT_EQ(result, row.result);
         EXPECT_TRUE(std::regex_match(text, std::regex(pattern))) << text;
@@ -537,7 +540,7 @@ TEST_F(Bootstrap, UnpackFailures) {
         "Unpacking text\\.zip failed: it is not a zip archive whose members can be read\\.\n"
         "Unpacking missing\\.zip failed: the file cannot be read\\.\n"
         "Could not copy good\\.zip into " +
-        std::regex_replace(no_folder, std::regex("[.\\\\()\\[\\]^$|?*+{}]"), "\\$&") +
+        regex_escape(no_folder) +
         ": [^\n]+\n"
         "Unpacking good\\.zip failed \\(tar\\.exe exit -1\\): this needs Windows 10 \\(1803 or "
         "later\\) or 11\\.\n");

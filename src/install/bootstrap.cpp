@@ -1,6 +1,5 @@
 #include "install/bootstrap.h"
 
-#include <array>
 #include <cstdio>
 #include <memory>
 #include <system_error>
@@ -101,7 +100,7 @@ bool patch_pth_file(const fs::path& python_dir) {
     return write_whole_file(found, patch_pth_text(*text));
 }
 
-// [SECTION] The import check's stand-in seam and the wheels' start-up file
+// [SECTION] Texts
 
 // Run by Python at start-up from site-packages: when the first argument names a file, that
 // file's folder goes first on the module search path, so the installer scripts find their own.

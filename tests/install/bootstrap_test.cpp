@@ -114,7 +114,8 @@ class Bootstrap : public testing::Test {
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
         root_ = fs::temp_directory_path() /
                 (std::string("vorrin_boot_") + info->test_suite_name() + "_" + info->name());
-        fs::remove_all(root_);
+        std::error_code ec;
+        fs::remove_all(root_, ec);
         port_ = root_ / "port";
         build_ = port_ / "build";
         downloads_ = build_ / "downloads";
@@ -130,7 +131,11 @@ class Bootstrap : public testing::Test {
         for (auto& [name, bytes] : files_)
             server_.serve(path_of(name), bytes);
     }
-    void TearDown() override { fs::remove_all(root_); }
+    // Wine may hold the folder that a finished child ran in for a moment: leftovers are fine.
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
 
     std::string path_of(const std::string& name) const { return prefix_ + "/" + name; }
 
@@ -235,6 +240,24 @@ TEST_F(Bootstrap, ASecondRunOnlyChecksAndRewritesPythonPath) {
               platform::path_to_utf8(python_ / "python.exe") + "\r\n");
     EXPECT_EQ(server_.hits(path_of(kPythonName)), 1);
     EXPECT_FALSE(platform::exists(downloads_));
+}
+
+// With the stand-in Python of the tests, which runs on both builds.
+TEST_F(Bootstrap, AWorkingInterpreterIsOnlyCheckedAndRecorded) {
+    fs::create_directories(python_);
+    fs::copy_file(platform::utf8_to_path(FAKE_PYTHON_EXE), python_ / "python.exe");
+    write(build_ / "python_path.txt", "C:\\elsewhere\\python.exe\r\n");
+
+    Output out = run(list());
+    EXPECT_EQ(out.text, kReady);
+    EXPECT_EQ(out.code, 0);
+    EXPECT_EQ(slurp(build_ / "python_path.txt"),
+              platform::path_to_utf8(python_ / "python.exe") + "\r\n");
+    EXPECT_EQ(slurp(python_ / "fake_python_calls.txt"), "-c\timport zstandard, PIL, Crypto, lz4\n");
+    EXPECT_EQ(server_.hits(path_of(kPythonName)), 0);
+
+    write(python_ / "fake_python_import.txt", "1\nNo module named 'lz4'\n");
+    EXPECT_FALSE(python_import_check(python_ / "python.exe"));
 }
 
 TEST_F(Bootstrap, KeepsGoodDownloadsAndFetchesADamagedOneAgain) {

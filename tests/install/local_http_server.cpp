@@ -1,5 +1,19 @@
 #include "install/local_http_server.h"
 
+namespace {
+
+bool send_all(testnet::Socket s, const char* data, size_t size) {
+    while (size > 0) {
+        long n = testnet::send_some(s, data, size);
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
 LocalHttpServer::LocalHttpServer() {
     listener_ = testnet::listen_loopback(port_);
     if (listening()) thread_ = std::thread([this] { run(); });
@@ -74,7 +88,7 @@ void LocalHttpServer::answer(testnet::Socket client) {
     if (!found) {
         std::string reply =
             "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-        testnet::send_all(client, reply.data(), reply.size());
+        send_all(client, reply.data(), reply.size());
         return;
     }
     std::string reply =
@@ -83,7 +97,7 @@ void LocalHttpServer::answer(testnet::Socket client) {
         std::to_string(route.body.size()) + "\r\nConnection: close\r\n\r\n";
     size_t body_bytes = route.cut_short ? route.body.size() / 2 : route.body.size();
     reply.append(route.body, 0, body_bytes);
-    testnet::send_all(client, reply.data(), reply.size());
+    send_all(client, reply.data(), reply.size());
 }
 
 uint16_t closed_loopback_port() {

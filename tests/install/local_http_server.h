@@ -20,7 +20,7 @@ Socket listen_loopback(uint16_t& port);
 Socket accept_client(Socket listener);
 Socket connect_loopback(uint16_t port);
 long receive_some(Socket s, char* buffer, size_t size);
-bool send_all(Socket s, const char* data, size_t size);
+long send_some(Socket s, const char* data, size_t size);
 void close_socket(Socket s);
 
 }  // namespace testnet

@@ -51,14 +51,8 @@ long receive_some(Socket s, char* buffer, size_t size) {
     return static_cast<long>(recv(static_cast<int>(s), buffer, size, 0));
 }
 
-bool send_all(Socket s, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = send(static_cast<int>(s), data, size, MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+long send_some(Socket s, const char* data, size_t size) {
+    return static_cast<long>(send(static_cast<int>(s), data, size, MSG_NOSIGNAL));
 }
 
 void close_socket(Socket s) {

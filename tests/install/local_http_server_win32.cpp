@@ -62,14 +62,8 @@ long receive_some(Socket s, char* buffer, size_t size) {
     return recv(static_cast<SOCKET>(s), buffer, static_cast<int>(size), 0);
 }
 
-bool send_all(Socket s, const char* data, size_t size) {
-    while (size > 0) {
-        int n = send(static_cast<SOCKET>(s), data, static_cast<int>(size), 0);
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+long send_some(Socket s, const char* data, size_t size) {
+    return send(static_cast<SOCKET>(s), data, static_cast<int>(size), 0);
 }
 
 void close_socket(Socket s) {

@@ -106,16 +106,16 @@ bool ChildProcess::ended() const {
 }
 
 uint32_t ChildProcess::finish() {
-    if (reader.joinable()) {
-        if (reader.get_id() == std::this_thread::get_id()) {
-            throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur));
-        }
-        reader.join();
+    if (reader.joinable() && reader.get_id() == std::this_thread::get_id()) {
+        throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur));
     }
+    // The job goes before the join: a process the child left behind may still hold the pipe,
+    // and waiting for it would freeze the window. What is already in the pipe is still read.
     uint32_t code = platform::finish_child(process, job);
     process = 0;
     job = 0;
     pid = 0;
+    if (reader.joinable()) reader.join();
     return code;
 }
 

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <system_error>
 
 #include "platform/fs.h"
@@ -11,10 +12,6 @@ std::filesystem::path own_executable_path() {
     return p;
 }
 
-std::FILE* open_file(const std::filesystem::path& path, const char* mode) {
-    return std::fopen(path.c_str(), mode);
-}
-
 bool copy_file_over(const std::filesystem::path& from, const std::filesystem::path& to,
                     std::string& message) {
     std::error_code ec;
@@ -22,6 +19,14 @@ bool copy_file_over(const std::filesystem::path& from, const std::filesystem::pa
     if (!ec) return true;
     message = ec.message();
     return false;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+std::FILE* open_file(const std::filesystem::path& path, const char* mode) {
+    return std::fopen(path.c_str(), mode);
 }
 
 }  // namespace platform

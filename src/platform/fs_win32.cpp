@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/fs.h"
@@ -13,11 +14,6 @@ std::filesystem::path own_executable_path() {
     DWORD n = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
     if (n == 0) return {};
     return std::filesystem::path(std::wstring(buffer, n));
-}
-
-std::FILE* open_file(const std::filesystem::path& path, const char* mode) {
-    std::wstring wide_mode(mode, mode + std::char_traits<char>::length(mode));
-    return _wfopen(path.c_str(), wide_mode.c_str());
 }
 
 bool copy_file_over(const std::filesystem::path& from, const std::filesystem::path& to,
@@ -35,6 +31,15 @@ bool copy_file_over(const std::filesystem::path& from, const std::filesystem::pa
         wide.pop_back();
     message = wide.empty() ? "error " + std::to_string(error) : wide_to_utf8(wide);
     return false;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+std::FILE* open_file(const std::filesystem::path& path, const char* mode) {
+    std::wstring wide_mode(mode, mode + std::char_traits<char>::length(mode));
+    return _wfopen(path.c_str(), wide_mode.c_str());
 }
 
 }  // namespace platform

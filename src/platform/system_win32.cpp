@@ -4,6 +4,11 @@
 
 namespace platform {
 
+std::vector<std::filesystem::path> system_font_candidates() {
+    return {std::filesystem::path(L"C:/Windows/Fonts/bahnschrift.ttf"),
+            std::filesystem::path(L"C:/Windows/Fonts/segoeui.ttf")};
+}
+
 // [SECTION] System folder and the zip unpacker
 
 std::filesystem::path system_folder() {

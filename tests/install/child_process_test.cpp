@@ -314,6 +314,23 @@ class RunningFamily : public ChildTree {
     uint32_t grandchild_ = 0;
 };
 
+TEST_F(RunningFamily, FinishDoesNotWaitForWhatTheChildLeftBehind) {
+    // The child ends at once; the process it started keeps the output pipe open for a minute.
+    ChildProcess child;
+    ASSERT_TRUE(child.start(script("leaves", "spawn 60000\nout bye\nexit 5"), log_));
+    ASSERT_TRUE(wait_for([&] { return child.ended(); }));
+    auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(child.finish(), 5u);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(20));
+    std::vector<std::string> lines = child.take_lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "bye");
+    std::string log = read_bytes(log_);
+    grandchild_ = static_cast<uint32_t>(std::stoul(log.substr(log.find("spawned ") + 8)));
+    EXPECT_TRUE(wait_for([&] { return !platform::process_exists(grandchild_); },
+                         std::chrono::seconds(10)));
+}
+
 TEST_F(RunningFamily, StopEndsTheChildAndWhatItStarted) {
     ChildProcess child;
     ASSERT_TRUE(child.start(family(), log_));

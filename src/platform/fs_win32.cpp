@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/fs.h"
+#include "platform/text.h"
 
 namespace platform {
 
@@ -109,6 +110,23 @@ bool replace_file_atomically(const std::filesystem::path& path, std::span<const 
     }
     if (!ok) DeleteFileW(temp.c_str());
     return ok;
+}
+
+bool copy_file_over(const std::filesystem::path& from, const std::filesystem::path& to,
+                    std::string& message) {
+    if (CopyFileW(from.c_str(), to.c_str(), FALSE)) return true;
+    DWORD error = GetLastError();
+    wchar_t* text = nullptr;
+    DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring wide = n && text ? std::wstring(text, n) : std::wstring();
+    if (text) LocalFree(text);
+    // The system's texts end with a line break; the message is one line.
+    while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' '))
+        wide.pop_back();
+    message = wide.empty() ? "error " + std::to_string(error) : wide_to_utf8(wide);
+    return false;
 }
 
 }  // namespace platform

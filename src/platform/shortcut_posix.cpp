@@ -46,7 +46,8 @@ std::optional<std::filesystem::path> desktop_from_user_dirs(const std::filesyste
             continue;
         }
         std::string value = line.substr(start + 16);
-        while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) value.pop_back();
+        while (!value.empty() && (value.back() == '\r' || value.back() == ' '))
+            value.pop_back();
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
             value = value.substr(1, value.size() - 2);
         }
@@ -63,13 +64,24 @@ std::string escape_value(std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             // A leading space would be taken as part of the separator.
-            case ' ': out += i == 0 ? "\\s" : " "; break;
-            default: out += c;
+            case ' ':
+                out += i == 0 ? "\\s" : " ";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -134,13 +146,12 @@ bool save_shell_link(const std::filesystem::path& link_path, const ShellLink& li
     }
     std::error_code ec;
     // Desktop environments start a launcher on the desktop only when it is executable.
-    std::filesystem::permissions(temp,
-                                 std::filesystem::perms::owner_all |
-                                     std::filesystem::perms::group_read |
-                                     std::filesystem::perms::group_exec |
-                                     std::filesystem::perms::others_read |
-                                     std::filesystem::perms::others_exec,
-                                 ec);
+    std::filesystem::permissions(
+        temp,
+        std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+            std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+            std::filesystem::perms::others_exec,
+        ec);
     std::filesystem::rename(temp, link_path, ec);
     if (ec) {
         std::error_code ignored;

@@ -24,8 +24,9 @@ int run_shortcut(const ShortcutArgs& args) {
     std::string folder;
     // Only the exact words are special: "@Desktop" is an ordinary (relative) folder name.
     if (args.where == "@programs" || args.where == "@desktop") {
-        auto found = platform::link_folder(args.where == "@programs" ? platform::LinkFolder::Programs
-                                                                     : platform::LinkFolder::Desktop);
+        auto found =
+            platform::link_folder(args.where == "@programs" ? platform::LinkFolder::Programs
+                                                            : platform::LinkFolder::Desktop);
         if (!found) {
             print_line("fail " + args.where + " (no folder)");
             return 1;

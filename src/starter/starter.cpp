@@ -28,14 +28,15 @@ int fail_missing_launcher() {
 
 // The launcher named by build_location.txt; false when the file, its line or the launcher
 // there is missing (not an error: the caller falls back).
-bool launcher_from_location(const Text<Char, kOwnPathCap>& own_folder,
-                            Text<Char, kWorkCap>& work, Text<Char, kLauncherCap>& launcher) {
+bool launcher_from_location(const Text<Char, kOwnPathCap>& own_folder, Text<Char, kWorkCap>& work,
+                            Text<Char, kLauncherCap>& launcher) {
     Text<Char, kOwnPathCap + 20> location_file;
     location_file.add(own_folder.c_str()).add(kSeparator).add_ascii("build_location.txt");
     if (!location_file.fits()) return false;
 
     char line[kLineCap];
-    for (char& byte : line) byte = 0;
+    for (char& byte : line)
+        byte = 0;
     size_t size = first_line(line, read_file_start(location_file.c_str(), line, kLineCap - 1));
     Span text = location_text(line, size);
     if (text.size == 0) return false;

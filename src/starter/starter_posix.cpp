@@ -38,14 +38,16 @@ size_t read_file_start(const Char* path, char* bytes, size_t capacity) {
 }
 
 bool from_utf8(const char* text, size_t size, Text<Char, kLocationCap>& out) {
-    for (size_t i = 0; i < size; ++i) out.add(text[i]);
+    for (size_t i = 0; i < size; ++i)
+        out.add(text[i]);
     return out.fits();
 }
 
 bool expand_environment(const Char* text, Text<Char, kBuildCap>& out) {
     return expand_variables(text, out, [](const char* name, size_t length) -> const char* {
         Text<char, kBuildCap> key;
-        for (size_t i = 0; i < length; ++i) key.add(name[i]);
+        for (size_t i = 0; i < length; ++i)
+            key.add(name[i]);
         return key.fits() ? getenv(key.c_str()) : nullptr;
     });
 }
@@ -63,7 +65,8 @@ bool start_launcher(const Char* launcher, Char*, const Char* argument, const Cha
         *error = static_cast<uint32_t>(errno);
         return false;
     }
-    while (*argument == ' ') ++argument;
+    while (*argument == ' ')
+        ++argument;
     char* argv[3] = {const_cast<char*>(launcher), *argument ? const_cast<char*>(argument) : nullptr,
                      nullptr};
 

@@ -56,12 +56,14 @@ class Text {
         return *this;
     }
     Text& add(const C* text) {
-        while (*text) add(*text++);
+        while (*text)
+            add(*text++);
         return *this;
     }
     // Plain ASCII literals, widened where C is wider.
     Text& add_ascii(const char* text) {
-        while (*text) add(static_cast<C>(static_cast<unsigned char>(*text++)));
+        while (*text)
+            add(static_cast<C>(static_cast<unsigned char>(*text++)));
         return *this;
     }
     Text& add_decimal(uint32_t value) {
@@ -71,7 +73,8 @@ class Text {
             digits[n++] = static_cast<char>('0' + value % 10);
             value /= 10;
         } while (value != 0);
-        while (n > 0) add(static_cast<C>(digits[--n]));
+        while (n > 0)
+            add(static_cast<C>(digits[--n]));
         return *this;
     }
     void clear() {
@@ -123,7 +126,8 @@ struct Span {
 inline Span location_text(const char* line, size_t size) {
     size_t begin = 0;
     if (size >= 3 && static_cast<unsigned char>(line[0]) == 0xEF &&
-        static_cast<unsigned char>(line[1]) == 0xBB && static_cast<unsigned char>(line[2]) == 0xBF) {
+        static_cast<unsigned char>(line[1]) == 0xBB &&
+        static_cast<unsigned char>(line[2]) == 0xBF) {
         begin = 3;
     }
     size_t end = size;
@@ -150,16 +154,19 @@ bool expand_variables(const C* text, Text<C, N>& out, Lookup lookup) {
             continue;
         }
         const C* close = p + 1;
-        while (*close && *close != '%') ++close;
+        while (*close && *close != '%')
+            ++close;
         if (!*close) {
             out.add(p);
             break;
         }
-        const C* value = close > p + 1 ? lookup(p + 1, static_cast<size_t>(close - p - 1)) : nullptr;
+        const C* value =
+            close > p + 1 ? lookup(p + 1, static_cast<size_t>(close - p - 1)) : nullptr;
         if (value) {
             out.add(value);
         } else {
-            for (const C* q = p; q <= close; ++q) out.add(*q);
+            for (const C* q = p; q <= close; ++q)
+                out.add(*q);
         }
         p = close + 1;
     }

@@ -10,22 +10,26 @@ extern "C" {
 // The compiler may turn struct copies and clears into these calls.
 void* memset(void* dest, int value, size_t count) {
     auto* d = static_cast<volatile unsigned char*>(dest);
-    while (count--) *d++ = static_cast<unsigned char>(value);
+    while (count--)
+        *d++ = static_cast<unsigned char>(value);
     return dest;
 }
 void* memcpy(void* dest, const void* src, size_t count) {
     auto* d = static_cast<volatile unsigned char*>(dest);
     auto* s = static_cast<const unsigned char*>(src);
-    while (count--) *d++ = *s++;
+    while (count--)
+        *d++ = *s++;
     return dest;
 }
 void* memmove(void* dest, const void* src, size_t count) {
     auto* d = static_cast<volatile unsigned char*>(dest);
     auto* s = static_cast<const unsigned char*>(src);
     if (d < s) {
-        while (count--) *d++ = *s++;
+        while (count--)
+            *d++ = *s++;
     } else {
-        while (count--) d[count] = s[count];
+        while (count--)
+            d[count] = s[count];
     }
     return dest;
 }

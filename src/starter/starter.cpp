@@ -45,8 +45,9 @@ bool launcher_from_location(const Text<Char, kOwnPathCap>& own_folder, Text<Char
     Text<Char, kBuildCap> build;
     return from_utf8(text.data, text.size, location) &&
            expand_environment(location.c_str(), build) &&
-           work_folder_of(work, build.c_str(), kSeparator) &&
-           launcher_in(launcher, work.c_str(), kSeparator) && path_exists(launcher.c_str());
+           join_names(work, build.c_str(), kSeparator, "work") &&
+           join_names(launcher, work.c_str(), kSeparator, "VorrinLauncher.exe") &&
+           path_exists(launcher.c_str());
 }
 
 }  // namespace
@@ -61,8 +62,9 @@ int run_starter() {
     if (!launcher_from_location(own_folder, work, launcher)) {
         work.clear();
         launcher.clear();
-        if (!fallback_work_folder(work, own_folder.c_str(), kSeparator) ||
-            !launcher_in(launcher, work.c_str(), kSeparator) || !path_exists(launcher.c_str())) {
+        if (!join_names(work, own_folder.c_str(), kSeparator, "build", "work") ||
+            !join_names(launcher, work.c_str(), kSeparator, "VorrinLauncher.exe") ||
+            !path_exists(launcher.c_str())) {
             return fail_missing_launcher();
         }
     }

@@ -173,24 +173,12 @@ bool expand_variables(const C* text, Text<C, N>& out, Lookup lookup) {
     return out.fits();
 }
 
-// "%s\work": the work folder inside a build folder.
-template <class C, size_t N>
-bool work_folder_of(Text<C, N>& out, const C* build_folder, C separator) {
-    out.add(build_folder).add(separator).add_ascii("work");
-    return out.fits();
-}
-
-// "%s\build\work": the work folder beside the starter.
-template <class C, size_t N>
-bool fallback_work_folder(Text<C, N>& out, const C* own_folder, C separator) {
-    out.add(own_folder).add(separator).add_ascii("build").add(separator).add_ascii("work");
-    return out.fits();
-}
-
-// "%s\VorrinLauncher.exe".
-template <class C, size_t N>
-bool launcher_in(Text<C, N>& out, const C* work_folder, C separator) {
-    out.add(work_folder).add(separator).add_ascii("VorrinLauncher.exe");
+// The folder, then each name after a separator: "%s\work" (the work folder of a build folder),
+// "%s\build\work" (the one beside the starter), "%s\VorrinLauncher.exe". Names are ASCII.
+template <class C, size_t N, class... Names>
+bool join_names(Text<C, N>& out, const C* folder, C separator, const Names*... names) {
+    out.add(folder);
+    (out.add(separator).add_ascii(names), ...);
     return out.fits();
 }
 

@@ -122,15 +122,16 @@ TEST(StarterPaths, WorkFolderLauncherAndCommandLine) {
         };
         SCOPED_TRACE(static_cast<char>(sep));
         Text<Char, starter::kWorkCap> work;
-        ASSERT_TRUE(starter::work_folder_of(work, s("D:\\Games\\build").c_str(), sep));
+        ASSERT_TRUE(starter::join_names(work, s("D:\\Games\\build").c_str(), sep, "work"));
         EXPECT_EQ(NativeString(work.c_str()), s("D:\\Games\\build\\work"));
 
         Text<Char, starter::kWorkCap> fallback;
-        ASSERT_TRUE(starter::fallback_work_folder(fallback, s("D:\\Vorrin PC").c_str(), sep));
+        ASSERT_TRUE(
+            starter::join_names(fallback, s("D:\\Vorrin PC").c_str(), sep, "build", "work"));
         EXPECT_EQ(NativeString(fallback.c_str()), s("D:\\Vorrin PC\\build\\work"));
 
         Text<Char, starter::kLauncherCap> launcher;
-        ASSERT_TRUE(starter::launcher_in(launcher, fallback.c_str(), sep));
+        ASSERT_TRUE(starter::join_names(launcher, fallback.c_str(), sep, "VorrinLauncher.exe"));
         EXPECT_EQ(NativeString(launcher.c_str()),
                   s("D:\\Vorrin PC\\build\\work\\VorrinLauncher.exe"));
     }
@@ -150,15 +151,17 @@ TEST(StarterPaths, LongestFoldersStillFit) {
     NativeString build(starter::kBuildCap - 1, static_cast<Char>('b'));
     Text<Char, starter::kWorkCap> fallback, work;
     Text<Char, starter::kLauncherCap> launcher_a, launcher_b;
-    EXPECT_TRUE(starter::fallback_work_folder(fallback, own.c_str(), starter::kSeparator));
-    EXPECT_TRUE(starter::launcher_in(launcher_a, fallback.c_str(), starter::kSeparator));
-    EXPECT_TRUE(starter::work_folder_of(work, build.c_str(), starter::kSeparator));
-    EXPECT_TRUE(starter::launcher_in(launcher_b, work.c_str(), starter::kSeparator));
+    EXPECT_TRUE(starter::join_names(fallback, own.c_str(), starter::kSeparator, "build", "work"));
+    EXPECT_TRUE(starter::join_names(launcher_a, fallback.c_str(), starter::kSeparator,
+                                    "VorrinLauncher.exe"));
+    EXPECT_TRUE(starter::join_names(work, build.c_str(), starter::kSeparator, "work"));
+    EXPECT_TRUE(
+        starter::join_names(launcher_b, work.c_str(), starter::kSeparator, "VorrinLauncher.exe"));
 
     // A folder past that is refused, not cut.
     NativeString too_long(starter::kWorkCap, static_cast<Char>('x'));
     Text<Char, starter::kWorkCap> refused;
-    EXPECT_FALSE(starter::work_folder_of(refused, too_long.c_str(), starter::kSeparator));
+    EXPECT_FALSE(starter::join_names(refused, too_long.c_str(), starter::kSeparator, "work"));
 }
 
 TEST(StarterPaths, OwnFolderIsCutAtTheLastSeparator) {

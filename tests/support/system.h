@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,6 +12,13 @@
 namespace test_support {
 
 bool on_windows();
+
+// Milliseconds left until the deadline; 0 once it has passed.
+inline uint32_t remaining_ms(std::chrono::steady_clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    return left.count() < 0 ? 0 : static_cast<uint32_t>(left.count());
+}
 
 // Before a test starts a program that makes windows: the session's desktop exists and stays for
 // this process's life. Wine starts the desktop on demand, and a window that another process

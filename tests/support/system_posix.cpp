@@ -15,11 +15,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int remaining_ms(Clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    return left.count() < 0 ? 0 : static_cast<int>(left.count());
-}
-
 // Appends what is readable now; false at end of file.
 bool drain(int fd, std::string& into) {
     char buffer[4096];
@@ -98,7 +93,7 @@ ProgramRun run_program(const std::filesystem::path& program, const std::vector<s
         pollfd fds[2] = {{out_open ? out[0] : -1, POLLIN, 0}, {err_open ? err[0] : -1, POLLIN, 0}};
         // Short slices: the exit is seen by waitpid, not by the pipes, which a grandchild may
         // keep open.
-        poll(fds, 2, std::min(remaining_ms(deadline), 10));
+        poll(fds, 2, static_cast<int>(std::min<uint32_t>(remaining_ms(deadline), 10)));
         if (out_open) out_open = drain(out[0], run.out);
         if (err_open) err_open = drain(err[0], run.err);
     }
@@ -120,7 +115,7 @@ bool wait_for_file(const std::filesystem::path& file, std::chrono::milliseconds 
     bool found = std::filesystem::exists(file, ec);
     while (!found && remaining_ms(deadline) > 0) {
         pollfd fd{watch, POLLIN, 0};
-        poll(&fd, 1, remaining_ms(deadline));
+        poll(&fd, 1, static_cast<int>(remaining_ms(deadline)));
         char events[4096];
         while (read(watch, events, sizeof events) > 0) {
         }

@@ -1,3 +1,5 @@
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "platform/fs.h"
@@ -17,6 +19,33 @@ bool is_directory(const std::filesystem::path& path) {
 bool exists(const std::filesystem::path& path) {
     std::error_code ec;
     return std::filesystem::exists(path, ec);
+}
+
+std::optional<std::string> read_file(const std::filesystem::path& path) {
+    if (!platform::is_file(path)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+std::optional<std::string> read_file_prefix(const std::filesystem::path& path, size_t max_bytes) {
+    if (!platform::is_file(path)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes(max_bytes, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(max_bytes));
+    if (in.bad()) return std::nullopt;
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+
+std::optional<std::filesystem::file_time_type> last_write_time(const std::filesystem::path& path) {
+    std::error_code ec;
+    auto t = std::filesystem::last_write_time(path, ec);
+    if (ec) return std::nullopt;
+    return t;
 }
 
 bool create_directories(const std::filesystem::path& path) {

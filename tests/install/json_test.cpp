@@ -1,0 +1,129 @@
+#include "install/json.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+std::string nested_arrays(int depth, const std::string& inner = "") {
+    return std::string(static_cast<size_t>(depth), '[') + inner +
+           std::string(static_cast<size_t>(depth), ']');
+}
+
+TEST(Json, AcceptedOrNot) {
+    struct Row {
+        std::string text;
+        int32_t kind;  // Null also for a failed parse
+    };
+    const Row rows[] = {
+        {"", JsonValue::Null},
+        {" \t\r\n", JsonValue::Null},
+        {"[]", JsonValue::Array},
+        {"[ \n ]", JsonValue::Array},
+        {"{}", JsonValue::Object},
+        {" { \t } ", JsonValue::Object},
+        {"[1,]", JsonValue::Null},
+        {"{\"a\":1,}", JsonValue::Null},
+        {"[1 2]", JsonValue::Null},
+        {"[1", JsonValue::Null},
+        {"{\"a\" 1}", JsonValue::Null},
+        {"{\"a\":}", JsonValue::Null},
+        {"{a:1}", JsonValue::Null},
+        {"{\"a\":1", JsonValue::Null},
+        {"\"unterminated", JsonValue::Null},
+        {"\"ends in backslash\\", JsonValue::Null},
+        {"\"\\u12\"", JsonValue::Null},
+        {"\"\\uZZZZ\"", JsonValue::Null},
+        {"{} trailing", JsonValue::Object},
+        {"trueX", JsonValue::Boolean},
+        {"nul", JsonValue::Null},
+        {"null", JsonValue::Null},
+        {"fals", JsonValue::Null},
+        {"x", JsonValue::Null},
+        {nested_arrays(65), JsonValue::Array},
+        {nested_arrays(66), JsonValue::Null},
+        {nested_arrays(65, "1"), JsonValue::Null},
+        {nested_arrays(64, "1"), JsonValue::Array},
+        {nested_arrays(100000), JsonValue::Null},
+        {std::string("[1,\0 2]", 7), JsonValue::Null},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text.substr(0, 80));
+        JsonValue v = parse_json(row.text);
+        EXPECT_EQ(v.kind, row.kind);
+    }
+}
+
+TEST(Json, ScalarValues) {
+    struct Row {
+        const char* text;
+        double number;
+    };
+    const Row rows[] = {
+        {"1e3", 1000}, {"-0.5", -0.5}, {"+1", 1}, {".5", 0.5}, {"0x10", 16}, {" 42 ", 42},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        JsonValue v = parse_json(row.text);
+        EXPECT_EQ(v.kind, JsonValue::Number);
+        EXPECT_EQ(v.number, row.number);
+    }
+    EXPECT_TRUE(std::isinf(parse_json("inf").number));
+    EXPECT_TRUE(parse_json("true").boolean);
+    JsonValue f = parse_json("false");
+    EXPECT_EQ(f.kind, JsonValue::Boolean);
+    EXPECT_FALSE(f.boolean);
+}
+
+TEST(Json, StringEscapes) {
+    struct Row {
+        std::string text;
+        std::string bytes;
+    };
+    const Row rows[] = {
+        {R"("\u00e9")", "\xC3\xA9"},
+        {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},
+        {R"("\ud83d")", "\xED\xA0\xBD"},
+        {R"("\ude00")", "\xED\xB8\x80"},
+        // A high half followed by an escape that is not a low half: each is written on its own.
+        {R"("\ud83d\u0041")",
+         "\xED\xA0\xBD"
+         "A"},
+        {R"("\u0000")", std::string("\0", 1)},
+        {R"("\q\/\"\\")", "q/\"\\"},
+        {R"("\b\f\n\r\t")", "\b\f\n\r\t"},
+        {R"("\u00E9x")", "\xC3\xA9x"},
+        {"\"raw \x01 \xFF bytes\"", "raw \x01 \xFF bytes"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        JsonValue v = parse_json(row.text);
+        ASSERT_EQ(v.kind, JsonValue::String);
+        EXPECT_EQ(v.text, row.bytes);
+        EXPECT_EQ(v.as_string(), row.bytes);
+    }
+    std::string big = "\"" + std::string(10 * 1024 * 1024, 'a') + "\"";
+    EXPECT_EQ(parse_json(big).text.size(), 10u * 1024 * 1024);
+}
+
+TEST(Json, MemberLookupNeverFails) {
+    JsonValue v = parse_json(R"({"a": 1, "b": {"c": "deep"}, "a": 2, "list": [true]})");
+    ASSERT_EQ(v.kind, JsonValue::Object);
+    ASSERT_EQ(v.members.size(), 4u);
+    EXPECT_EQ(v.member("a").number, 1);  // the first of two
+    EXPECT_EQ(v.member("b").member("c").as_string(), "deep");
+    EXPECT_EQ(&v.member("missing"), &json_null());
+    EXPECT_EQ(&v.member("list").member("x"), &json_null());
+    EXPECT_EQ(&v.member("b").member("c").member("x"), &json_null());
+    EXPECT_EQ(v.member("list").items.size(), 1u);
+    JsonValue failed = parse_json("{\"a\":");
+    EXPECT_EQ(&failed.member("a"), &json_null());
+    EXPECT_EQ(failed.member("a").member("b").number, 0);
+    EXPECT_FALSE(failed.member("a").boolean);
+    EXPECT_EQ(failed.member("a").as_string(), "");
+    EXPECT_EQ(v.member("a").as_string(), "");  // a number has no text
+}
+
+}  // namespace

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
+#include <optional>
 
 #include "platform/fs.h"
 #include "shell/paths.h"
@@ -33,11 +33,9 @@ bool ini_line_matches(std::string_view line, std::string_view key) {
 bool IniFile::load(const std::filesystem::path& file) {
     path = file;
     // A folder or a device in the file's place counts as a file that cannot be opened.
-    if (!platform::is_file(file)) return false;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::optional<std::string> file_bytes = platform::read_file(file);
+    if (!file_bytes) return false;
+    const std::string& bytes = *file_bytes;
     std::vector<std::string> read;
     size_t pos = 0;
     while (pos < bytes.size()) {
@@ -72,6 +70,14 @@ std::string IniFile::get(std::string_view key, std::string_view default_value) c
 
 IniWrite IniFile::set(std::string_view key, std::string_view value) {
     load(path);
+    // A write that fails leaves the lines as they were, so nothing shows an unsaved value.
+    std::vector<std::string> before = lines;
+    IniWrite result = write_with(key, value);
+    if (result != IniWrite::Written) lines = std::move(before);
+    return result;
+}
+
+IniWrite IniFile::write_with(std::string_view key, std::string_view value) {
     std::string line;
     line.append(key).append(" = ").append(value);
     bool replaced = false;

@@ -31,8 +31,12 @@ class IniFile {
     std::string get(std::string_view key, std::string_view default_value) const;
 
     // Loads the file again (hand edits survive), sets the key's line to "key = value" or
-    // appends it, creates the folder and rewrites the file.
+    // appends it, creates the folder and rewrites the file. When that fails the lines stay as
+    // loaded.
     IniWrite set(std::string_view key, std::string_view value);
+
+  private:
+    IniWrite write_with(std::string_view key, std::string_view value);
 };
 
 // True when `line` holds `key`: not a comment, and the key is followed by a space, tab or "=".

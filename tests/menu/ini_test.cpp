@@ -98,7 +98,7 @@ TEST_F(IniFileOnDisk, LoadCutsLinesIntoPiecesAndSurvivesOddBytes) {
          {1023, 1023, 1023, 1023, 908, 19}},
         // The line end after a full piece arrives as an empty piece of its own.
         {"1023 bytes then LF", exact + "\nz=1\n", {1023, 0, 3}},
-        {"NUL bytes", std::string("a=\0\0b\nwindow = fullscreen\n", 25), {5, 19}},
+        {"NUL bytes", std::string("a=\0\0b\nwindow = fullscreen\n", 26), {5, 19}},
         {"empty file", "", {}},
     };
     for (const Row& row : rows) {
@@ -132,6 +132,8 @@ TEST_F(IniFileOnDisk, AFolderInThePlaceOfTheFileIsReportedNotWritten) {
     EXPECT_EQ(ini.get("vsync", "auto"), "off");
     EXPECT_EQ(ini.set("vsync", "clock"), IniWrite::NotWritten);
     EXPECT_TRUE(std::filesystem::is_directory(file));
+    // The unsaved change is not kept in memory either.
+    EXPECT_EQ(ini.get("vsync", "auto"), "off");
 }
 
 TEST_F(IniFileOnDisk, AFileInThePlaceOfTheFolderIsReportedNoFolder) {
@@ -145,7 +147,7 @@ TEST_F(IniFileOnDisk, AFileInThePlaceOfTheFolderIsReportedNoFolder) {
 TEST(IniFile, SetWithoutAPathReportsNoFolder) {
     IniFile ini;
     EXPECT_EQ(ini.set("vsync", "clock"), IniWrite::NoFolder);
-    EXPECT_EQ(ini.get("vsync", ""), "clock");
+    EXPECT_TRUE(ini.lines.empty());
 }
 
 }  // namespace

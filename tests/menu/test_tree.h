@@ -20,17 +20,25 @@ class TestTree {
             if (c == '/') c = '_';
         }
         root = std::filesystem::temp_directory_path() / name;
-        std::filesystem::remove_all(root);
+        force_remove(root);
         port = root / "port";
         build = port / "build";
         work = build / "work";
         std::filesystem::create_directories(work);
         resolve_paths_from(work / "VorrinLauncher.exe");
     }
-    ~TestTree() {
+    ~TestTree() { force_remove(root); }
+
+    // Also removes files a test made read-only (Windows refuses to delete those).
+    static void force_remove(const std::filesystem::path& dir) {
+        namespace fs = std::filesystem;
         std::error_code ec;
-        std::filesystem::permissions(root, std::filesystem::perms::all, ec);
-        std::filesystem::remove_all(root, ec);
+        for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end;
+             it.increment(ec)) {
+            std::error_code pec;
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, pec);
+        }
+        fs::remove_all(dir, ec);
     }
 
     // Writes `bytes` to the file, creating its folders.

@@ -1,4 +1,6 @@
 #include "install/bootstrap.h"
 
 // The runtime download and unpacking is not built yet: the bootstrap reports "not ready".
-int run_bootstrap() { return 1; }
+int run_bootstrap() {
+    return 1;
+}

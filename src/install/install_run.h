@@ -1,10 +1,34 @@
-// One weighted step of an install plan.
+// The install run: the weighted step list built from the installer's progress lines, and the
+// progress that the install page draws from it.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
+
+struct LauncherState;
+struct JsonValue;
 
 struct InstallStep {
+    enum Status : int32_t { Pending = 0, Running = 1, Ended = 2 };
+
     std::string id;
-    std::string label;
-    double weight = 0;
+    std::string title;
+    double weight = 1.0;  // estimated seconds, at least 1
+    int32_t status = Pending;
 };
+
+// Progress lines begin with these 7 bytes; the rest is a JSON object.
+inline constexpr std::string_view kProgressPrefix = "##vesk ";
+
+// Applies one progress event (the parsed object after the prefix). Unknown events are ignored.
+void apply_progress_event(LauncherState& state, const JsonValue& event, uint64_t now_ticks);
+
+struct InstallProgress {
+    double fraction = 0;  // 0 ... 1
+    int64_t minutes_left = 0;
+    std::string headline;  // "<step>  -  <n> %  -  <time left>", at most 159 bytes
+};
+
+InstallProgress install_progress(const LauncherState& state, uint64_t now_ticks);

@@ -7,7 +7,9 @@ std::filesystem::path utf8_to_path(std::string_view utf8) {
     return std::filesystem::path(std::string(utf8));
 }
 
-std::string path_to_utf8(const std::filesystem::path& path) { return path.native(); }
+std::string path_to_utf8(const std::filesystem::path& path) {
+    return path.native();
+}
 
 std::wstring utf8_to_wide(std::string_view utf8) {
     std::wstring out;

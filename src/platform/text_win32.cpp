@@ -30,6 +30,8 @@ std::filesystem::path utf8_to_path(std::string_view utf8) {
     return std::filesystem::path(utf8_to_wide(utf8));
 }
 
-std::string path_to_utf8(const std::filesystem::path& path) { return wide_to_utf8(path.native()); }
+std::string path_to_utf8(const std::filesystem::path& path) {
+    return wide_to_utf8(path.native());
+}
 
 }  // namespace platform

@@ -85,7 +85,8 @@ TestExit parse_test_exit(std::string_view text) {
     // strtoul on a 32-bit unsigned long: the magnitude saturates at ULONG_MAX, and a leading
     // minus sign negates it modulo 2^32.
     const char* p = s.c_str();
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
     bool negative = false;
     if (*p == '-' || *p == '+') negative = *p++ == '-';
     if (*p < '0' || *p > '9') return out;  // not a number: 0

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/exit_verdict.h"
 #include "install/bootstrap.h"
 #include "platform/entry.h"
 #include "platform/env.h"
@@ -24,6 +25,7 @@ void apply_test_exit(LauncherState& state) {
     TestExit test = parse_test_exit(*value);
     state.last_exit_code = test.code;
     if (test.log_path) state.game_log_path = platform::utf8_to_path(*test.log_path);
+    state.exit_verdict = classify_exit(state, state.last_exit_code);
 }
 
 int run_window(const WindowOptions& options) {

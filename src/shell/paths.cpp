@@ -7,11 +7,17 @@ namespace {
 
 PathSet g_paths;
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
+bool is_separator(char c) {
+    return c == '\\' || c == '/';
+}
 
-bool is_drive_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_drive_letter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
-bool has_drive(std::string_view p) { return p.size() >= 2 && is_drive_letter(p[0]) && p[1] == ':'; }
+bool has_drive(std::string_view p) {
+    return p.size() >= 2 && is_drive_letter(p[0]) && p[1] == ':';
+}
 
 // Length of the part that parent_path never removes: a drive ("C:"), a root separator, or both.
 size_t root_length(std::string_view p) {
@@ -42,9 +48,12 @@ std::string parent_path(std::string_view path) {
     size_t root = root_length(path);
     size_t end = path.size();
     // A trailing separator does not make an empty last element.
-    while (end > root && is_separator(path[end - 1])) --end;
-    while (end > root && !is_separator(path[end - 1])) --end;
-    while (end > root && is_separator(path[end - 1])) --end;
+    while (end > root && is_separator(path[end - 1]))
+        --end;
+    while (end > root && !is_separator(path[end - 1]))
+        --end;
+    while (end > root && is_separator(path[end - 1]))
+        --end;
     return std::string(path.substr(0, end));
 }
 
@@ -78,6 +87,10 @@ void resolve_paths_from(const std::filesystem::path& launcher_exe) {
     g_paths = make_path_set(launcher_exe);
 }
 
-void resolve_paths() { resolve_paths_from(platform::own_executable_path()); }
+void resolve_paths() {
+    resolve_paths_from(platform::own_executable_path());
+}
 
-const PathSet& paths() { return g_paths; }
+const PathSet& paths() {
+    return g_paths;
+}

@@ -9,7 +9,8 @@ namespace {
 std::vector<std::string> words(const std::string& line) {
     std::vector<std::string> out{"VorrinLauncher.exe"};
     std::istringstream in(line);
-    for (std::string w; in >> w;) out.push_back(w == "''" ? std::string() : w);
+    for (std::string w; in >> w;)
+        out.push_back(w == "''" ? std::string() : w);
     return out;
 }
 
@@ -32,6 +33,7 @@ constexpr auto W = RunMode::Window;
 constexpr auto N = StartAction::None;
 
 TEST(CommandLine, ModesAndOptions) {
+    // clang-format off
     const Row rows[] = {
         {"", W, nullptr, "", nullptr, nullptr, -1, nullptr, false, false, N, false},
         {"--bootstrap", RunMode::Bootstrap, nullptr, "", nullptr, nullptr, -1, nullptr, false, false, N, false},
@@ -70,6 +72,7 @@ TEST(CommandLine, ModesAndOptions) {
         {"--play", W, nullptr, "", nullptr, nullptr, -1, nullptr, true, false, StartAction::Play, true},
         {"--PLAY --unknown 5", W, nullptr, "", nullptr, nullptr, -1, nullptr, false, false, N, false},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
         CommandLine cl = parse_command_line(words(row.line));
@@ -121,8 +124,8 @@ TEST(CommandLine, NoArgumentsAtAll) {
 
 TEST(CommandLine, ShotPageWords) {
     const std::pair<const char*, uint32_t> rows[] = {
-        {"", 0},         {"settings", 1}, {"saves", 2},  {"controls", 3}, {"more", 4},
-        {"install", 6},  {"Saves", 0},    {"home", 0},   {"--play", 0},
+        {"", 0},        {"settings", 1}, {"saves", 2}, {"controls", 3}, {"more", 4},
+        {"install", 6}, {"Saves", 0},    {"home", 0},  {"--play", 0},
     };
     for (auto [word, page] : rows) {
         SCOPED_TRACE(word);

@@ -1,0 +1,98 @@
+#include "install/install_run.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "install/json.h"
+#include "shell/state.h"
+
+void apply_progress_event(LauncherState& state, const JsonValue& event, uint64_t now_ticks) {
+    const JsonValue& ev = event.member("ev");
+    if (ev.kind != JsonValue::String) return;
+    const std::string& kind = ev.text;
+    if (kind == "progress") {
+        state.step_done = event.member("done").number;
+        state.step_total = event.member("total").number;
+    } else if (kind == "error") {
+        state.install_error = event.member("msg").as_string();
+        state.install_hint = event.member("hint").as_string();
+    } else if (kind == "plan") {
+        state.install_steps.clear();
+        for (const JsonValue& s : event.member("steps").items) {
+            InstallStep step;
+            step.id = s.member("id").as_string();
+            step.title = s.member("title").as_string();
+            step.weight = std::max(s.member("est_s").number, 1.0);
+            state.install_steps.push_back(std::move(step));
+        }
+    } else if (kind == "step") {
+        std::string id = event.member("id").as_string();
+        std::string step_state = event.member("state").as_string();
+        auto it = std::find_if(state.install_steps.begin(), state.install_steps.end(),
+                               [&](const InstallStep& s) { return s.id == id; });
+        if (it == state.install_steps.end()) {
+            state.install_steps.push_back(InstallStep{id, id, 1.0, InstallStep::Pending});
+            it = state.install_steps.end() - 1;
+        }
+        if (step_state == "start") {
+            it->status = InstallStep::Running;
+            state.current_step = static_cast<int32_t>(it - state.install_steps.begin());
+            state.step_start_ticks = now_ticks;
+            state.step_done = 0;
+            state.step_total = 0;
+        } else {
+            it->status = InstallStep::Ended;
+            if (step_state == "fail" && state.install_error.empty()) {
+                state.install_error = event.member("msg").as_string();
+            }
+        }
+    } else if (kind == "done") {
+        if (!event.member("ok").boolean && state.install_error.empty()) {
+            state.install_error = event.member("msg").as_string();
+        }
+    }
+}
+
+InstallProgress install_progress(const LauncherState& state, uint64_t now_ticks) {
+    const auto& steps = state.install_steps;
+    double total = 0;
+    double done = 0;
+    for (const InstallStep& s : steps) {
+        total += s.weight;
+        if (s.status == InstallStep::Ended) done += s.weight;
+    }
+    bool current_valid =
+        state.current_step >= 0 && static_cast<size_t>(state.current_step) < steps.size();
+    if (current_valid) {
+        const InstallStep& s = steps[static_cast<size_t>(state.current_step)];
+        if (s.status != InstallStep::Ended) {
+            double p;
+            if (state.step_total > 0) {
+                p = state.step_done / state.step_total;
+            } else {
+                // Without reported amounts a step creeps forward by time, never past 95 %.
+                double elapsed =
+                    static_cast<double>(now_ticks - std::min(now_ticks, state.step_start_ticks));
+                p = std::min(elapsed / 1000.0 / s.weight, 0.95);
+            }
+            // Amounts from the script are outside input: NaN or negative counts as nothing done.
+            if (!(p >= 0)) p = 0;
+            done += s.weight * std::min(p, 1.0);
+        }
+    }
+    InstallProgress out;
+    out.fraction = total > 0 ? std::min(done / total, 1.0) : 0;
+    if (!(out.fraction >= 0)) out.fraction = 0;
+    double minutes = std::max(total - done, 0.0) / 60.0 + 0.5;
+    out.minutes_left = minutes < 1e9 ? static_cast<int64_t>(minutes) : 1000000000;
+    std::string step_text =
+        current_valid ? steps[static_cast<size_t>(state.current_step)].title : "Starting";
+    std::string time_text = out.minutes_left < 2
+                                ? std::string("about a minute left")
+                                : "about " + std::to_string(out.minutes_left) + " minutes left";
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer, "%s  -  %d %%  -  %s", step_text.c_str(),
+                  static_cast<int>(100 * out.fraction), time_text.c_str());
+    out.headline = buffer;
+    return out;
+}

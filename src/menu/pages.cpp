@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "install/install_state.h"
+#include "menu/install_inputs.h"
 #include "menu/settings.h"
 #include "platform/fs.h"
 #include "shell/paths.h"
@@ -207,7 +208,7 @@ void install_rows(LauncherState& s) {
             add(s, "BACK");
             break;
         default:
-            // The input rows of the idle and inputs-ready phases come with the install inputs.
+            s.rows = install_input_rows(s);
             break;
     }
 }

@@ -331,6 +331,11 @@ TEST_F(MenuTest, FocusStaysInsideTheRows) {
     state->install_phase = Installing;
     rebuild_rows(*state);
     EXPECT_EQ(state->focused_row, 0);
+    // And back to the six input rows when it stops.
+    state->install_phase = Idle;
+    rebuild_rows(*state);
+    EXPECT_EQ(state->rows.size(), 6u);
+    EXPECT_EQ(state->focused_row, 0);
 }
 
 TEST(ValueColour, ByTextFirstMatchWins) {

@@ -30,6 +30,9 @@ void apply_test_exit(LauncherState& state) {
 
 int run_window(const WindowOptions& options) {
     resolve_paths();
+    // One click on the close button must be one close request: by default SDL follows the
+    // last window's close request with a quit event, which would pass the install's warning.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) return 1;
 
     SDL_Window* window = nullptr;

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "menu/actions.h"
+#include "menu/menu_fixture.h"
 #include "menu/menu_list.h"
 #include "menu/pages.h"
-#include "menu/test_tree.h"
 #include "shell/state.h"
 
 namespace {
@@ -52,12 +52,10 @@ SDL_Event gamepad_button(SDL_GamepadButton button) {
     return e;
 }
 
-class InputTest : public testing::Test {
+class InputTest : public MenuTest {
   protected:
     void SetUp() override {
-        state = std::make_unique<LauncherState>();
-        state->graphics_ini.load(paths().graphics_ini);
-        state->launcher_ini.load(paths().launcher_ini);
+        MenuTest::SetUp();
         rebuild_rows(*state);
     }
     void send(const SDL_Event& e) { handle_event(*state, e); }
@@ -69,9 +67,6 @@ class InputTest : public testing::Test {
     float row_y(int i) const {
         return (static_cast<float>(i) * state->row_pitch + state->list_top) * state->canvas_height;
     }
-
-    TestTree tree;
-    std::unique_ptr<LauncherState> state;
 };
 
 TEST_F(InputTest, FocusWrapsAroundWithKeysAndDpad) {

@@ -1,10 +1,53 @@
-// A texture with its size.
+// Pictures of the work folder as textures, and the window icon.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
+struct SDL_Window;
+struct LauncherState;
 
 struct Image {
-    SDL_Texture* texture = nullptr;  // owned by the renderer; null = none
-    float width = 0;
+    // ABGR8888, static, blended, linear scaling. Owned by the renderer; null = none.
+    SDL_Texture* texture = nullptr;
+    float width = 0;  // the picture's size, kept even when its texture could not be made
     float height = 0;
 };
+
+// Decoded RGBA bytes (R, G, B, A in memory), freed with stb_image's own free.
+struct DecodedImage {
+    struct Free {
+        void operator()(uint8_t* pixels) const;
+    };
+    std::unique_ptr<uint8_t, Free> pixels;
+    int width = 0;
+    int height = 0;
+};
+
+// A PNG or JPEG file as 8-bit RGBA; no pixels when it cannot be opened or decoded.
+DecodedImage decode_image_file(const std::filesystem::path& path);
+
+// No texture on any failure.
+Image load_image_texture(SDL_Renderer* renderer, const std::filesystem::path& path);
+
+// The drawn 64 x 64 round face used as the window icon when there is no logo; null when SDL
+// cannot make the surface.
+SDL_Surface* make_default_icon();
+
+// The logo file as the window icon, else the drawn face.
+void set_window_icon(SDL_Window* window, const std::filesystem::path& logo_file);
+
+// The files of the work folder, in the order tried.
+std::filesystem::path logo_file(const std::filesystem::path& work_dir);
+std::filesystem::path background_jpeg_file(const std::filesystem::path& work_dir);
+std::filesystem::path background_png_file(const std::filesystem::path& work_dir);
+
+// The logo, and the background from the JPEG or, only when that gave no texture, the PNG.
+void load_images(LauncherState& state, const std::filesystem::path& work_dir);
+// After an install: the same files again; the new pictures replace the old ones, so pictures
+// that the install put into the work folder appear without a restart.
+void reload_images(LauncherState& state, const std::filesystem::path& work_dir);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,6 +24,9 @@ std::optional<std::string> read_file_prefix(const std::filesystem::path& path, s
 
 // Last write time; nullopt when it cannot be read.
 std::optional<std::filesystem::file_time_type> last_write_time(const std::filesystem::path& path);
+
+// fopen with a native path (_wfopen on Windows); null when it cannot be opened.
+std::FILE* open_file(const std::filesystem::path& path, const char* mode);
 
 // Creates the folder and every missing parent; true when it exists afterwards.
 bool create_directories(const std::filesystem::path& path);

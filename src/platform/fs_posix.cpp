@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <system_error>
 
 #include "platform/fs.h"
@@ -9,6 +10,14 @@ std::filesystem::path own_executable_path() {
     auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return {};
     return p;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+std::FILE* open_file(const std::filesystem::path& path, const char* mode) {
+    return std::fopen(path.c_str(), mode);
 }
 
 }  // namespace platform

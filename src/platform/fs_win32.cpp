@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <cstdio>
+#include <string>
+
 #include "platform/fs.h"
 
 namespace platform {
@@ -10,6 +13,15 @@ std::filesystem::path own_executable_path() {
     DWORD n = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
     if (n == 0) return {};
     return std::filesystem::path(std::wstring(buffer, n));
+}
+
+}  // namespace platform
+
+namespace platform {
+
+std::FILE* open_file(const std::filesystem::path& path, const char* mode) {
+    std::wstring wide_mode(mode, mode + std::char_traits<char>::length(mode));
+    return _wfopen(path.c_str(), wide_mode.c_str());
 }
 
 }  // namespace platform

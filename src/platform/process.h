@@ -1,7 +1,17 @@
 // Processes the launcher starts and watches.
+//
+// A command line is one wide string on every platform, program first, built with the Windows
+// quoting rules. On POSIX it is split back into argv with those same rules, so a quoted path
+// means the same thing on both builds.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -15,5 +25,66 @@ struct ProcessRecord {
 
     bool running() const { return process != 0; }
 };
+
+// An installer child: its process, the job that holds it and everything it starts, and the read
+// end of the one pipe that carries its standard output and standard error.
+// Windows: HANDLE values. POSIX: process = pid, job = its process group id, output = a descriptor.
+struct JobChild {
+    uintptr_t process = 0;  // 0 = not started
+    uintptr_t job = 0;      // 0 = none (the child then dies only by terminate_child on itself)
+    intptr_t output = -1;   // -1 = none
+    uint32_t process_id = 0;
+};
+
+// Starts the command line with standard input from the null device and standard output and
+// error both into one new pipe, inside a kill-on-close job (POSIX: a process group of its own,
+// and the child dies with the thread that started it). The child runs only once it is in the
+// job, so whatever it starts is in the job too. An empty working folder keeps the current one.
+// process == 0 when the program could not be started; nothing is left open then.
+JobChild start_job_child(std::wstring_view command_line, const std::filesystem::path& working_dir);
+
+// Reads what is there (at most size bytes, waiting for at least one); 0 at the end of the pipe
+// (every writer gone) or on a read error.
+size_t read_pipe(intptr_t pipe, char* buffer, size_t size);
+void close_pipe(intptr_t pipe);
+
+// True when the process has ended (or cannot be asked); never waits. Does not reap it.
+bool child_has_ended(uintptr_t process);
+
+// Ends the whole job (exit code 1); without a job, the process alone.
+void terminate_child(uintptr_t process, uintptr_t job);
+
+// Reads the exit code (1 when it cannot be read, 259 while the process still runs, as Windows
+// says STILL_ACTIVE), releases the process and closes the job, which ends whatever still runs
+// in it. POSIX: a process ended by a signal gives 128 + the signal number.
+uint32_t finish_child(uintptr_t process, uintptr_t job);
+
+// Runs the command line to its end with this process's own standard handles, no window and no
+// job. The exit code, or -1 when the program could not be started.
+int run_and_wait(std::wstring_view command_line, const std::filesystem::path& working_dir);
+
+// Starts the command line and lets it go: no handles are inherited beyond the standard ones of
+// the system's choosing, nothing is waited for. The process id, 0 when it could not start.
+uint32_t start_detached(std::wstring_view command_line, const std::filesystem::path& working_dir);
+
+// The Windows rules (CommandLineToArgvW) for splitting a command line into arguments: the
+// program name ends at the first space or tab, or at its closing quote; in the arguments,
+// 2n backslashes before a quote give n and the quote toggles quoting, 2n+1 give n and a
+// literal quote, and two quotes inside quotes give a literal quote.
+std::vector<std::wstring> split_command_line(std::wstring_view command_line);
+
+// This program's arguments in UTF-8, program first (on Windows from the wide command line).
+std::vector<std::string> own_arguments();
+uint32_t current_process_id();
+
+// True while a process with this id exists and has not ended (a zombie counts as ended).
+bool process_exists(uint32_t process_id);
+
+// Opens a file for appending in binary mode ("ab"); null when it cannot be opened.
+std::FILE* open_append(const std::filesystem::path& path);
+
+// Writes bytes to standard output or error unchanged (no text-mode line-end translation).
+void write_standard_output(std::string_view bytes);
+void write_standard_error(std::string_view bytes);
 
 }  // namespace platform

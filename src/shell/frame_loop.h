@@ -1,6 +1,7 @@
 // The window, the off-screen canvas of the screenshot mode, and the per-frame loop.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -20,13 +21,33 @@ WindowSize initial_window_size(bool bounds_ok, int usable_width, int usable_heig
 // Creates the window and its renderer; false with SDL's error set when either fails.
 bool create_window(bool hidden, SDL_Window** window, SDL_Renderer** renderer);
 
+inline constexpr int kCanvasWidth = 1600;
+inline constexpr int kCanvasHeight = 900;
+// The screenshot is taken once more than 1.2 s of the loop have passed.
+inline constexpr uint64_t kShotDelayNs = 1200000000ull;
+
 // The 1600 x 900 canvas that the screenshot mode draws into; null when it cannot be made.
 SDL_Texture* create_canvas(SDL_Renderer* renderer);
 
 struct LoopOptions {
-    SDL_Texture* canvas = nullptr;           // draw here instead of the window
-    std::optional<std::string> shot_file;    // set: screenshot mode, save after 1.2 s and end
-    bool headless = false;                   // no frame at all
+    SDL_Texture* canvas = nullptr;         // draw here instead of the window
+    std::optional<std::string> shot_file;  // set: screenshot mode, save after 1.2 s and end
+    bool headless = false;                 // no frame at all
 };
 
 void run_frame_loop(LauncherState& state, const LoopOptions& options);
+
+// Seconds since *previous, at most 0.1 so that animations do not jump after a stall; moves
+// *previous to now.
+float frame_step_seconds(uint64_t& previous_ns, uint64_t now_ns);
+
+// One whole frame from the state, into the canvas when there is one, else the window.
+void draw_frame(LauncherState& state, SDL_Texture* canvas);
+
+// A request to close the window. While an install runs the first one only warns and the
+// second ends the launcher; otherwise the launcher ends at once.
+void request_close(LauncherState& state);
+
+// Reads the current render target back and writes it as a BMP file; prints "saved <file>" or
+// "could not save <file>". True when saved.
+bool take_screenshot(SDL_Renderer* renderer, const std::string& file);

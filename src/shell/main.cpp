@@ -2,10 +2,13 @@
 #include <SDL3/SDL.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "draw/font.h"
+#include "draw/images.h"
 #include "game/exit_verdict.h"
 #include "install/bootstrap.h"
 #include "platform/entry.h"
@@ -44,10 +47,17 @@ int run_window(const WindowOptions& options) {
         return 1;
     }
 
+    const std::filesystem::path& work_dir = paths().work_dir;
+    set_window_icon(window, logo_file(work_dir));
+
     auto state = std::make_unique<LauncherState>();
     state->window = window;
     state->renderer = renderer;
     state->draw_renderer = renderer;
+    // Call point: graphics_ini and launcher_ini are loaded here, before the font.
+    load_font(state->font);
+    load_images(*state, work_dir);
+    // Call point: the first refresh_state, after the pictures.
 
     apply_test_exit(*state);
 
@@ -99,4 +109,6 @@ int main_function(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return platform::run_app(argc, argv, main_function); }
+int main(int argc, char** argv) {
+    return platform::run_app(argc, argv, main_function);
+}

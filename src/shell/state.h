@@ -21,6 +21,7 @@
 
 struct SDL_Window;
 struct SDL_Renderer;
+struct SDL_Texture;
 
 struct LauncherState {
     float canvas_width = 1600;
@@ -37,6 +38,7 @@ struct LauncherState {
     Font font;
     Image logo;
     Image background;
+    SDL_Texture* shade_layer = nullptr;  // the frame's shade quads, drawn once per output size
     IniFile graphics_ini;
     IniFile launcher_ini;
     std::filesystem::path game_folder;

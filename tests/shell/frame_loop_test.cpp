@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "draw/font.h"
+#include "draw/images.h"
+#include "draw/render_fixture.h"
 #include "shell/state.h"
 
 namespace {
@@ -13,11 +18,9 @@ TEST(WindowSize, FromUsableBounds) {
         int want_w, want_h;
     };
     const Row rows[] = {
-        {true, 2560, 1400, 1792, 1008},
-        {true, 1920, 1040, 1344, 756},
+        {true, 2560, 1400, 1792, 1008}, {true, 1920, 1040, 1344, 756},
         {true, 1920, 900, 1280, 720},  // the 80 % height limit
-        {false, 2560, 1400, 1600, 900},
-        {true, 0, 1080, 1600, 900},
+        {false, 2560, 1400, 1600, 900}, {true, 0, 1080, 1600, 900},
         {true, 1920, -1, 1600, 900},
     };
     for (const Row& row : rows) {
@@ -45,6 +48,237 @@ TEST(LauncherState, ValuesBeforeTheFirstFrame) {
     EXPECT_EQ(s.install_phase, Idle);
     EXPECT_FALSE(s.game_process.running());
     EXPECT_EQ(s.window, nullptr);
+}
+
+TEST(FrameStep, SecondsSinceThePreviousFrameClampedToATenth) {
+    struct Row {
+        uint64_t previous, now;
+        float want;
+    };
+    const Row rows[] = {
+        {1000, 1000, 0},      {0, 16666667, 0.016666667f}, {5000000000ull, 5100000000ull, 0.1f},
+        {0, 100000001, 0.1f}, {0, 7000000000ull, 0.1f},  // a stall: the animations do not jump
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.now - row.previous);
+        uint64_t previous = row.previous;
+        EXPECT_NEAR(frame_step_seconds(previous, row.now), row.want, 1e-6f);
+        EXPECT_EQ(previous, row.now);
+    }
+}
+
+TEST(CloseRequest, TwoAreNeededWhileAnInstallRuns) {
+    LauncherState s;
+    s.install_phase = Installing;
+    request_close(s);
+    EXPECT_TRUE(s.close_requested);
+    EXPECT_FALSE(s.quit_requested);
+    EXPECT_FALSE(s.status_ok);
+    EXPECT_EQ(s.status_text,
+              "Closing stops the install (it goes on where it was when you press PLAY again). "
+              "Close again to stop.");
+    request_close(s);
+    EXPECT_TRUE(s.quit_requested);
+
+    for (int32_t phase : {Idle, PreparingRuntime, FindingInputs, InputsReady, Failed}) {
+        SCOPED_TRACE(phase);
+        LauncherState other;
+        other.install_phase = phase;
+        request_close(other);
+        EXPECT_TRUE(other.quit_requested);
+        EXPECT_FALSE(other.close_requested);
+        EXPECT_TRUE(other.status_text.empty());
+    }
+}
+
+// The frame drawn into a 1600 x 900 canvas on SDL's software renderer.
+class Frame : public testing::Test {
+  protected:
+    SoftwareCanvas canvas{1600, 900};
+    LauncherState state;
+    TempFolder work;
+
+    void SetUp() override {
+        ASSERT_TRUE(canvas.ok()) << SDL_GetError();
+        state.window = canvas.window();
+        state.renderer = state.draw_renderer = canvas.renderer();
+    }
+    void draw() {
+        draw_frame(state, canvas.target());
+        canvas.read();
+    }
+};
+
+// The gradient under the four shades, as the frame's palette defines them.
+Rgba expected_home_pixel(int px, int py, float W = 1600, float H = 900) {
+    float x = px + 0.5f, y = py + 0.5f, u = x / W, v = y / H;
+    const float tl[3] = {0.1f, 0.42f, 0.7f}, tr[3] = {0.2f, 0.6f, 0.8f}, br[3] = {0.1f, 0.3f, 0.2f},
+                bl[3] = {0.05f, 0.18f, 0.32f};
+    float c[3];
+    for (int i = 0; i < 3; ++i) {
+        // The quad is two triangles split along its top-left to bottom-right diagonal.
+        c[i] = u >= v ? tl[i] * (1 - u) + tr[i] * (u - v) + br[i] * v
+                      : tl[i] * (1 - v) + br[i] * u + bl[i] * (v - u);
+    }
+    float keep = 1;
+    if (x < 0.3f * W) keep *= 1 - (0.84f - 0.26f * x / (0.3f * W));
+    if (x >= 0.3f * W && x < 0.68f * W) keep *= 1 - 0.58f * (1 - (x - 0.3f * W) / (0.38f * W));
+    if (y >= 0.62f * H) keep *= 1 - 0.7f * (y - 0.62f * H) / (0.38f * H);
+    if (y < 0.16f * H) keep *= 1 - 0.3f * (1 - y / (0.16f * H));
+    auto byte = [&](float f) { return static_cast<int>(std::lround(f * keep * 255)); };
+    return {byte(c[0]), byte(c[1]), byte(c[2]), 255};
+}
+
+TEST_F(Frame, GradientUnderTheShadesWithoutABackground) {
+    draw();
+    EXPECT_EQ(state.canvas_width, 1600);
+    EXPECT_EQ(state.canvas_height, 900);
+    const std::pair<int, int> points[] = {{0, 0},      {1599, 0},   {1599, 899}, {0, 899},
+                                          {300, 700},  {1200, 300}, {700, 50},   {1000, 600},
+                                          {1550, 880}, {800, 450}};
+    for (auto [x, y] : points) {
+        SCOPED_TRACE(testing::Message() << x << "," << y);
+        Rgba want = expected_home_pixel(x, y);
+        EXPECT_TRUE(near(canvas.pixel(x, y), want, 3)) << canvas.pixel(x, y) << " want " << want;
+    }
+}
+
+TEST_F(Frame, ShadesFollowAChangeOfOutputSize) {
+    draw();
+    SDL_Texture* small = SDL_CreateTexture(canvas.renderer(), SDL_PIXELFORMAT_ABGR8888,
+                                           SDL_TEXTUREACCESS_TARGET, 960, 540);
+    ASSERT_NE(small, nullptr);
+    draw_frame(state, small);
+    EXPECT_EQ(state.canvas_width, 960);
+    SDL_Surface* raw = SDL_RenderReadPixels(canvas.renderer(), nullptr);
+    ASSERT_NE(raw, nullptr);
+    SDL_Surface* pixels = SDL_ConvertSurface(raw, SDL_PIXELFORMAT_ABGR8888);
+    SDL_DestroySurface(raw);
+    ASSERT_NE(pixels, nullptr);
+    for (auto [x, y] : {std::pair{0, 0}, {959, 539}, {200, 300}, {500, 100}, {700, 400}}) {
+        SCOPED_TRACE(testing::Message() << x << "," << y);
+        const auto* p = static_cast<const uint8_t*>(pixels->pixels) + y * pixels->pitch + x * 4;
+        Rgba got{p[0], p[1], p[2], p[3]};
+        Rgba want = expected_home_pixel(x, y, 960, 540);
+        EXPECT_TRUE(near(got, want, 3)) << got << " want " << want;
+    }
+    SDL_DestroySurface(pixels);
+}
+
+TEST_F(Frame, BackgroundCoversTheCanvasAndDrifts) {
+    state.background = load_image_texture(canvas.renderer(), test_file("halves.png"));
+    ASSERT_NE(state.background.texture, nullptr);
+    auto red = [](Rgba c) { return c.r > 100 && c.b < 10; };
+    auto blue = [](Rgba c) { return c.b > 100 && c.r < 10; };
+
+    draw();  // t = 0: the border of the halves is at the centre
+    EXPECT_TRUE(red(canvas.pixel(790, 400))) << canvas.pixel(790, 400);
+    EXPECT_TRUE(blue(canvas.pixel(810, 400))) << canvas.pixel(810, 400);
+    // Modulated by (0.86, 0.86, 0.9) where no shade lies; the edges are covered.
+    canvas.expect_pixels({{1400, 400, {0, 0, 230, 255}}, {1599, 450, {0, 0, 230, 255}}}, 2);
+
+    state.anim_seconds = 10 * 3.1415927f;  // sin(0.05 t) = 1: the picture is 0.012 W right
+    draw();
+    EXPECT_TRUE(red(canvas.pixel(812, 400))) << canvas.pixel(812, 400);
+    EXPECT_TRUE(blue(canvas.pixel(826, 400))) << canvas.pixel(826, 400);
+}
+
+TEST_F(Frame, DrawnTitleInWhiteAndOrangeWithAFontAndNoLogo) {
+    ASSERT_TRUE(load_font(state.font, {test_file("font.ttf")}));
+    draw();
+    EXPECT_GT(canvas.count(100, 100, 400, 160, {255, 255, 255, 255}, 30), 400);
+    EXPECT_GT(canvas.count(100, 188, 360, 220, {250, 178, 76, 255}, 30), 100);
+    // The shadows: darker than the bare frame just right of and below the strokes.
+    int darker = 0;
+    for (int y = 100; y < 165; ++y) {
+        for (int x = 100; x < 400; ++x) {
+            Rgba got = canvas.pixel(x, y), bare = expected_home_pixel(x, y);
+            if (got.r + got.g + got.b + 6 < bare.r + bare.g + bare.b) ++darker;
+        }
+    }
+    EXPECT_GT(darker, 50);
+}
+
+TEST_F(Frame, NoFontNoTextButShapesStillDrawn) {
+    draw();
+    EXPECT_EQ(canvas.count(100, 100, 400, 220, {255, 255, 255, 255}, 60), 0);
+    EXPECT_EQ(canvas.count(100, 188, 360, 220, {250, 178, 76, 255}, 40), 0);
+    canvas.expect_pixels({{1599, 0, expected_home_pixel(1599, 0)}}, 3);
+}
+
+TEST_F(Frame, LogoInPlaceOfTheTextKeepingItsSeeThroughParts) {
+    ASSERT_TRUE(load_font(state.font, {test_file("font.ttf")}));
+    state.logo = load_image_texture(canvas.renderer(), test_file("alpha.png"));
+    ASSERT_NE(state.logo.texture, nullptr);
+    draw();
+    // 40 x 20 shown 0.3 H high at (0.055 W, 0.055 H): x 88 ... 628, y 49.5 ... 319.5.
+    canvas.expect_pixels({{500, 200, {30, 60, 250, 255}}, {620, 315, {30, 60, 250, 255}}}, 0);
+    canvas.expect_pixels(
+        {{200, 200, expected_home_pixel(200, 200)}, {640, 200, expected_home_pixel(640, 200)}}, 3);
+    EXPECT_EQ(canvas.count(100, 100, 400, 220, {255, 255, 255, 255}, 60), 0);
+}
+
+TEST(Canvas, Is1600By900AndARenderTarget) {
+    SoftwareCanvas canvas(16, 16);
+    ASSERT_TRUE(canvas.ok());
+    SDL_Texture* texture = create_canvas(canvas.renderer());
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->w, 1600);
+    EXPECT_EQ(texture->h, 900);
+    EXPECT_EQ(texture->format, SDL_PIXELFORMAT_ABGR8888);
+    EXPECT_EQ(SDL_GetNumberProperty(SDL_GetTextureProperties(texture),
+                                    SDL_PROP_TEXTURE_ACCESS_NUMBER, -1),
+              SDL_TEXTUREACCESS_TARGET);
+}
+
+class Loop : public Frame {};
+
+TEST_F(Loop, HeadlessRunsNoPass) {
+    LoopOptions options;
+    options.headless = true;
+    run_frame_loop(state, options);
+    EXPECT_EQ(state.anim_seconds, 0);
+}
+
+TEST_F(Loop, ScreenshotAfterMoreThanASecondOfAnimation) {
+    std::string file = platform::path_to_utf8(work.path() / "shot.bmp");
+    LoopOptions options;
+    options.canvas = canvas.target();
+    options.shot_file = file;
+    testing::internal::CaptureStdout();
+    run_frame_loop(state, options);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "saved " + file + "\n");
+    EXPECT_GT(state.anim_seconds, 0);
+    SDL_Surface* bmp = SDL_LoadBMP(file.c_str());
+    ASSERT_NE(bmp, nullptr) << SDL_GetError();
+    EXPECT_EQ(bmp->w, 1600);
+    EXPECT_EQ(bmp->h, 900);
+    SDL_DestroySurface(bmp);
+}
+
+TEST_F(Loop, CloseTwiceDuringAnInstallEndsTheLoop) {
+    state.install_phase = Installing;
+    SDL_Event quit{};
+    quit.type = SDL_EVENT_QUIT;
+    ASSERT_TRUE(SDL_PushEvent(&quit));
+    ASSERT_TRUE(SDL_PushEvent(&quit));
+    run_frame_loop(state, LoopOptions{canvas.target(), std::nullopt, false});
+    EXPECT_TRUE(state.close_requested);
+    EXPECT_TRUE(state.quit_requested);
+    EXPECT_FALSE(state.status_ok);
+}
+
+TEST_F(Loop, NothingIsDrawnWhileTheGameRuns) {
+    canvas.clear(1, 2, 3);
+    state.game_process.process = 1;  // stands for a running game; nothing polls it yet
+    SDL_Event quit{};
+    quit.type = SDL_EVENT_QUIT;
+    ASSERT_TRUE(SDL_PushEvent(&quit));
+    run_frame_loop(state, LoopOptions{canvas.target(), std::nullopt, false});
+    state.game_process.process = 0;
+    EXPECT_TRUE(state.quit_requested);
+    canvas.read();
+    canvas.expect_pixels({{800, 450, {1, 2, 3, 255}}}, 0);
 }
 
 }  // namespace

@@ -1,0 +1,307 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
+#include "platform/process.h"
+#include "platform/text.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+// What a spawn does besides running the program.
+struct SpawnOptions {
+    bool own_group = false;  // a process group of its own, killed as one
+    bool die_with_parent = false;
+    int output = -1;     // descriptor for standard output and error; -1 = inherit
+    bool quiet = false;  // all three standard streams on /dev/null
+};
+
+// The executable the Windows loader would take for the first argument: a name with a slash is
+// taken as it is (from our own current folder), a bare name is looked for on the PATH.
+std::string resolve_program(const std::string& name) {
+    if (name.empty()) return {};
+    if (name.find('/') != std::string::npos) {
+        if (name.front() == '/') return name;
+        std::error_code ec;
+        auto cwd = std::filesystem::current_path(ec);
+        return ec ? name : (cwd / name).string();
+    }
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string dir = dirs.substr(start, end - start);
+        std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+uint32_t exit_code_from_status(int status) {
+    if (WIFEXITED(status)) return static_cast<uint32_t>(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return 128u + static_cast<uint32_t>(WTERMSIG(status));
+    return 1;
+}
+
+void write_all(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+// fork and exec. Everything the child needs is prepared before the fork, so the child only makes
+// async-signal-safe calls. An exec failure comes back through a close-on-exec pipe, so "could
+// not start" is a result here and not a child that exits with some code. Returns the pid or -1.
+pid_t spawn(std::wstring_view command_line, const std::filesystem::path& working_dir,
+            const SpawnOptions& options) {
+    std::vector<std::string> args;
+    for (const auto& wide : split_command_line(command_line))
+        args.push_back(wide_to_utf8(wide));
+    if (args.empty() || args[0].empty()) return -1;
+    std::string program = resolve_program(args[0]);
+    if (program.empty()) return -1;
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::string cwd = working_dir.empty() ? std::string() : working_dir.string();
+
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return -1;
+    int null_in = -1;
+    int null_out = -1;
+    if (options.output >= 0 || options.quiet) null_in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (options.quiet) null_out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+
+    pid_t parent = ::getpid();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int error = 0;
+        if (options.own_group) ::setpgid(0, 0);
+#ifdef __linux__
+        // Fires when the thread that forked ends; the launcher starts its children on the main
+        // thread, so this is the launcher's end.
+        if (options.die_with_parent) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent) ::_exit(127);
+        }
+#endif
+        if (null_in >= 0) ::dup2(null_in, 0);
+        if (options.output >= 0) {
+            ::dup2(options.output, 1);
+            ::dup2(options.output, 2);
+        }
+        if (null_out >= 0) {
+            ::dup2(null_out, 1);
+            ::dup2(null_out, 2);
+        }
+#ifdef CLOSE_RANGE_CLOEXEC
+        // Descriptors some library opened without close-on-exec stay with us, as a Windows
+        // child gets only inheritable handles.
+        ::close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);
+#endif
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::signal(SIGPIPE, SIG_DFL);
+        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) {
+            error = errno;
+        } else {
+            ::execve(program.c_str(), argv.data(), environ);
+            error = errno;
+        }
+        write_all(report[1], reinterpret_cast<const char*>(&error), sizeof error);
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    if (null_in >= 0) ::close(null_in);
+    if (null_out >= 0) ::close(null_out);
+    if (pid < 0) {
+        ::close(report[0]);
+        return -1;
+    }
+    // Also from this side, so the group exists before anyone signals it.
+    if (options.own_group) ::setpgid(pid, pid);
+
+    int error = 0;
+    ssize_t got;
+    do {
+        got = ::read(report[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (got > 0) {
+        int status;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return -1;
+    }
+    return pid;
+}
+
+}  // namespace
+
+JobChild start_job_child(std::wstring_view command_line, const std::filesystem::path& working_dir) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return {};
+    SpawnOptions options;
+    options.own_group = true;
+    options.die_with_parent = true;
+    options.output = fds[1];
+    pid_t pid = spawn(command_line, working_dir, options);
+    ::close(fds[1]);
+    if (pid <= 0) {
+        ::close(fds[0]);
+        return {};
+    }
+    JobChild child;
+    child.process = static_cast<uintptr_t>(pid);
+    child.job = static_cast<uintptr_t>(pid);
+    child.output = fds[0];
+    child.process_id = static_cast<uint32_t>(pid);
+    return child;
+}
+
+size_t read_pipe(intptr_t pipe, char* buffer, size_t size) {
+    for (;;) {
+        ssize_t n = ::read(static_cast<int>(pipe), buffer, size);
+        if (n >= 0) return static_cast<size_t>(n);
+        if (errno != EINTR) return 0;
+    }
+}
+
+void close_pipe(intptr_t pipe) {
+    if (pipe >= 0) ::close(static_cast<int>(pipe));
+}
+
+bool child_has_ended(uintptr_t process) {
+    if (process == 0) return true;
+    siginfo_t info{};
+    for (;;) {
+        int r = ::waitid(P_PID, static_cast<id_t>(process), &info, WEXITED | WNOHANG | WNOWAIT);
+        if (r == 0) return info.si_pid != 0;
+        if (errno != EINTR) return true;
+    }
+}
+
+void terminate_child(uintptr_t process, uintptr_t job) {
+    if (job != 0) {
+        ::kill(-static_cast<pid_t>(job), SIGKILL);
+    } else if (process != 0) {
+        ::kill(static_cast<pid_t>(process), SIGKILL);
+    }
+}
+
+uint32_t finish_child(uintptr_t process, uintptr_t job) {
+    uint32_t code = 1;
+    if (process == 0) {
+        if (job != 0) ::kill(-static_cast<pid_t>(job), SIGKILL);
+        return code;
+    }
+    auto pid = static_cast<pid_t>(process);
+    siginfo_t info{};
+    int r;
+    do {
+        r = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    } while (r != 0 && errno == EINTR);
+    bool ended = r == 0 && info.si_pid != 0;
+    if (ended) {
+        code = info.si_code == CLD_EXITED ? static_cast<uint32_t>(info.si_status)
+                                          : 128u + static_cast<uint32_t>(info.si_status);
+    } else if (r == 0) {
+        code = 259;
+    }
+    // The group goes while its leader is still unreaped, so its id cannot have been reused.
+    if (job != 0) ::kill(-static_cast<pid_t>(job), SIGKILL);
+    if (r == 0 && (ended || job != 0)) {
+        int status;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    return code;
+}
+
+int run_and_wait(std::wstring_view command_line, const std::filesystem::path& working_dir) {
+    pid_t pid = spawn(command_line, working_dir, SpawnOptions{});
+    if (pid <= 0) return -1;
+    int status = 0;
+    for (;;) {
+        if (::waitpid(pid, &status, 0) >= 0) break;
+        if (errno != EINTR) return 1;
+    }
+    return static_cast<int>(exit_code_from_status(status));
+}
+
+uint32_t start_detached(std::wstring_view command_line, const std::filesystem::path& working_dir) {
+    SpawnOptions options;
+    options.quiet = true;
+    pid_t pid = spawn(command_line, working_dir, options);
+    return pid > 0 ? static_cast<uint32_t>(pid) : 0;
+}
+
+std::vector<std::string> own_arguments() {
+    std::vector<std::string> args;
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find('\0', start);
+        if (end == std::string::npos) end = all.size();
+        args.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    return args;
+}
+
+uint32_t current_process_id() {
+    return static_cast<uint32_t>(::getpid());
+}
+
+bool process_exists(uint32_t process_id) {
+    if (process_id == 0) return false;
+    std::ifstream in("/proc/" + std::to_string(process_id) + "/stat");
+    if (!in) return ::kill(static_cast<pid_t>(process_id), 0) == 0 || errno == EPERM;
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // "pid (name) S ...": the name may hold spaces and parentheses, the state follows the last ')'.
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size()) return false;
+    char state = stat[close + 2];
+    return state != 'Z' && state != 'X';
+}
+
+std::FILE* open_append(const std::filesystem::path& path) {
+    return std::fopen(path.c_str(), "ab");
+}
+
+void write_standard_output(std::string_view bytes) {
+    write_all(1, bytes.data(), bytes.size());
+}
+
+void write_standard_error(std::string_view bytes) {
+    write_all(2, bytes.data(), bytes.size());
+}
+
+}  // namespace platform

@@ -1,0 +1,209 @@
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include "platform/process.h"
+#include "platform/text.h"
+
+namespace platform {
+
+namespace {
+
+const wchar_t* folder_or_null(const std::wstring& folder) {
+    return folder.empty() ? nullptr : folder.c_str();
+}
+
+HANDLE as_handle(uintptr_t value) {
+    return reinterpret_cast<HANDLE>(value);
+}
+uintptr_t from_handle(HANDLE handle) {
+    return reinterpret_cast<uintptr_t>(handle);
+}
+
+void write_all(HANDLE out, std::string_view bytes) {
+    while (!bytes.empty()) {
+        DWORD chunk = bytes.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(bytes.size());
+        DWORD written = 0;
+        if (!WriteFile(out, bytes.data(), chunk, &written, nullptr) || written == 0) return;
+        bytes.remove_prefix(written);
+    }
+}
+
+}  // namespace
+
+JobChild start_job_child(std::wstring_view command_line, const std::filesystem::path& working_dir) {
+    SECURITY_ATTRIBUTES inheritable{};
+    inheritable.nLength = sizeof inheritable;
+    inheritable.bInheritHandle = TRUE;
+
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+    if (!CreatePipe(&read_end, &write_end, &inheritable, 0)) return {};
+    // Only the write end goes to the child; a child holding the read end would keep the pipe
+    // from ever breaking.
+    SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+
+    HANDLE null_input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    &inheritable, OPEN_EXISTING, 0, nullptr);
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    startup.hStdInput = null_input == INVALID_HANDLE_VALUE ? nullptr : null_input;
+    // One handle for both streams, so their bytes arrive in the order they were written.
+    startup.hStdOutput = write_end;
+    startup.hStdError = write_end;
+
+    std::wstring line(command_line);
+    std::wstring folder = working_dir.native();
+    PROCESS_INFORMATION info{};
+    // CREATE_SUSPENDED: the child must not run, and so start anything, before it is in the job.
+    // CREATE_NO_WINDOW: a console program gets no console window.
+    BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                                  CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr,
+                                  folder_or_null(folder), &startup, &info);
+    CloseHandle(write_end);
+    if (null_input != INVALID_HANDLE_VALUE) CloseHandle(null_input);
+    if (!started) {
+        CloseHandle(read_end);
+        return {};
+    }
+
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (job != nullptr) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        // Closing the last handle of the job (or the launcher's death) ends all in it.
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+        if (!AssignProcessToJobObject(job, info.hProcess)) {
+            // The child is not in this job: keeping the job would make a stop terminate an
+            // empty job and leave the child running. Without it, a stop ends the process itself.
+            CloseHandle(job);
+            job = nullptr;
+        }
+    }
+
+    ResumeThread(info.hThread);
+    CloseHandle(info.hThread);
+
+    JobChild child;
+    child.process = from_handle(info.hProcess);
+    child.job = from_handle(job);
+    child.output = reinterpret_cast<intptr_t>(read_end);
+    child.process_id = info.dwProcessId;
+    return child;
+}
+
+size_t read_pipe(intptr_t pipe, char* buffer, size_t size) {
+    DWORD got = 0;
+    DWORD want = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
+    // Fails with ERROR_BROKEN_PIPE once every writer is gone.
+    if (!ReadFile(reinterpret_cast<HANDLE>(pipe), buffer, want, &got, nullptr)) return 0;
+    return got;
+}
+
+void close_pipe(intptr_t pipe) {
+    if (pipe != -1 && pipe != 0) CloseHandle(reinterpret_cast<HANDLE>(pipe));
+}
+
+bool child_has_ended(uintptr_t process) {
+    if (process == 0) return true;
+    return WaitForSingleObject(as_handle(process), 0) != WAIT_TIMEOUT;
+}
+
+void terminate_child(uintptr_t process, uintptr_t job) {
+    if (job != 0) {
+        TerminateJobObject(as_handle(job), 1);
+    } else if (process != 0) {
+        TerminateProcess(as_handle(process), 1);
+    }
+}
+
+uint32_t finish_child(uintptr_t process, uintptr_t job) {
+    DWORD code = 1;
+    if (process != 0) {
+        if (!GetExitCodeProcess(as_handle(process), &code)) code = 1;
+        CloseHandle(as_handle(process));
+    }
+    if (job != 0) CloseHandle(as_handle(job));
+    return code;
+}
+
+int run_and_wait(std::wstring_view command_line, const std::filesystem::path& working_dir) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    // Our own standard handles: in --bootstrap they are the parent's pipe and "NUL", so the
+    // tool's messages reach the parent's log.
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+
+    std::wstring line(command_line);
+    std::wstring folder = working_dir.native();
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                        folder_or_null(folder), &startup, &info)) {
+        return -1;
+    }
+    WaitForSingleObject(info.hProcess, INFINITE);
+    DWORD code = 1;
+    if (!GetExitCodeProcess(info.hProcess, &code)) code = 1;
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
+    return static_cast<int>(code);
+}
+
+uint32_t start_detached(std::wstring_view command_line, const std::filesystem::path& working_dir) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    std::wstring line(command_line);
+    std::wstring folder = working_dir.native();
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                        folder_or_null(folder), &startup, &info)) {
+        return 0;
+    }
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
+    return info.dwProcessId;
+}
+
+std::vector<std::string> own_arguments() {
+    std::vector<std::string> args;
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) return args;
+    for (int i = 0; i < count; ++i)
+        args.push_back(wide_to_utf8(wide[i]));
+    LocalFree(wide);
+    return args;
+}
+
+uint32_t current_process_id() {
+    return GetCurrentProcessId();
+}
+
+bool process_exists(uint32_t process_id) {
+    if (process_id == 0) return false;
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, process_id);
+    if (process == nullptr) return false;
+    bool alive = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return alive;
+}
+
+std::FILE* open_append(const std::filesystem::path& path) {
+    return _wfopen(path.c_str(), L"ab");
+}
+
+void write_standard_output(std::string_view bytes) {
+    write_all(GetStdHandle(STD_OUTPUT_HANDLE), bytes);
+}
+
+void write_standard_error(std::string_view bytes) {
+    write_all(GetStdHandle(STD_ERROR_HANDLE), bytes);
+}
+
+}  // namespace platform

@@ -1,0 +1,200 @@
+#include "draw/images.h"
+
+#include <gtest/gtest.h>
+
+#include "draw/render_fixture.h"
+#include "shell/state.h"
+
+namespace {
+
+class Images : public testing::Test {
+  protected:
+    SoftwareCanvas canvas{64, 64};
+    void SetUp() override { ASSERT_TRUE(canvas.ok()) << SDL_GetError(); }
+
+    // The picture drawn at its own size at the top left over a cleared canvas, read back.
+    bool draw_picture(const char* file, uint8_t grey) {
+        Image image = load_image_texture(canvas.renderer(), test_file(file));
+        if (!image.texture) return false;
+        canvas.clear(grey, grey, grey);
+        SDL_FRect dest{0, 0, image.width, image.height};
+        SDL_RenderTexture(canvas.renderer(), image.texture, nullptr, &dest);
+        canvas.read();
+        return true;
+    }
+};
+
+TEST_F(Images, GoodFilesBecomeTexturesAndBadOnesGiveNone) {
+    struct Row {
+        const char* file;
+        bool texture;
+        float width, height;
+    };
+    const Row rows[] = {
+        {"red.jpg", true, 192, 108},    {"green.png", true, 160, 90}, {"one.png", true, 1, 1},
+        {"missing.png", false, 0, 0},   {"empty.png", false, 0, 0},   {"empty.jpg", false, 0, 0},
+        {"truncated.png", false, 0, 0}, {"corrupt.png", false, 0, 0}, {"corrupt.jpg", false, 0, 0},
+        {"font.ttf", false, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        Image image = load_image_texture(canvas.renderer(), test_file(row.file));
+        EXPECT_EQ(image.texture != nullptr, row.texture);
+        EXPECT_EQ(image.width, row.width);
+        EXPECT_EQ(image.height, row.height);
+        if (!image.texture) continue;
+        EXPECT_EQ(image.texture->format, SDL_PIXELFORMAT_ABGR8888);
+        SDL_BlendMode blend{};
+        SDL_ScaleMode scale{};
+        SDL_GetTextureBlendMode(image.texture, &blend);
+        SDL_GetTextureScaleMode(image.texture, &scale);
+        EXPECT_EQ(blend, SDL_BLENDMODE_BLEND);
+        EXPECT_EQ(scale, SDL_SCALEMODE_LINEAR);
+    }
+}
+
+TEST_F(Images, ATruncatedJpegNeverCrashes) {
+    // stb_image may return what it decoded before the end; either way the size is the header's.
+    Image image = load_image_texture(canvas.renderer(), test_file("truncated.jpg"));
+    if (image.texture) {
+        EXPECT_EQ(image.width, 192);
+    } else {
+        EXPECT_EQ(image.width, 0);
+    }
+}
+
+TEST_F(Images, A64MegapixelPictureKeepsItsSizeWithOrWithoutATexture) {
+    Image image = load_image_texture(canvas.renderer(), test_file("huge.png"));
+    EXPECT_EQ(image.width, 8000);
+    EXPECT_EQ(image.height, 8000);
+}
+
+TEST_F(Images, PixelsKeepTheirPlacesAndColours) {
+    ASSERT_TRUE(draw_picture("quad.png", 0));
+    canvas.expect_pixels({{0, 0, {255, 0, 0, 255}},
+                          {1, 0, {0, 255, 0, 255}},
+                          {0, 1, {0, 0, 255, 255}},
+                          {1, 1, {255, 255, 255, 255}}},
+                         0);
+}
+
+TEST_F(Images, SeeThroughPartsStaySeeThrough) {
+    ASSERT_TRUE(draw_picture("alpha.png", 100));
+    canvas.expect_pixels({{5, 10, {100, 100, 100, 255}}, {35, 10, {30, 60, 250, 255}}}, 0);
+
+    // The icon path decodes the same way: alpha 0 on the left, 255 on the right.
+    DecodedImage decoded = decode_image_file(test_file("alpha.png"));
+    ASSERT_TRUE(decoded.pixels);
+    EXPECT_EQ(decoded.pixels.get()[(10 * 40 + 5) * 4 + 3], 0);
+    EXPECT_EQ(decoded.pixels.get()[(10 * 40 + 35) * 4 + 3], 255);
+    DecodedImage opaque = decode_image_file(test_file("logo.png"));
+    ASSERT_TRUE(opaque.pixels);
+    EXPECT_EQ(opaque.pixels.get()[3], 255);
+}
+
+TEST(DefaultIcon, ARoundFaceAtItsPixels) {
+    SDL_Surface* icon = make_default_icon();
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->w, 64);
+    EXPECT_EQ(icon->h, 64);
+    EXPECT_EQ(icon->format, SDL_PIXELFORMAT_ABGR8888);
+    struct Row {
+        const char* what;
+        int x, y;
+        Rgba want;
+    };
+    const Row rows[] = {
+        {"centre: face", 32, 32, {255, 200, 40, 255}},
+        {"top: rim", 32, 2, {240, 120, 20, 255}},
+        {"corner: see-through", 0, 0, {0, 0, 0, 0}},
+        {"just outside the disc", 32, 0, {0, 0, 0, 0}},
+        {"right eye", 40, 24, {60, 40, 20, 255}},
+        {"left eye", 23, 24, {60, 40, 20, 255}},
+        {"smile", 32, 47, {60, 40, 20, 255}},
+        {"above the smile", 32, 46, {255, 200, 40, 255}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const uint8_t* p =
+            static_cast<const uint8_t*>(icon->pixels) + row.y * icon->pitch + row.x * 4;
+        Rgba got{p[0], p[1], p[2], p[3]};
+        EXPECT_TRUE(near(got, row.want, 0)) << got;
+    }
+    SDL_DestroySurface(icon);
+}
+
+TEST_F(Images, WindowIconFromTheLogoOrTheDrawnFace) {
+    // Neither path may fail or leak, whatever the logo file holds.
+    for (const char* logo : {"logo.png", "alpha.png", "missing.png", "corrupt.png", "one.png"}) {
+        SCOPED_TRACE(logo);
+        set_window_icon(canvas.window(), test_file(logo));
+    }
+    set_window_icon(nullptr, test_file("logo.png"));
+}
+
+class LauncherImages : public Images {
+  protected:
+    TempFolder work;
+    LauncherState state;
+    void SetUp() override {
+        Images::SetUp();
+        state.renderer = canvas.renderer();
+    }
+};
+
+TEST_F(LauncherImages, LoadOrderJpegBeforePngAndNoneIsNormal) {
+    struct Row {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> files;
+        float background_width;  // 0: no background texture
+        float logo_width;
+    };
+    const Row rows[] = {
+        {"nothing", {}, 0, 0},
+        {"both backgrounds: the JPEG wins",
+         {{"red.jpg", "launcher-background.jpg"}, {"green.png", "launcher-background.png"}},
+         192,
+         0},
+        {"only the PNG", {{"green.png", "launcher-background.png"}}, 160, 0},
+        {"a broken JPEG falls back on the PNG",
+         {{"corrupt.jpg", "launcher-background.jpg"}, {"green.png", "launcher-background.png"}},
+         160,
+         0},
+        {"logo", {{"logo.png", "title-logo.png"}}, 0, 200},
+        {"a broken logo", {{"truncated.png", "title-logo.png"}}, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempFolder folder;
+        for (auto [from, to] : row.files)
+            folder.copy_in(from, to);
+        LauncherState s;
+        s.renderer = canvas.renderer();
+        load_images(s, folder.path());
+        EXPECT_EQ(s.background.texture != nullptr, row.background_width > 0);
+        EXPECT_EQ(s.background.width, row.background_width);
+        EXPECT_EQ(s.logo.texture != nullptr, row.logo_width > 0);
+        EXPECT_EQ(s.logo.width, row.logo_width);
+    }
+}
+
+TEST_F(LauncherImages, ReloadPicksUpWhatAnInstallLeftAndDropsWhatItRemoved) {
+    load_images(state, work.path());
+    EXPECT_EQ(state.logo.texture, nullptr);
+    EXPECT_EQ(state.background.texture, nullptr);
+
+    work.copy_in("logo.png", "title-logo.png");
+    work.copy_in("red.jpg", "launcher-background.jpg");
+    reload_images(state, work.path());
+    EXPECT_NE(state.logo.texture, nullptr);
+    EXPECT_EQ(state.background.width, 192);
+
+    std::filesystem::remove(work.path() / "launcher-background.jpg");
+    std::filesystem::remove(work.path() / "title-logo.png");
+    work.copy_in("green.png", "launcher-background.png");
+    reload_images(state, work.path());
+    EXPECT_EQ(state.logo.texture, nullptr);
+    EXPECT_EQ(state.background.width, 160);
+}
+
+}  // namespace

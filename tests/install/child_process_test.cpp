@@ -1,0 +1,419 @@
+#include "install/child_process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/env.h"
+#include "platform/fs.h"
+#include "platform/process.h"
+#include "platform/text.h"
+#include "shell/paths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+// Waits for the condition, checking every millisecond, at most the time-out.
+bool wait_for(const std::function<bool()>& condition,
+              std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+    auto until = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+std::string read_bytes(const fs::path& path) {
+    return platform::read_file(path).value_or("");
+}
+
+// A temporary installation with the stand-in Python as its interpreter:
+// <root>/port/build/work/VorrinLauncher.exe, <root>/port/deps/python/python.exe and scripts.
+class ChildTree : public testing::Test {
+  protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() /
+                ("vorrin_child_" +
+                 std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(root_);
+        port_ = root_ / "port";
+        fs::create_directories(port_ / "build" / "work");
+        fs::create_directories(port_ / "deps" / "python");
+        fs::create_directories(port_ / "scripts");
+        python_ = port_ / "deps" / "python" / "python.exe";
+        fs::copy_file(platform::utf8_to_path(FAKE_PYTHON_EXE), python_);
+        log_ = port_ / "build" / "logs" / "launcher_install.log";
+        resolve_paths_from(port_ / "build" / "work" / "VorrinLauncher.exe");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+    // scripts/<name>.py with its scenario beside it; the command line that runs it.
+    std::wstring script(const std::string& name, const std::string& scenario,
+                        const std::wstring& arguments = L"") {
+        fs::path py = port_ / "scripts" / (name + ".py");
+        std::ofstream(py, std::ios::binary) << "# stand-in\n";
+        std::ofstream(port_ / "scripts" / (name + ".scenario"), std::ios::binary) << scenario;
+        return quote_argument(python_) + L" -u " + quote_argument(py) + arguments;
+    }
+
+    // Waits for the end as the frame loop does: lines while running, then finish and the rest.
+    uint32_t run_to_end(ChildProcess& child, Lines& lines, bool take_while_running = true) {
+        EXPECT_TRUE(wait_for([&] {
+            if (take_while_running) append(lines, child.take_lines());
+            return child.ended();
+        }));
+        uint32_t code = child.finish();
+        append(lines, child.take_lines());
+        return code;
+    }
+
+    static void append(Lines& to, Lines more) {
+        for (auto& line : more)
+            to.push_back(std::move(line));
+    }
+
+    fs::path root_;
+    fs::path port_;
+    fs::path python_;
+    fs::path log_;
+};
+
+TEST(QuoteArgument, QuotesAndKeepsTheClosingQuote) {
+    struct Row {
+        const char* path;
+        const wchar_t* quoted;
+    } rows[] = {
+        {"C:\\Games\\Vorrin", L"\"C:\\Games\\Vorrin\""},
+        {"C:\\Games\\Vorrin\\", L"\"C:\\Games\\Vorrin\\\\\""},
+        {"", L"\"\""},
+        {"D:\\My Dumps\\a\\b", L"\"D:\\My Dumps\\a\\b\""},
+        {"x\\\\", L"\"x\\\\\\\\\""},
+        {"a\"b", L"\"a\\\"b\""},
+        {"Jörg 島", L"\"Jörg 島\""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        std::wstring quoted = quote_argument(platform::utf8_to_path(row.path));
+        EXPECT_EQ(quoted, row.quoted);
+        // Read back by the Windows rules, the argument is the path again.
+        auto args = platform::split_command_line(L"p.exe " + quoted + L" next");
+        ASSERT_EQ(args.size(), 3u);
+        EXPECT_EQ(platform::wide_to_utf8(args[1]), row.path);
+        EXPECT_EQ(args[2], L"next");
+    }
+}
+
+TEST(SplitCommandLine, WindowsRules) {
+    struct Row {
+        const wchar_t* line;
+        std::vector<std::wstring> args;
+    } rows[] = {
+        {L"prog a b", {L"prog", L"a", L"b"}},
+        {L"\"C:\\Program Files\\p.exe\" -u x", {L"C:\\Program Files\\p.exe", L"-u", L"x"}},
+        {L"\"C:\\a\\\" b", {L"C:\\a\\", L"b"}},  // no escapes in the program name
+        {L"p \"a b\"\tc", {L"p", L"a b", L"c"}},
+        {L"p a\\\\\\\"b", {L"p", L"a\\\"b"}},
+        {L"p \"a\\\\\" b", {L"p", L"a\\", L"b"}},
+        {L"p a\\\\b", {L"p", L"a\\\\b"}},
+        {L"p \"\"", {L"p", L""}},
+        {L"p   ", {L"p"}},
+        {L"p \"a\"\"b\"", {L"p", L"a\"b"}},
+        {L"p a\"b c\"d", {L"p", L"ab cd"}},
+        {L"p \"open", {L"p", L"open"}},
+        {L"", {L""}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(platform::wide_to_utf8(row.line));
+        EXPECT_EQ(platform::split_command_line(row.line), row.args);
+    }
+}
+
+// How the reader cuts output into lines, and that the log holds the bytes as they came.
+TEST_F(ChildTree, OutputBecomesLinesAndTheLogKeepsTheBytes) {
+    struct Row {
+        const char* name;
+        std::string scenario;
+        std::string bytes;
+        Lines lines;
+    } rows[] = {
+        {"no final line feed", "raw one\\ntwo", "one\ntwo", {"one", "two"}},
+        {"carriage return and line feed", "crlf a\nraw b\\r\\n", "a\r\nb\r\n", {"a", "b"}},
+        {"lone carriage return stays", "raw a\\rb\\nc\\r", "a\rb\nc\r", {"a\rb", "c\r"}},
+        {"empty lines", "raw \\n\\n\\na\\n\\n", "\n\n\na\n\n", {"", "", "", "a", ""}},
+        {"many lines in one block",
+         "raw 1\\n2\\n3\\n4\\n5",
+         "1\n2\n3\n4\n5",
+         {"1", "2", "3", "4", "5"}},
+        {"NUL bytes",
+         "raw a\\0b\\n\\0\\n\\0",
+         std::string("a\0b\n\0\n\0", 7),
+         {std::string("a\0b", 3), std::string(1, '\0'), std::string(1, '\0')}},
+        {"standard error in the same order", "out a\nerr b\nout c", "a\nb\nc\n", {"a", "b", "c"}},
+        {"carriage return and line feed across read blocks",
+         "raw " + std::string(4095, 'q') + "\\r\\nz\\n",
+         std::string(4095, 'q') + "\r\nz\n",
+         {std::string(4095, 'q'), "z"}},
+        {"nothing", "", "", {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove(log_);
+        ChildProcess child;
+        ASSERT_TRUE(child.start(script("lines", row.scenario), log_));
+        EXPECT_TRUE(child.running());
+        Lines lines;
+        EXPECT_EQ(run_to_end(child, lines), 0u);
+        EXPECT_FALSE(child.running());
+        EXPECT_EQ(lines, row.lines);
+        EXPECT_EQ(read_bytes(log_), row.bytes);
+    }
+}
+
+TEST_F(ChildTree, ExitCodeAndAppendedLog) {
+    platform::create_directories(log_.parent_path());
+    std::ofstream(log_, std::ios::binary) << "earlier run\n";
+    for (uint32_t code : {0u, 1u, 7u, 255u}) {
+        SCOPED_TRACE(code);
+        ChildProcess child;
+        ASSERT_TRUE(child.start(script("code", "out ending\nexit " + std::to_string(code)), log_));
+        Lines lines;
+        EXPECT_EQ(run_to_end(child, lines), code);
+        EXPECT_EQ(lines, Lines{"ending"});
+    }
+    EXPECT_EQ(read_bytes(log_), "earlier run\nending\nending\nending\nending\n");
+}
+
+// The child's output is all there even when nobody read it before the child ended.
+TEST_F(ChildTree, ChildThatEndsBeforeItsOutputIsRead) {
+    ChildProcess child;
+    ASSERT_TRUE(child.start(script("quick", "out a\nout b\nraw c"), log_));
+    ASSERT_TRUE(wait_for([&] { return child.ended(); }));
+    EXPECT_EQ(child.finish(), 0u);
+    EXPECT_EQ(child.take_lines(), (Lines{"a", "b", "c"}));
+    EXPECT_TRUE(child.take_lines().empty());
+}
+
+TEST_F(ChildTree, LinesArriveWhileTheChildRuns) {
+    fs::path release = root_ / "release";
+    ChildProcess child;
+    ASSERT_TRUE(child.start(
+        script("live", "out first\nwait-file " + platform::path_to_utf8(release) + "\nout second"),
+        log_));
+    Lines early;
+    ASSERT_TRUE(wait_for([&] {
+        append(early, child.take_lines());
+        return !early.empty();
+    }));
+    EXPECT_EQ(early, Lines{"first"});
+    EXPECT_FALSE(child.ended());
+    std::ofstream(release) << "";
+    Lines rest;
+    EXPECT_EQ(run_to_end(child, rest), 0u);
+    EXPECT_EQ(rest, Lines{"second"});
+}
+
+// The child runs in the port folder, with the launcher's environment and the arguments quoted.
+TEST_F(ChildTree, FolderEnvironmentAndArguments) {
+    ASSERT_TRUE(platform::set_env("VORRIN_CHILD_TEST", "inherited ü"));
+    std::vector<std::string> paths = {"C:\\Dumps\\Vorrin\\", "",       "with space", "x\\\\",
+                                      "tab\there",           "Jörg 島"};
+    std::wstring arguments;
+    for (const auto& p : paths)
+        arguments += L" " + quote_argument(platform::utf8_to_path(p));
+    ChildProcess child;
+    ASSERT_TRUE(child.start(script("where", "cwd\nenv VORRIN_CHILD_TEST\nargs", arguments), log_));
+    Lines lines;
+    EXPECT_EQ(run_to_end(child, lines), 0u);
+    ASSERT_EQ(lines.size(), 2 + paths.size());
+    ASSERT_EQ(lines[0].rfind("cwd ", 0), 0u);
+    EXPECT_TRUE(fs::equivalent(platform::utf8_to_path(lines[0].substr(4)), port_));
+    EXPECT_EQ(lines[1], "env VORRIN_CHILD_TEST=inherited ü");
+    for (size_t i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(lines[2 + i], "arg " + paths[i]);
+
+    // The stand-in's record of its call: the arguments after the program, tab-separated.
+    std::string expected = "-u\t" + platform::path_to_utf8(port_ / "scripts" / "where.py");
+    for (const auto& p : paths)
+        expected += "\t" + p;
+    EXPECT_EQ(read_bytes(python_.parent_path() / "fake_python_calls.txt"), expected + "\n");
+    platform::unset_env("VORRIN_CHILD_TEST");
+}
+
+TEST_F(ChildTree, BurstOfFiftyMegabytesWhileTakingLines) {
+    constexpr size_t kBytes = 50u << 20;
+    constexpr size_t kLength = 100;
+    ChildProcess child;
+    ASSERT_TRUE(child.start(
+        script("burst", "burst " + std::to_string(kBytes) + " " + std::to_string(kLength)), log_));
+    Lines lines;
+    EXPECT_EQ(run_to_end(child, lines), 0u);
+    ASSERT_EQ(lines.size(), kBytes / kLength);
+    std::string expected;
+    for (size_t c = 0; c + 1 < kLength; ++c)
+        expected.push_back(static_cast<char>('a' + c % 26));
+    size_t wrong = 0;
+    for (const auto& line : lines)
+        wrong += line != expected;
+    EXPECT_EQ(wrong, 0u);
+    std::error_code ec;
+    EXPECT_EQ(fs::file_size(log_, ec), kBytes);
+}
+
+TEST_F(ChildTree, TenMegabyteLineWithoutLineFeedIsKeptWhole) {
+    constexpr size_t kBytes = 10u << 20;
+    ChildProcess child;
+    ASSERT_TRUE(child.start(
+        script("bigline", "bigline " + std::to_string(kBytes) + "\nraw \\n\\0tail"), log_));
+    Lines lines;
+    EXPECT_EQ(run_to_end(child, lines), 0u);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].size(), kBytes);
+    EXPECT_EQ(lines[0].find_first_not_of('x'), std::string::npos);
+    EXPECT_EQ(lines[1], std::string("\0tail", 5));
+}
+
+// A running child that started a child of its own, both sleeping for a minute.
+class RunningFamily : public ChildTree {
+  protected:
+    std::wstring family() {
+        return script("family", "spawn 60000\npid\nout ready\nout unread\nsleep 60000");
+    }
+
+    // Reads the two ids from the log once the child has written all it will.
+    void wait_until_ready() {
+        ASSERT_TRUE(
+            wait_for([&] { return read_bytes(log_).find("unread\n") != std::string::npos; }));
+        std::string log = read_bytes(log_);
+        grandchild_ = static_cast<uint32_t>(std::stoul(log.substr(log.find("spawned ") + 8)));
+        child_ = static_cast<uint32_t>(std::stoul(log.substr(log.find("pid ") + 4)));
+        ASSERT_NE(grandchild_, 0u);
+        ASSERT_TRUE(platform::process_exists(grandchild_));
+        ASSERT_TRUE(platform::process_exists(child_));
+    }
+
+    void expect_family_gone() {
+        EXPECT_TRUE(
+            wait_for([&] { return !platform::process_exists(child_); }, std::chrono::seconds(10)));
+        EXPECT_TRUE(wait_for([&] { return !platform::process_exists(grandchild_); },
+                             std::chrono::seconds(10)));
+    }
+
+    uint32_t child_ = 0;
+    uint32_t grandchild_ = 0;
+};
+
+TEST_F(RunningFamily, FinishDoesNotWaitForWhatTheChildLeftBehind) {
+    // The child ends at once; the process it started keeps the output pipe open for a minute.
+    ChildProcess child;
+    ASSERT_TRUE(child.start(script("leaves", "spawn 60000\nout bye\nexit 5"), log_));
+    ASSERT_TRUE(wait_for([&] { return child.ended(); }));
+    auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(child.finish(), 5u);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(20));
+    std::vector<std::string> lines = child.take_lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "bye");
+    std::string log = read_bytes(log_);
+    grandchild_ = static_cast<uint32_t>(std::stoul(log.substr(log.find("spawned ") + 8)));
+    EXPECT_TRUE(wait_for([&] { return !platform::process_exists(grandchild_); },
+                         std::chrono::seconds(10)));
+}
+
+TEST_F(RunningFamily, StopEndsTheChildAndWhatItStarted) {
+    ChildProcess child;
+    ASSERT_TRUE(child.start(family(), log_));
+    wait_until_ready();
+    EXPECT_EQ(child.process_id(), child_);
+    child.stop();
+    EXPECT_FALSE(child.running());
+    EXPECT_TRUE(child.ended());
+    // Unread lines are dropped; the log keeps what was read.
+    EXPECT_TRUE(child.take_lines().empty());
+    EXPECT_NE(read_bytes(log_).find("ready\nunread\n"), std::string::npos);
+    expect_family_gone();
+}
+
+TEST_F(RunningFamily, DestroyingARunningChildEndsItsJob) {
+    {
+        ChildProcess child;
+        ASSERT_TRUE(child.start(family(), log_));
+        wait_until_ready();
+    }
+    expect_family_gone();
+}
+
+TEST_F(RunningFamily, StartingAgainStopsThePreviousChild) {
+    ChildProcess child;
+    ASSERT_TRUE(child.start(family(), log_));
+    wait_until_ready();
+    ASSERT_TRUE(child.start(script("next", "out next"), log_));
+    expect_family_gone();
+    Lines lines;
+    EXPECT_EQ(run_to_end(child, lines), 0u);
+    EXPECT_EQ(lines, Lines{"next"});
+}
+
+TEST_F(ChildTree, ProgramThatCannotStart) {
+    ChildProcess child;
+    EXPECT_FALSE(child.start(quote_argument(port_ / "missing.exe") + L" -u x", log_));
+    EXPECT_FALSE(child.running());
+    EXPECT_TRUE(child.ended());
+    EXPECT_EQ(child.finish(), 1u);
+    EXPECT_TRUE(child.take_lines().empty());
+    child.stop();  // idle: nothing to do
+    // It can be used again afterwards.
+    ASSERT_TRUE(child.start(script("again", "out again"), log_));
+    Lines lines;
+    EXPECT_EQ(run_to_end(child, lines), 0u);
+    EXPECT_EQ(lines, Lines{"again"});
+}
+
+TEST_F(ChildTree, LogThatCannotBeOpenedIsNoError) {
+    fs::create_directories(log_);  // a folder where the log file should be
+    ChildProcess child;
+    ASSERT_TRUE(child.start(script("nolog", "out still read"), log_));
+    Lines lines;
+    EXPECT_EQ(run_to_end(child, lines), 0u);
+    EXPECT_EQ(lines, Lines{"still read"});
+}
+
+TEST_F(ChildTree, RunAndWait) {
+    std::wstring check = quote_argument(python_) + L" -c \"import zstandard, PIL, Crypto, lz4\"";
+    EXPECT_EQ(run_and_wait(check, port_), 0);
+    std::ofstream(python_.parent_path() / "fake_python_import.txt", std::ios::binary)
+        << "3\nModuleNotFoundError: No module named 'lz4'\n";
+    EXPECT_EQ(run_and_wait(check, port_), 3);
+
+    // The working folder is the tool's current folder.
+    fs::path folder = root_ / "work here";
+    fs::create_directories(folder);
+    EXPECT_EQ(run_and_wait(script("tool", "file made.txt yes\nexit 5"), folder), 5);
+    EXPECT_EQ(read_bytes(folder / "made.txt"), "yes");
+
+    struct Row {
+        const char* name;
+        std::wstring line;
+    } missing[] = {
+        {"missing program", quote_argument(root_ / "no such program.exe") + L" -c x"},
+        {"a folder", quote_argument(root_)},
+        {"empty command line", L""},
+    };
+    for (const auto& row : missing) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(run_and_wait(row.line, port_), -1);
+    }
+}
+
+}  // namespace

@@ -48,6 +48,7 @@ void activate_install_row(LauncherState& state) {
         case PreparingRuntime:
         case FindingInputs:
             if (state.focused_row == 1) {
+                state.installer_child.stop();
                 state.install_phase = Idle;
                 change_page(state, kHomePage);
             }
@@ -101,7 +102,10 @@ void activate_row(LauncherState& state) {
 
 void go_back(LauncherState& state) {
     if (state.page == kInstallPage && state.install_phase == Installing) return;
-    if (state.page == kInstallPage) state.install_phase = Idle;
+    if (state.page == kInstallPage) {
+        state.installer_child.stop();
+        state.install_phase = Idle;
+    }
     if (state.page == kHomePage) return;
     change_page(state, state.page == kAvatarTargetPage ? kSavesPage : kHomePage);
 }

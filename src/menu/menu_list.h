@@ -31,3 +31,46 @@ void step_list_animations(LauncherState& state, float dt);
 
 // Index in `rows` of the visible row under the point (output pixels), or -1.
 int row_at(const LauncherState& state, float x, float y);
+
+// Where visible row k (counted from first_visible_row) is drawn: label x, baseline y, alpha.
+struct RowPlacement {
+    float x = 0;
+    float y = 0;
+    float alpha = 0;
+};
+RowPlacement row_placement(const LauncherState& state, int k);
+
+// The two chevrons beside the focused row: centres (left_x, y) and (right_x, y), in pixels.
+struct FocusMarkers {
+    float left_x = 0;
+    float right_x = 0;
+    float y = 0;
+    float size = 0;
+    float stroke = 0;
+    float alpha = 0;
+};
+FocusMarkers focus_markers(const LauncherState& state);
+
+// The KEYBOARD card of the controls page, in pixels; step is the distance between its lines.
+struct KeyboardCard {
+    float x = 0;
+    float y = 0;
+    float width = 0;
+    float height = 0;
+    float step = 0;
+};
+KeyboardCard keyboard_card(float W, float H);
+
+// The shader badge at the top right, for a text of the given measured width, in pixels.
+struct ShaderBadge {
+    float x = 0;
+    float y = 0;
+    float width = 0;
+    float height = 0;
+};
+ShaderBadge shader_badge(float W, float H, float text_width);
+
+// The visible rows with their values, and the focus markers.
+void draw_menu_list(LauncherState& state);
+// The KEYBOARD card on the controls page, and the shader badge while the build is present.
+void draw_page_extras(LauncherState& state);

@@ -8,6 +8,7 @@
 #include "menu/menu_list.h"
 #include "menu/pages.h"
 #include "menu/settings.h"
+#include "shell/frame_loop.h"
 #include "shell/state.h"
 
 namespace {
@@ -20,18 +21,6 @@ void move_focus(LauncherState& state, int step) {
         state.armed_row = -1;
         rebuild_rows(state);
     }
-}
-
-void request_close(LauncherState& state) {
-    if (state.install_phase == Installing && !state.close_requested) {
-        state.close_requested = true;
-        state.status_text =
-            "Closing stops the install (it goes on where it was when you press PLAY again). "
-            "Close again to stop.";
-        state.status_ok = false;
-        return;
-    }
-    state.quit_requested = true;
 }
 
 void toggle_fullscreen(LauncherState& state) {

@@ -1,10 +1,43 @@
-// A line-preserving INI file (graphics.ini, launcher.ini).
+// A line-preserving INI file (graphics.ini, launcher.ini). Every line is kept as it was read:
+// keys, comments, section headers and blank lines. Sections carry no meaning; the first line
+// that holds a key wins, wherever it stands. A write rewrites the whole file with CR LF line
+// ends and changes only the one line of the key.
+//
+// Limits: a line is read in pieces of at most 1023 bytes, and each piece is a line of its own.
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
-class IniFile {
-public:
-    std::vector<std::string> lines;
+enum class IniWrite {
+    Written,
+    NoFolder,    // the file's folder could not be created
+    NotWritten,  // the file could not be opened or written
 };
+
+class IniFile {
+  public:
+    std::filesystem::path path;
+    std::vector<std::string> lines;
+
+    // Remembers the path and replaces `lines` with the file's lines. When the file cannot be
+    // opened (missing, a folder, no access) the old lines stay and the answer is false.
+    bool load(const std::filesystem::path& file);
+
+    // The value of the first line holding `key`, or `default_value` when there is none or the
+    // line has no "=". A present but empty value is the empty string.
+    std::string get(std::string_view key, std::string_view default_value) const;
+
+    // Loads the file again (hand edits survive), sets the key's line to "key = value" or
+    // appends it, creates the folder and rewrites the file. When that fails the lines stay as
+    // loaded.
+    IniWrite set(std::string_view key, std::string_view value);
+
+  private:
+    IniWrite write_with(std::string_view key, std::string_view value);
+};
+
+// True when `line` holds `key`: not a comment, and the key is followed by a space, tab or "=".
+bool ini_line_matches(std::string_view line, std::string_view key);

@@ -8,6 +8,8 @@
 
 #include "draw/font.h"
 #include "draw/shapes.h"
+#include "menu/menu_list.h"
+#include "shell/input.h"
 #include "shell/state.h"
 
 // [SECTION] Window and canvas
@@ -164,9 +166,7 @@ void draw_frame(LauncherState& state, SDL_Texture* canvas) {
     }
     state.canvas_width = W;
     state.canvas_height = H;
-    // Call point: the list layout values and the scroll window (content_left, list_left,
-    // list_right, list_top, row_pitch, row_text_size, first_visible_row) come with the menu
-    // list.
+    update_list_layout(state);
 
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(r, 10, 14, 24, 255);
@@ -176,9 +176,10 @@ void draw_frame(LauncherState& state, SDL_Texture* canvas) {
     draw_shades(state, W, H);
     draw_title(state, W, H);
 
-    // Call points, in painting order: draw_menu_list (the list and its focus markers), the
-    // KEYBOARD card of the controls page (draw_page_extras), draw_status_block, then the
-    // shader badge (draw_page_extras). Until the menu exists the frame ends with the title.
+    draw_menu_list(state);
+    // The KEYBOARD card and the shader badge; neither overlaps the status block.
+    draw_page_extras(state);
+    // Call point: draw_status_block.
 }
 
 // [SECTION] Loop
@@ -210,17 +211,6 @@ bool take_screenshot(SDL_Renderer* renderer, const std::string& file) {
     return saved;
 }
 
-namespace {
-
-// Until the input handler exists, the loop acts only on requests to close the window.
-void handle_event(LauncherState& state, const SDL_Event& event) {
-    if (event.type == SDL_EVENT_QUIT || event.type == SDL_EVENT_WINDOW_CLOSE_REQUESTED) {
-        request_close(state);
-    }
-}
-
-}  // namespace
-
 void run_frame_loop(LauncherState& state, const LoopOptions& options) {
     const bool screenshot = options.shot_file.has_value();
     const uint64_t loop_start = SDL_GetTicksNS();
@@ -236,9 +226,11 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options) {
             have = SDL_PollEvent(&event);
         }
 
-        // Timers. Call points after anim_seconds: the stick repeat of the input handler, then
-        // the list animations (focus_glide, page_fade).
-        state.anim_seconds += frame_step_seconds(previous, SDL_GetTicksNS());
+        // Timers: the stick repeat sees the advanced anim_seconds, then the list animations.
+        const float dt = frame_step_seconds(previous, SDL_GetTicksNS());
+        state.anim_seconds += dt;
+        step_sticks(state, dt);
+        step_list_animations(state, dt);
 
         // Call point: on_game_exit, when game_process holds a process that has ended.
 

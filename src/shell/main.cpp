@@ -11,6 +11,7 @@
 #include "draw/images.h"
 #include "game/exit_verdict.h"
 #include "install/bootstrap.h"
+#include "menu/pages.h"
 #include "platform/entry.h"
 #include "platform/env.h"
 #include "platform/text.h"
@@ -35,6 +36,9 @@ void apply_test_exit(LauncherState& state) {
 
 int run_window(const WindowOptions& options) {
     resolve_paths();
+    // One click on the close button must be one close request: by default SDL follows the
+    // last window's close request with a quit event, which would pass the install's warning.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) return 1;
 
     SDL_Window* window = nullptr;
@@ -53,7 +57,8 @@ int run_window(const WindowOptions& options) {
     state->window = window;
     state->renderer = renderer;
     state->draw_renderer = renderer;
-    // Call point: graphics_ini and launcher_ini are loaded here, before the font.
+    state->graphics_ini.load(paths().graphics_ini);
+    state->launcher_ini.load(paths().launcher_ini);
     load_font(state->font);
     load_images(*state, work_dir);
     refresh_state(*state);
@@ -87,6 +92,7 @@ int run_window(const WindowOptions& options) {
         state->page = page_for_shot_word(options.shot_page);
         if (state->page == 6) state->install_phase = InputsReady;
     }
+    rebuild_rows(*state);
     run_frame_loop(*state, loop);
 
     int exit_code = options.auto_install_dump ? state->auto_exit_code : 0;

@@ -1,0 +1,16 @@
+// What the focused row does when activated, and going back.
+#pragma once
+
+#include <cstdint>
+
+struct LauncherState;
+
+// Moves to `page` with the focus, scroll, animations, armed row and status line reset.
+void change_page(LauncherState& state, uint32_t page);
+
+// Acts on the focused row of the current page.
+void activate_row(LauncherState& state);
+
+// Back: to the saves page from the avatar target list, to the home page from the others.
+// The install page cannot be left while an install runs.
+void go_back(LauncherState& state);

@@ -1,0 +1,76 @@
+// The menu list: its per-frame geometry (shared with the mouse code), the scroll window, the
+// focus glide and page fade, and the drawing of the rows and the page extras. All sizes are
+// fractions of the canvas height H (sometimes width W).
+#pragma once
+
+struct LauncherState;
+
+inline constexpr int kMaxVisibleRows = 14;
+
+struct ListLayout {
+    float content_left = 0;   // x of the labels, pixels
+    float list_left = 0;      // left bound, pixels
+    float list_right = 0;     // right bound R, pixels
+    float list_top = 0.43f;   // baseline of the first visible row, fraction of H
+    float row_pitch = 0;      // fraction of H; 0 with fewer than 2 rows
+    float row_text_size = 0;  // fraction of H
+};
+
+// The list geometry for a canvas of W x H and a page of `row_count` rows.
+ListLayout list_layout(float W, float H, int row_count, bool home_page);
+
+// Number of rows shown: the row count, at most 14.
+int visible_row_count(const LauncherState& state);
+
+// Writes the layout of the current canvas and page into the state and moves the scroll
+// window so that the focused row is visible. Called at the start of every frame.
+void update_list_layout(LauncherState& state);
+
+// The two list animations for a frame of dt seconds (at most 0.1).
+void step_list_animations(LauncherState& state, float dt);
+
+// Index in `rows` of the visible row under the point (output pixels), or -1.
+int row_at(const LauncherState& state, float x, float y);
+
+// Where visible row k (counted from first_visible_row) is drawn: label x, baseline y, alpha.
+struct RowPlacement {
+    float x = 0;
+    float y = 0;
+    float alpha = 0;
+};
+RowPlacement row_placement(const LauncherState& state, int k);
+
+// The two chevrons beside the focused row: centres (left_x, y) and (right_x, y), in pixels.
+struct FocusMarkers {
+    float left_x = 0;
+    float right_x = 0;
+    float y = 0;
+    float size = 0;
+    float stroke = 0;
+    float alpha = 0;
+};
+FocusMarkers focus_markers(const LauncherState& state);
+
+// The KEYBOARD card of the controls page, in pixels; step is the distance between its lines.
+struct KeyboardCard {
+    float x = 0;
+    float y = 0;
+    float width = 0;
+    float height = 0;
+    float step = 0;
+};
+KeyboardCard keyboard_card(float W, float H);
+
+// The shader badge at the top right, for a text of the given measured width, in pixels.
+struct ShaderBadge {
+    float x = 0;
+    float y = 0;
+    float width = 0;
+    float height = 0;
+};
+ShaderBadge shader_badge(float W, float H, float text_width);
+
+// The visible rows with their values, and the focus markers.
+void draw_menu_list(LauncherState& state);
+// The KEYBOARD card on the controls page, and the shader badge while the build is present.
+void draw_page_extras(LauncherState& state);

@@ -1,0 +1,266 @@
+#include "menu/pages.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <optional>
+#include <system_error>
+
+#include "install/install_state.h"
+#include "menu/install_inputs.h"
+#include "menu/settings.h"
+#include "platform/fs.h"
+#include "shell/paths.h"
+#include "shell/state.h"
+
+namespace fs = std::filesystem;
+
+// [SECTION] Files read for the values
+
+namespace {
+
+uint64_t little_endian(const unsigned char* p, int bytes) {
+    uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+// File size of the first loadable segment (type 1) of an ELF64 image; 0 when there is none.
+uint64_t first_load_segment_size(std::ifstream& in, uint64_t file_size, uint64_t table,
+                                 uint64_t count) {
+    constexpr uint64_t kEntry = 56;
+    for (uint64_t i = 0; i < count; ++i) {
+        // Past the end every further header is unreadable too; also no offset overflow.
+        if (table > file_size || i > (file_size - table) / kEntry) return 0;
+        uint64_t at = table + i * kEntry;
+        if (file_size - at < kEntry) return 0;
+        unsigned char header[kEntry];
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(at));
+        if (!in.read(reinterpret_cast<char*>(header), kEntry)) continue;
+        if (header[0] != 1) continue;
+        uint64_t size = little_endian(header + 32, 8);
+        if (size != 0) return size;
+    }
+    return 0;
+}
+
+struct FolderMeasure {
+    uint64_t bytes = 0;
+    std::optional<fs::file_time_type> newest;
+};
+
+// Regular files anywhere below the folder; a folder that cannot be walked counts as empty.
+FolderMeasure measure_folder(const fs::path& folder) {
+    FolderMeasure m;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        std::error_code fec;
+        if (!it->is_regular_file(fec)) continue;
+        uintmax_t size = it->file_size(fec);
+        if (!fec) m.bytes += size;
+        fs::file_time_type t = it->last_write_time(fec);
+        if (!fec && (!m.newest || t > *m.newest)) m.newest = t;
+    }
+    return m;
+}
+
+std::string format_local_time(fs::file_time_type t) {
+    auto sys = std::chrono::file_clock::to_sys(t);
+    std::time_t seconds = std::chrono::system_clock::to_time_t(
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(sys));
+    const std::tm* local = std::localtime(&seconds);
+    char text[32] = {};
+    if (!local || std::strftime(text, sizeof text, "%b %d, %H:%M", local) == 0) return {};
+    return text;
+}
+
+std::string shader_cache_size_text() {
+    double mb = 0;
+    if (platform::is_directory(paths().shader_cache_dir)) {
+        mb = static_cast<double>(measure_folder(paths().shader_cache_dir).bytes) / 1048576.0;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f MB", mb);
+    return text;
+}
+
+std::string backup_row_value(const fs::path& backup) {
+    FolderMeasure m = measure_folder(backup);
+    std::string date = m.newest ? format_local_time(*m.newest) : std::string();
+    return date + "  -  Restore";
+}
+
+}  // namespace
+
+std::string game_version_text(const fs::path& elf) {
+    if (!platform::is_file(elf)) return {};
+    std::ifstream in(elf, std::ios::binary);
+    if (!in) return {};
+    unsigned char header[64];
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return "Unknown version";
+    uint64_t count = little_endian(header + 56, 2);
+    if (count == 0) return "Unknown version";
+    in.seekg(0, std::ios::end);
+    auto end = in.tellg();
+    uint64_t file_size = end < 0 ? 0 : static_cast<uint64_t>(end);
+    uint64_t size = first_load_segment_size(in, file_size, little_endian(header + 32, 8), count);
+    if (size == 39244368) return "1.0.4";
+    if (size == 39642784) return "1.0.0";
+    return "Unknown version";
+}
+
+// [SECTION] Rows of each page
+
+namespace {
+
+void add(LauncherState& s, std::string label, std::string value = {}, bool adjustable = false) {
+    s.rows.push_back({std::move(label), std::move(value), adjustable});
+}
+
+std::string game_row_value(const LauncherState& s) {
+    if (!build_present()) return "Not installed";
+    if (!game_folder_usable(s)) {
+        return s.launcher_ini.get("game", "").empty() ? "Choose..." : "Wrong folder";
+    }
+    return game_version_text(locate_game_main(s));
+}
+
+void home_rows(LauncherState& s) {
+    std::string play;
+    if (s.game_process.running()) {
+        play = "Running";
+    } else if (install_needs_update()) {
+        play = "Updates first";
+    }
+    add(s, "PLAY", play);
+    add(s, "GAME", game_row_value(s));
+    add(s, "SETTINGS");
+    add(s, "SAVE DATA", s.save_bytes != 0 ? "Saved " + s.save_date_text : "New island");
+    add(s, "CONTROLS", s.controller_name.empty() ? "Keyboard" : s.controller_name);
+    add(s, "MORE");
+    add(s, "QUIT");
+}
+
+void settings_rows(LauncherState& s) {
+    for (const SettingDef& setting : settings_table()) {
+        add(s, setting.label, setting_display_text(s.graphics_ini, setting), true);
+    }
+    std::string code = s.graphics_ini.get("online_join", "");
+    add(s, "ROOM CODE TO JOIN",
+        code.empty() ? "Copy a friend's code, then press" : code + "  -  press to paste another");
+    add(s, "BACK");
+}
+
+void saves_rows(LauncherState& s) {
+    add(s, "BACK UP NOW");
+    add(s, "IMPORT A SAVE", "Choose a folder");
+    add(s, "IMPORT A PIMLET", "Choose a .vkp file");
+    for (size_t i = 0; i < s.backups.size() && i < 4; ++i) {
+        int row = static_cast<int>(s.rows.size());
+        add(s, "BACKUP " + std::to_string(i + 1),
+            s.armed_row == row ? "Press again" : backup_row_value(s.backups[i]));
+    }
+    add(s, "OPEN SAVE FOLDER");
+    add(s, "OPEN BACKUPS FOLDER");
+    add(s, "BACK");
+}
+
+void controls_rows(LauncherState& s) {
+    add(s, "CONTROLLER", s.controller_name.empty() ? "None connected" : s.controller_name);
+    add(s, "EDIT CONTROLLERS.INI");
+    add(s, "BACK");
+}
+
+void more_rows(LauncherState& s) {
+    add(s, "OPEN LOGS FOLDER");
+    add(s, "EDIT GRAPHICS.INI");
+    add(s, "CLEAR SHADER CACHE", s.armed_row == 2 ? "Press again" : shader_cache_size_text());
+    add(s, "OPEN PORT FOLDER");
+    add(s, "BACK");
+}
+
+void avatar_target_rows(LauncherState& s) {
+    for (const ResidentEntry& resident : s.residents) {
+        int row = static_cast<int>(s.rows.size());
+        add(s, resident.name, s.armed_row == row ? "Press again to replace" : "Replace");
+    }
+    add(s, "BACK");
+}
+
+void install_rows(LauncherState& s) {
+    switch (s.install_phase) {
+        case PreparingRuntime:
+        case FindingInputs:
+            add(s, "GETTING READY", "One moment");
+            add(s, "BACK");
+            break;
+        case Installing:
+            add(s, "STOP THE INSTALL", s.armed_row == 0 ? "Press again" : "You can go on later");
+            break;
+        case Failed:
+            add(s, "TRY AGAIN");
+            add(s, "OPEN THE LOG");
+            add(s, "BACK");
+            break;
+        default:
+            s.rows = install_input_rows(s);
+            break;
+    }
+}
+
+}  // namespace
+
+void rebuild_rows(LauncherState& state) {
+    state.graphics_ini.load(state.graphics_ini.path);
+    state.rows.clear();
+    switch (state.page) {
+        case kHomePage:
+            home_rows(state);
+            break;
+        case kSettingsPage:
+            settings_rows(state);
+            break;
+        case kSavesPage:
+            saves_rows(state);
+            break;
+        case kControlsPage:
+            controls_rows(state);
+            break;
+        case kMorePage:
+            more_rows(state);
+            break;
+        case kAvatarTargetPage:
+            avatar_target_rows(state);
+            break;
+        case kInstallPage:
+            install_rows(state);
+            break;
+        default:
+            break;
+    }
+    // An empty page keeps the focus at 0 so that moves and hit tests never see -1.
+    int count = static_cast<int>(state.rows.size());
+    if (state.focused_row >= count) state.focused_row = count > 0 ? count - 1 : 0;
+    if (state.focused_row < 0) state.focused_row = 0;
+}
+
+// [SECTION] Value colours
+
+SDL_FColor value_colour(const std::string& v) {
+    constexpr SDL_FColor kGood{0.8f, 0.9f, 0.46f, 1};
+    constexpr SDL_FColor kProblem{1, 0.5f, 0.42f, 1};
+    constexpr SDL_FColor kAccent{0.98f, 0.7f, 0.3f, 1};
+    constexpr SDL_FColor kNeutral{0.8f, 0.82f, 0.86f, 1};
+    auto starts = [&](std::string_view p) { return v.compare(0, p.size(), p) == 0; };
+    if (starts("Found") || starts("Chosen")) return kGood;
+    if (v.size() == 2) return v == "On" ? kGood : kNeutral;
+    if (starts("Saved")) return kGood;
+    if (v == "Choose..." || v == "Press again" || v == "About 40 minutes") return kAccent;
+    if (v == "Wrong folder" || v == "Not installed") return kProblem;
+    return kNeutral;
+}

@@ -1,0 +1,160 @@
+#include "menu/settings.h"
+
+#include <string_view>
+
+#include "menu/ini.h"
+#include "menu/pages.h"
+#include "shell/state.h"
+
+namespace {
+
+std::vector<SettingDef> make_table() {
+    std::vector<SettingChoice> volume{{"auto", "System"}};
+    for (int v = 0; v <= 100; v += 10) {
+        volume.push_back({std::to_string(v), std::to_string(v) + " %"});
+    }
+    return {
+        {"DISPLAY",
+         "window",
+         "windowed",
+         {{"windowed", "Window"}, {"borderless", "Borderless"}, {"fullscreen", "Fullscreen"}}},
+        {"WINDOW SIZE",
+         "size",
+         "1280x720",
+         {{"1280x720", "1280 x 720"},
+          {"1600x900", "1600 x 900"},
+          {"1920x1080", "1920 x 1080"},
+          {"2560x1440", "2560 x 1440"},
+          {"3840x2160", "3840 x 2160"}}},
+        {"RESOLUTION",
+         "resolution_scale",
+         "1.0",
+         {{"0.5", "540p"},
+          {"0.6667", "720p"},
+          {"1.0", "1080p"},
+          {"1.5", "1620p"},
+          {"2.0", "4K"},
+          {"3.0", "3240p"}}},
+        {"WIDESCREEN",
+         "widescreen",
+         "off",
+         {{"off", "Off (16:9)"}, {"auto", "Fit the screen (up to 21:9)"}}},
+        {"FRAME RATE",
+         "frame_rate",
+         "60",
+         {{"60", "60 fps"},
+          {"auto", "60 fps, 30 when the PC falls behind"},
+          {"30", "30 fps (as on the console)"}}},
+        {"VSYNC",
+         "vsync",
+         "auto",
+         {{"auto", "Automatic"},
+          {"display", "Follow the display"},
+          {"clock", "Own 60 Hz clock"},
+          {"off", "Off"}}},
+        {"VOLUME", "volume", "auto", volume},
+        {"LANGUAGE",
+         "language",
+         "auto",
+         {{"auto", "Automatic"},
+          {"en-US", "English (US)"},
+          {"en-GB", "English (UK)"},
+          {"fr-CA", "Francais (Canada)"},
+          {"fr", "Francais (France)"},
+          {"de", "Deutsch"},
+          {"es-419", "Espanol (Latinoamerica)"},
+          {"es", "Espanol (Espana)"},
+          {"it", "Italiano"},
+          {"nl", "Nederlands"},
+          {"ja", "Japanese"},
+          {"ko", "Korean"},
+          {"zh-Hans", "Chinese (Simplified)"},
+          {"zh-Hant", "Chinese (Traditional)"}}},
+        {"IN-GAME MENU (F1)", "menu", "on", {{"on", "On"}, {"off", "Off"}}},
+        {"MOUSE CONTROLS", "mouse", "off", {{"off", "Off"}, {"on", "On"}}},
+        {"FRAME-TIME COUNTER", "frame_time_overlay", "off", {{"off", "Off"}, {"on", "On"}}},
+        {"LOCAL PLAY ONLINE",
+         "online_mode",
+         "off",
+         {{"off", "Off"},
+          {"lan", "Same network"},
+          {"host", "Host: share a room code"},
+          {"join", "Join a friend's code"}}},
+    };
+}
+
+char ascii_lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+    }
+    return true;
+}
+
+constexpr std::string_view kWriteFailed = "Could not write graphics.ini: the change is not saved.";
+constexpr std::string_view kFolderFailed =
+    "Could not create the config folder: the change is not saved.";
+
+}  // namespace
+
+const std::vector<SettingDef>& settings_table() {
+    static const std::vector<SettingDef> table = make_table();
+    return table;
+}
+
+std::string setting_value(const IniFile& ini, const SettingDef& setting) {
+    if (setting.key == "size") return ini.get("width", "1280") + "x" + ini.get("height", "720");
+    return ini.get(setting.key, setting.default_value);
+}
+
+int setting_choice_index(const SettingDef& setting, const std::string& value) {
+    for (size_t i = 0; i < setting.choices.size(); ++i) {
+        if (equal_ignoring_ascii_case(setting.choices[i].ini_value, value)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+std::string setting_display_text(const IniFile& ini, const SettingDef& setting) {
+    std::string value = setting_value(ini, setting);
+    int i = setting_choice_index(setting, value);
+    return i < 0 ? value : setting.choices[static_cast<size_t>(i)].display_text;
+}
+
+void adjust_setting(LauncherState& state, int direction) {
+    if (state.page != 1 || state.focused_row < 0 ||
+        static_cast<size_t>(state.focused_row) >= kSettingCount) {
+        return;
+    }
+    const SettingDef& setting = settings_table()[static_cast<size_t>(state.focused_row)];
+    state.graphics_ini.load(state.graphics_ini.path);
+    int n = static_cast<int>(setting.choices.size());
+    int i = setting_choice_index(setting, setting_value(state.graphics_ini, setting));
+    int next = i < 0 ? 0 : (i + direction + n) % n;
+    const std::string& chosen = setting.choices[static_cast<size_t>(next)].ini_value;
+
+    IniWrite written;
+    if (setting.key == "size") {
+        size_t x = chosen.find('x');
+        written = state.graphics_ini.set("width", chosen.substr(0, x));
+        if (written == IniWrite::Written) {
+            written = state.graphics_ini.set("height", chosen.substr(x + 1));
+        }
+    } else {
+        written = state.graphics_ini.set(setting.key, chosen);
+    }
+
+    if (written != IniWrite::Written) {
+        state.status_text = written == IniWrite::NoFolder ? kFolderFailed : kWriteFailed;
+        state.status_ok = false;
+    } else if (state.status_text == kWriteFailed || state.status_text == kFolderFailed) {
+        state.status_text.clear();
+        state.status_ok = true;
+    }
+    rebuild_rows(state);
+}

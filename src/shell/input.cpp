@@ -1,0 +1,205 @@
+#include "shell/input.h"
+
+#include <SDL3/SDL.h>
+
+#include <cmath>
+
+#include "menu/actions.h"
+#include "menu/menu_list.h"
+#include "menu/pages.h"
+#include "menu/settings.h"
+#include "shell/frame_loop.h"
+#include "shell/state.h"
+
+namespace {
+
+void move_focus(LauncherState& state, int step) {
+    int n = static_cast<int>(state.rows.size());
+    if (n == 0) return;
+    state.focused_row = (state.focused_row + n + step) % n;
+    if (state.armed_row >= 0) {
+        state.armed_row = -1;
+        rebuild_rows(state);
+    }
+}
+
+void toggle_fullscreen(LauncherState& state) {
+    if (!state.window) return;
+    bool full = (SDL_GetWindowFlags(state.window) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_SetWindowFullscreen(state.window, !full);
+}
+
+void handle_key(LauncherState& state, const SDL_KeyboardEvent& key) {
+    switch (key.key) {
+        case SDLK_RETURN:
+        case SDLK_SPACE:
+        case SDLK_KP_ENTER:
+            if (!key.repeat) activate_row(state);
+            break;
+        case SDLK_ESCAPE:
+        case SDLK_BACKSPACE:
+            if (!key.repeat) go_back(state);
+            break;
+        case SDLK_UP:
+        case SDLK_W:
+            focus_previous(state);
+            break;
+        case SDLK_DOWN:
+        case SDLK_S:
+            focus_next(state);
+            break;
+        case SDLK_LEFT:
+        case SDLK_A:
+            adjust_setting(state, -1);
+            break;
+        case SDLK_RIGHT:
+        case SDLK_D:
+            adjust_setting(state, +1);
+            break;
+        case SDLK_F11:
+            if (!key.repeat) toggle_fullscreen(state);
+            break;
+        default:
+            break;
+    }
+}
+
+void handle_gamepad_button(LauncherState& state, uint8_t button) {
+    switch (button) {
+        case SDL_GAMEPAD_BUTTON_SOUTH:
+        case SDL_GAMEPAD_BUTTON_START:
+            activate_row(state);
+            break;
+        case SDL_GAMEPAD_BUTTON_EAST:
+        case SDL_GAMEPAD_BUTTON_BACK:
+            go_back(state);
+            break;
+        case SDL_GAMEPAD_BUTTON_DPAD_UP:
+            focus_previous(state);
+            break;
+        case SDL_GAMEPAD_BUTTON_DPAD_DOWN:
+            focus_next(state);
+            break;
+        case SDL_GAMEPAD_BUTTON_DPAD_LEFT:
+            adjust_setting(state, -1);
+            break;
+        case SDL_GAMEPAD_BUTTON_DPAD_RIGHT:
+            adjust_setting(state, +1);
+            break;
+        default:
+            break;
+    }
+}
+
+void handle_mouse_motion(LauncherState& state, const SDL_MouseMotionEvent& motion) {
+    // A pointer resting over the list at start must not fight the keyboard for the focus.
+    if (state.anim_seconds > 0.3f && (motion.xrel != 0 || motion.yrel != 0)) {
+        state.mouse_active = true;
+    }
+    if (!state.mouse_active) return;
+    int row = row_at(state, motion.x, motion.y);
+    if (row >= 0) state.focused_row = row;
+}
+
+void handle_click(LauncherState& state, const SDL_MouseButtonEvent& button) {
+    if (button.button != SDL_BUTTON_LEFT) return;
+    int row = row_at(state, button.x, button.y);
+    if (row < 0) return;
+    state.focused_row = row;
+    if (state.rows[static_cast<size_t>(row)].adjustable) {
+        // Only a click near the right end steps forward.
+        float forward_from = state.list_right - 0.06f * state.canvas_height;
+        adjust_setting(state, button.x >= forward_from ? +1 : -1);
+    } else {
+        activate_row(state);
+    }
+}
+
+// One stick direction: acts on press, then after 0.4 s, then every 0.12 s while held.
+template <class Act>
+void repeat_direction(float value, float& timer, float dt, Act act) {
+    if (std::fabs(value) < 0.5f) {
+        timer = 0;
+        return;
+    }
+    if (timer == 0 || timer > 0.4f) {
+        act(value > 0 ? +1 : -1);
+        if (timer > 0.4f) timer = 0.28f;
+    }
+    timer += dt;
+}
+
+}  // namespace
+
+void focus_previous(LauncherState& state) {
+    move_focus(state, -1);
+}
+void focus_next(LauncherState& state) {
+    move_focus(state, +1);
+}
+
+void refresh_controller(LauncherState& state) {
+    state.controller_name.clear();
+    int count = 0;
+    SDL_JoystickID* pads = SDL_GetGamepads(&count);
+    if (pads && count > 0) {
+        const char* name = SDL_GetGamepadNameForID(pads[0]);
+        if (name) state.controller_name = name;
+    }
+    SDL_free(pads);
+    rebuild_rows(state);
+}
+
+void handle_event(LauncherState& state, const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_EVENT_QUIT:
+        case SDL_EVENT_WINDOW_CLOSE_REQUESTED:
+            request_close(state);
+            break;
+        case SDL_EVENT_KEY_DOWN:
+            handle_key(state, event.key);
+            break;
+        case SDL_EVENT_GAMEPAD_BUTTON_DOWN:
+            handle_gamepad_button(state, event.gbutton.button);
+            break;
+        case SDL_EVENT_GAMEPAD_AXIS_MOTION:
+            if (event.gaxis.axis == SDL_GAMEPAD_AXIS_LEFTX)
+                state.stick_x = event.gaxis.value / 32767.0f;
+            if (event.gaxis.axis == SDL_GAMEPAD_AXIS_LEFTY)
+                state.stick_y = event.gaxis.value / 32767.0f;
+            break;
+        case SDL_EVENT_GAMEPAD_ADDED:
+            SDL_OpenGamepad(event.gdevice.which);
+            refresh_controller(state);
+            break;
+        case SDL_EVENT_GAMEPAD_REMOVED:
+            // The handle opened when it was added is released with the device.
+            if (SDL_Gamepad* pad = SDL_GetGamepadFromID(event.gdevice.which)) {
+                SDL_CloseGamepad(pad);
+            }
+            refresh_controller(state);
+            break;
+        case SDL_EVENT_MOUSE_MOTION:
+            handle_mouse_motion(state, event.motion);
+            break;
+        case SDL_EVENT_MOUSE_BUTTON_DOWN:
+            handle_click(state, event.button);
+            break;
+        case SDL_EVENT_MOUSE_BUTTON_UP:
+            if (event.button.button == SDL_BUTTON_X1) go_back(state);
+            break;
+        default:
+            break;
+    }
+}
+
+void step_sticks(LauncherState& state, float dt) {
+    repeat_direction(state.stick_y, state.stick_repeat_y, dt, [&](int d) {
+        if (d > 0)
+            focus_next(state);
+        else
+            focus_previous(state);
+    });
+    repeat_direction(state.stick_x, state.stick_repeat_x, dt,
+                     [&](int d) { adjust_setting(state, d); });
+}

@@ -1,0 +1,153 @@
+#include "menu/ini.h"
+
+#include <gtest/gtest.h>
+
+#include "test_tree.h"
+
+namespace {
+
+IniFile from_lines(std::vector<std::string> lines) {
+    IniFile ini;
+    ini.lines = std::move(lines);
+    return ini;
+}
+
+TEST(IniFile, GetMatchesKeysByTheLineRule) {
+    struct Row {
+        std::vector<std::string> lines;
+        const char* key;
+        const char* want;  // with the default "DEF"
+    };
+    const Row rows[] = {
+        {{"[display]", "window=fullscreen ; full screen"}, "window", "fullscreen"},
+        {{"windowed = yes"}, "window", "DEF"},
+        {{"windowed = yes", "window\t= borderless"}, "window", "borderless"},
+        {{"  # window = fullscreen"}, "window", "DEF"},
+        {{"\t; window = fullscreen"}, "window", "DEF"},
+        {{"#window = a", "  window = b # note"}, "window", "b"},
+        {{"window = a", "window = b"}, "window", "a"},
+        {{"[other]", "vsync = off", "[display]", "vsync = clock"}, "vsync", "off"},
+        {{"window ="}, "window", ""},
+        {{"window = ; nothing"}, "window", ""},
+        {{"window yes"}, "window", "DEF"},
+        {{"window"}, "window", "DEF"},
+        {{"Window = fullscreen"}, "window", "DEF"},
+        {{"window = a = b"}, "window", "a = b"},
+        {{" \t width =  1920\t "}, "width", "1920"},
+        {{}, "window", "DEF"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.key << " in " << testing::PrintToString(row.lines));
+        EXPECT_EQ(from_lines(row.lines).get(row.key, "DEF"), row.want);
+    }
+}
+
+class IniFileOnDisk : public testing::Test {
+  protected:
+    TestTree tree;
+    std::filesystem::path file = paths().graphics_ini;
+};
+
+TEST_F(IniFileOnDisk, SetRewritesTheKeyLineInPlaceAndKeepsTheRest) {
+    TestTree::write(file,
+                    "[display]\nwindow=fullscreen ; full screen\n\n# hand note\nvsync = off\n");
+    IniFile ini;
+    ASSERT_TRUE(ini.load(file));
+    EXPECT_EQ(ini.get("window", "windowed"), "fullscreen");
+    EXPECT_EQ(ini.set("window", "borderless"), IniWrite::Written);
+    EXPECT_EQ(TestTree::read(file),
+              "[display]\r\nwindow = borderless\r\n\r\n# hand note\r\nvsync = off\r\n");
+}
+
+TEST_F(IniFileOnDisk, SetReloadsFirstSoHandEditsSurvive) {
+    TestTree::write(file, "window = windowed\n");
+    IniFile ini;
+    ini.load(file);
+    TestTree::write(file, "window = windowed\nlanguage = de\n");
+    EXPECT_EQ(ini.set("volume", "50"), IniWrite::Written);
+    EXPECT_EQ(TestTree::read(file), "window = windowed\r\nlanguage = de\r\nvolume = 50\r\n");
+    EXPECT_EQ(ini.get("language", ""), "de");
+}
+
+TEST_F(IniFileOnDisk, MissingFileKeepsOldLinesAndTheFirstSetCreatesFolderAndFile) {
+    IniFile ini;
+    ini.lines = {"window = fullscreen"};
+    EXPECT_FALSE(ini.load(file));
+    EXPECT_EQ(ini.lines, std::vector<std::string>{"window = fullscreen"});
+    EXPECT_EQ(ini.path, file);
+
+    IniFile fresh;
+    EXPECT_FALSE(fresh.load(file));
+    EXPECT_EQ(fresh.set("game", "D:\\Dump"), IniWrite::Written);
+    EXPECT_EQ(TestTree::read(file), "game = D:\\Dump\r\n");
+}
+
+TEST_F(IniFileOnDisk, LoadCutsLinesIntoPiecesAndSurvivesOddBytes) {
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::vector<size_t> sizes;  // of the loaded lines
+    };
+    const std::string long_line(5000, 'x');
+    const std::string exact(1023, 'y');
+    const Row rows[] = {
+        {"CR LF and LF", "a=1\r\nb=2\n\nc=3\r\r\n", {3, 3, 0, 3}},
+        {"no line end at the end", "a=1\nb=2", {3, 3}},
+        {"5000-byte line",
+         long_line + "\nwindow = fullscreen\n",
+         {1023, 1023, 1023, 1023, 908, 19}},
+        // The line end after a full piece arrives as an empty piece of its own.
+        {"1023 bytes then LF", exact + "\nz=1\n", {1023, 0, 3}},
+        {"NUL bytes", std::string("a=\0\0b\nwindow = fullscreen\n", 26), {5, 19}},
+        {"empty file", "", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestTree::write(file, row.bytes);
+        IniFile ini;
+        ASSERT_TRUE(ini.load(file));
+        std::vector<size_t> sizes;
+        for (const auto& l : ini.lines)
+            sizes.push_back(l.size());
+        EXPECT_EQ(sizes, row.sizes);
+        if (row.bytes.find("window") != std::string::npos) {
+            EXPECT_EQ(ini.get("window", "windowed"), "fullscreen");
+        }
+    }
+}
+
+TEST_F(IniFileOnDisk, LfFileIsRewrittenWithCrLfThroughout) {
+    TestTree::write(file, "a = 1\nb = 2\n; c\n");
+    IniFile ini;
+    ini.load(file);
+    ASSERT_EQ(ini.set("b", "3"), IniWrite::Written);
+    EXPECT_EQ(TestTree::read(file), "a = 1\r\nb = 3\r\n; c\r\n");
+}
+
+TEST_F(IniFileOnDisk, AFolderInThePlaceOfTheFileIsReportedNotWritten) {
+    std::filesystem::create_directories(file);
+    IniFile ini;
+    ini.lines = {"vsync = off"};
+    EXPECT_FALSE(ini.load(file));
+    EXPECT_EQ(ini.get("vsync", "auto"), "off");
+    EXPECT_EQ(ini.set("vsync", "clock"), IniWrite::NotWritten);
+    EXPECT_TRUE(std::filesystem::is_directory(file));
+    // The unsaved change is not kept in memory either.
+    EXPECT_EQ(ini.get("vsync", "auto"), "off");
+}
+
+TEST_F(IniFileOnDisk, AFileInThePlaceOfTheFolderIsReportedNoFolder) {
+    TestTree::write(file.parent_path(), "not a folder");
+    IniFile ini;
+    ini.load(file);
+    EXPECT_EQ(ini.set("vsync", "clock"), IniWrite::NoFolder);
+    EXPECT_EQ(TestTree::read(file.parent_path()), "not a folder");
+}
+
+TEST(IniFile, SetWithoutAPathReportsNoFolder) {
+    IniFile ini;
+    EXPECT_EQ(ini.set("vsync", "clock"), IniWrite::NoFolder);
+    EXPECT_TRUE(ini.lines.empty());
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "draw/font.h"
+#include "draw/render_fixture.h"
+#include "menu/menu_list.h"
+#include "menu/status_block.h"
+#include "menu_fixture.h"
+
+namespace {
+
+TEST(TextFit, ShortensWithDotsToTheWidth) {
+    SoftwareCanvas canvas(64, 64);
+    ASSERT_TRUE(canvas.ok());
+    Font font;
+    ASSERT_TRUE(load_font(font, {test_file("font.ttf")}));
+    const GlyphAtlas* atlas = atlas_for_size(font, canvas.renderer(), 20);
+    ASSERT_NE(atlas, nullptr);
+    const std::string long_text = "Found: D:\\Downloads\\Vorrin base game dump.gpa";
+    const float full = text_width(atlas, long_text);
+    const float dots = text_width(atlas, "...");
+
+    struct Row {
+        const char* name;
+        std::string text;
+        float max;
+        const char* want;  // nullptr: shortened, checked below
+    };
+    const Row rows[] = {
+        {"fits", "1080p", 200, "1080p"},
+        {"exactly fits", long_text, full, long_text.c_str()},
+        {"no maximum", long_text, 0, long_text.c_str()},
+        {"negative maximum", long_text, -5, long_text.c_str()},
+        {"shortened", long_text, full / 2, nullptr},
+        {"never below four bytes", long_text, 1, "Foun..."},
+        {"four bytes", "ABCD", 1, "ABCD..."},
+        {"three bytes", "ABC", 1, "ABC..."},
+        {"bytes outside 32-126 have no width", std::string(300, '\xC3'), 1, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string got = text_fit(atlas, row.text, row.max);
+        if (row.want) {
+            EXPECT_EQ(got, row.want);
+            continue;
+        }
+        if (text_width(atlas, row.text) <= row.max) {
+            EXPECT_EQ(got, row.text);
+            continue;
+        }
+        ASSERT_GE(got.size(), 7u);
+        ASSERT_EQ(got.substr(got.size() - 3), "...");
+        std::string kept = got.substr(0, got.size() - 3);
+        EXPECT_EQ(row.text.compare(0, kept.size(), kept), 0);
+        EXPECT_LE(text_width(atlas, got), row.max);
+        // The longest copy that fits: one byte more would not.
+        std::string one_more = row.text.substr(0, kept.size() + 1) + "...";
+        EXPECT_GT(text_width(atlas, one_more), row.max);
+        EXPECT_GT(text_width(atlas, got), row.max - 2 * dots);
+    }
+    EXPECT_EQ(text_fit(nullptr, long_text, 10), long_text);  // no font: nothing is measured
+}
+
+TEST(ListGeometry, PlacesAtTheCanvasSize) {
+    LauncherState s;
+    s.rows.resize(5);
+    s.page = 4;
+    update_list_layout(s);  // 1600 x 900: L 136, R 808, pitch 0.075, size 0.046
+    s.page_fade = 0.5f;
+    s.focused_row = 1;
+    RowPlacement r0 = row_placement(s, 0);
+    RowPlacement r1 = row_placement(s, 1);
+    EXPECT_FLOAT_EQ(r0.x, 136 + 0.5f * 27);  // sliding in from the right while fading in
+    EXPECT_FLOAT_EQ(r0.y, 0.43f * 900);
+    EXPECT_FLOAT_EQ(r1.y, (0.075f + 0.43f) * 900);
+    EXPECT_FLOAT_EQ(r0.alpha, 0.72f * 0.5f);
+    EXPECT_FLOAT_EQ(r1.alpha, 0.5f);
+
+    s.focus_glide = 1.5f;
+    s.anim_seconds = 0;
+    FocusMarkers m = focus_markers(s);
+    EXPECT_FLOAT_EQ(m.left_x, 91 - 13.5f);
+    EXPECT_FLOAT_EQ(m.right_x, 808 + 13.5f);
+    EXPECT_FLOAT_EQ(m.y, (1.5f * 0.075f + 0.43f) * 900 - 0.36f * 0.046f * 900);
+    EXPECT_FLOAT_EQ(m.size, 30.6f);
+    EXPECT_FLOAT_EQ(m.stroke, 3.78f);
+    EXPECT_FLOAT_EQ(m.alpha, 0.85f * 0.5f);
+
+    KeyboardCard c = keyboard_card(1600, 900);
+    EXPECT_FLOAT_EQ(c.width, 576);
+    EXPECT_FLOAT_EQ(c.x, 912);
+    EXPECT_FLOAT_EQ(c.y, 153);
+    EXPECT_FLOAT_EQ(c.step, 39.6f);
+    EXPECT_FLOAT_EQ(c.height, 13.2f * 39.6f);
+    EXPECT_FLOAT_EQ(keyboard_card(1000, 900).width, 360);
+
+    ShaderBadge b = shader_badge(1600, 900, 200);
+    EXPECT_FLOAT_EQ(b.width, 99 + 200);
+    EXPECT_FLOAT_EQ(b.x, 1600 - 299 - 27);
+    EXPECT_FLOAT_EQ(b.y, 27);
+    EXPECT_FLOAT_EQ(b.height, 61.2f);
+}
+
+// The list drawn on a black 1600 x 900 canvas with the test font.
+class ListPixels : public MenuTest {
+  protected:
+    void SetUp() override {
+        MenuTest::SetUp();
+        ASSERT_TRUE(canvas.ok());
+        ASSERT_TRUE(load_font(state->font, {test_file("font.ttf")}));
+        state->renderer = state->draw_renderer = canvas.renderer();
+        state->page_fade = 1;
+    }
+    void draw() {
+        update_list_layout(*state);
+        state->focus_glide = static_cast<float>(state->focused_row);
+        canvas.clear(0, 0, 0);
+        draw_menu_list(*state);
+        draw_page_extras(*state);
+        canvas.read();
+    }
+    int lit(int x0, int y0, int x1, int y1) const {
+        return (x1 - x0) * (y1 - y0) - canvas.count(x0, y0, x1, y1, {0, 0, 0, 255}, 30);
+    }
+    // Right-most column of [x0, x1) with a lit pixel in rows [y0, y1); -1 when none.
+    int right_edge(int x0, int x1, int y0, int y1) const {
+        for (int x = x1 - 1; x >= x0; --x) {
+            if (lit(x, y0, x + 1, y1) > 0) return x;
+        }
+        return -1;
+    }
+    int left_edge(int x0, int x1, int y0, int y1) const {
+        for (int x = x0; x < x1; ++x) {
+            if (lit(x, y0, x + 1, y1) > 0) return x;
+        }
+        return -1;
+    }
+
+    SoftwareCanvas canvas{1600, 900};
+};
+
+TEST_F(ListPixels, RowsValuesAndChevrons) {
+    state->rows = {{"SHORT", "On", false},
+                   {"A LABEL",
+                    "A value far too long to stand beside its label in the list: "
+                    "it has to end in three dots somewhere before the right bound",
+                    false},
+                   {"BACK", "", false}};
+    state->focused_row = 1;
+    draw();
+    const int pitch = static_cast<int>(0.075f * 900);
+    const int y0 = static_cast<int>(0.43f * 900);
+    const int value_end = static_cast<int>(808 - 27);
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        int base = y0 + k * pitch;
+        // Values end 0.03 H inside the right bound, long or short (the chevron starts at 793).
+        int end = right_edge(400, 790, base - 30, base + 2);
+        EXPECT_NEAR(end, value_end, 4);
+        // The label starts at the content edge.
+        EXPECT_NEAR(left_edge(100, 400, base - 30, base + 2), 136, 4);
+    }
+    // The long value gets the room from its label to the right bound less 0.08 H, and ends
+    // 0.03 H inside that bound: about 0.05 H stays between label and value.
+    const float label_end =
+        136 + text_width(atlas_for_size(state->font, canvas.renderer(), 0.046f * 900), "A LABEL");
+    int value_start =
+        left_edge(static_cast<int>(label_end) + 1, 790, y0 + pitch - 30, y0 + pitch + 2);
+    EXPECT_GE(value_start, label_end + 45 - 3);
+    EXPECT_LE(value_start, label_end + 45 + 40);
+
+    // Chevrons beside row 1 only, just outside the list bounds.
+    const int marker_y = y0 + pitch - static_cast<int>(0.36f * 0.046f * 900);
+    EXPECT_GT(lit(70, marker_y - 16, 110, marker_y + 16), 40);
+    EXPECT_GT(lit(790, marker_y - 16, 830, marker_y + 16), 40);
+    EXPECT_EQ(lit(60, y0 - 40, 115, y0 + 5), 0);
+    EXPECT_EQ(lit(785, y0 - 40, 840, y0 + 5), 0);
+    // Nothing on the right half: no card and no badge on this page without a build.
+    EXPECT_EQ(lit(850, 0, 1600, 900), 0);
+}
+
+TEST_F(ListPixels, OneRowAtTheLargestSize) {
+    state->rows = {{"STOP THE INSTALL", "You can go on later", false}};
+    draw();
+    const int y = static_cast<int>(0.43f * 900);
+    int top = -1;
+    for (int row = y - 60; row <= y; ++row) {
+        if (lit(136, row, 500, row + 1) > 0) {
+            top = row;
+            break;
+        }
+    }
+    // Capitals of a 41-pixel font stand about 30 pixels above the baseline.
+    EXPECT_NEAR(y - top, 0.72 * 0.046 * 900, 4);
+}
+
+TEST_F(ListPixels, FadedOutPageDrawsNothing) {
+    state->rows = {{"PLAY", "Running", false}, {"QUIT", "", false}};
+    state->page_fade = 0;
+    draw();
+    EXPECT_EQ(lit(0, 0, 1600, 900), 0);
+}
+
+TEST_F(ListPixels, KeyboardCardAndShaderBadge) {
+    show(kControlsPage);
+    draw();
+    // 0.7 of the accent orange over black, one pixel wide; the dark inside.
+    canvas.expect_pixels({{912, 400, {172, 123, 53, 255}},
+                          {914, 400, {33, 25, 14, 255}},  // the dark inside over the orange
+                          {1486, 400, {172, 123, 53, 255}}},
+                         12);
+    EXPECT_EQ(lit(1100, 0, 1600, 130), 0);  // no badge without a build
+
+    make_build();
+    show(kSavesPage);
+    draw();
+    EXPECT_EQ(lit(900, 200, 1600, 700), 0);  // the card is only on the controls page
+    const float width = text_width(atlas_for_size(state->font, canvas.renderer(), 24.3f),
+                                   "Shaders compile the first time you play");
+    ShaderBadge b = shader_badge(1600, 900, width);
+    canvas.expect_pixels({{static_cast<int>(b.x), 58, {187, 134, 57, 255}},
+                          {static_cast<int>(b.x) + 3, 40, {31, 24, 13, 255}}},
+                         14);
+    // The spinner turns while no shader is cached; a check mark once one is.
+    EXPECT_GT(lit(static_cast<int>(b.x) + 27, 45, static_cast<int>(b.x) + 48, 70), 10);
+    state->shader_pair_count = 3;
+    draw();
+    ShaderBadge ready = shader_badge(
+        1600, 900,
+        text_width(atlas_for_size(state->font, canvas.renderer(), 24.3f), "Shaders ready"));
+    EXPECT_GT(ready.x, b.x);
+    canvas.expect_pixels({{static_cast<int>(ready.x), 58, {187, 134, 57, 255}}}, 14);
+    EXPECT_EQ(lit(static_cast<int>(b.x) - 40, 20, static_cast<int>(ready.x) - 2, 100), 0);
+}
+
+}  // namespace

@@ -1,0 +1,372 @@
+#include "menu/pages.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <regex>
+
+#include "menu_fixture.h"
+#include "platform/text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// An ELF64 header with `count` program headers at `table`, followed by those headers; each
+// header is {type, file size}.
+std::string elf_image(std::vector<std::pair<uint32_t, uint64_t>> headers, uint64_t table = 64,
+                      int count = -1) {
+    std::string bytes(64, '\0');
+    std::memcpy(bytes.data(),
+                "\x7f"
+                "ELF\x02\x01\x01",
+                7);
+    auto put = [&](size_t at, uint64_t v, int n) {
+        if (bytes.size() < at + n) bytes.resize(at + n, '\0');
+        for (int i = 0; i < n; ++i)
+            bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    put(32, table, 8);
+    put(56, count < 0 ? headers.size() : static_cast<uint64_t>(count), 2);
+    for (size_t i = 0; i < headers.size(); ++i) {
+        put(table + i * 56, headers[i].first, 4);
+        put(table + i * 56 + 32, headers[i].second, 8);
+        put(table + i * 56 + 55, 0, 1);
+    }
+    return bytes;
+}
+
+constexpr uint64_t k104 = 39244368;
+constexpr uint64_t k100 = 39642784;
+
+TEST(GameVersion, FromTheFirstLoadableSegment) {
+    TestTree tree;
+    struct Row {
+        const char* name;
+        std::string bytes;
+        const char* want;
+    };
+    std::string full = elf_image({{1, k104}});
+    const Row rows[] = {
+        {"1.0.4", full, "1.0.4"},
+        {"1.0.0", elf_image({{1, k100}}), "1.0.0"},
+        {"other size", elf_image({{1, 4096}}), "Unknown version"},
+        {"after a note segment", elf_image({{4, k100}, {1, k104}}), "1.0.4"},
+        {"first load segment empty", elf_image({{1, 0}, {1, k100}}), "1.0.0"},
+        {"only the first load segment counts", elf_image({{1, 4096}, {1, k104}}),
+         "Unknown version"},
+        {"no loadable segment", elf_image({{6, k104}, {4, k104}}), "Unknown version"},
+        {"cut to 40 bytes", full.substr(0, 40), "Unknown version"},
+        {"empty", "", "Unknown version"},
+        {"no program headers", elf_image({}), "Unknown version"},
+        {"table past the end", elf_image({}, 1 << 20, 3), "Unknown version"},
+        {"table at the top of the range", elf_image({}, ~0ull - 10, 65535), "Unknown version"},
+        {"count past the end", elf_image({{4, k104}}, 64, 65535), "Unknown version"},
+        {"header cut short", full.substr(0, 64 + 40), "Unknown version"},
+    };
+    fs::path file = tree.root / "main.elf";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestTree::write(file, row.bytes);
+        EXPECT_EQ(game_version_text(file), row.want);
+    }
+    EXPECT_EQ(game_version_text(tree.root / "missing.elf"), "");
+    fs::create_directories(tree.root / "folder.elf");
+    EXPECT_EQ(game_version_text(tree.root / "folder.elf"), "");
+}
+
+class HomePage : public MenuTest {
+  protected:
+    // A usable game folder whose main program holds `elf`.
+    void make_game(const std::string& elf) {
+        state->game_folder = tree.root / "dump";
+        TestTree::write(state->game_folder / "exefs" / "main.elf", elf);
+        fs::create_directories(state->game_folder / "romfs");
+    }
+};
+
+TEST_F(HomePage, RowsAndValues) {
+    show(kHomePage);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"PLAY", "GAME", "SETTINGS", "SAVE DATA",
+                                                  "CONTROLS", "MORE", "QUIT"}));
+    EXPECT_EQ(value(0), "");
+    EXPECT_EQ(value(3), "New island");
+    EXPECT_EQ(value(4), "Keyboard");
+    for (size_t i : {2, 5, 6})
+        EXPECT_EQ(value(i), "");
+    for (const MenuRow& r : state->rows)
+        EXPECT_FALSE(r.adjustable);
+
+    state->save_bytes = 1;
+    state->save_date_text = "Jan 05, 21:30";
+    state->controller_name = "Virtual Pad";
+    rebuild_rows(*state);
+    EXPECT_EQ(value(3), "Saved Jan 05, 21:30");
+    EXPECT_EQ(value(4), "Virtual Pad");
+}
+
+TEST_F(HomePage, PlayValue) {
+    TestTree::write(tree.port / "scripts" / "install.py", "");
+    TestTree::write(tree.port / "version.txt", "1.2\n");
+    TestTree::write(tree.build / "install_state.json", R"({"version": "1.1"})");
+    show(kHomePage);
+    EXPECT_EQ(value(0), "Updates first");
+    state->game_process.process = 1;  // a started game wins
+    rebuild_rows(*state);
+    EXPECT_EQ(value(0), "Running");
+    state->game_process.process = 0;
+    TestTree::write(tree.build / "install_state.json", R"({"version": "1.2"})");
+    rebuild_rows(*state);
+    EXPECT_EQ(value(0), "");
+}
+
+TEST_F(HomePage, GameValue) {
+    struct Row {
+        const char* name;
+        bool build;
+        const char* game_key;            // launcher.ini "game"; nullptr: none
+        std::optional<std::string> elf;  // none: no usable game folder
+        const char* want;
+    };
+    const std::string e104 = elf_image({{1, k104}});
+    const Row rows[] = {
+        {"no build", false, nullptr, e104, "Not installed"},
+        {"folder chosen but not the game", true, "D:\\Nothing", std::nullopt, "Wrong folder"},
+        {"nothing chosen", true, nullptr, std::nullopt, "Choose..."},
+        {"empty game key", true, "", std::nullopt, "Choose..."},
+        {"1.0.4", true, nullptr, e104, "1.0.4"},
+        {"1.0.0", true, "D:\\Dump", elf_image({{1, k100}}), "1.0.0"},
+        {"40-byte file", true, nullptr, e104.substr(0, 40), "Unknown version"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(tree.build);
+        fs::create_directories(tree.work);
+        fs::remove_all(tree.root / "dump");
+        state->game_folder = tree.root / "dump";
+        if (row.build) make_build();
+        state->launcher_ini.lines.clear();
+        if (row.game_key)
+            state->launcher_ini.lines.push_back(std::string("game = ") + row.game_key);
+        if (row.elf) make_game(*row.elf);
+        show(kHomePage);
+        EXPECT_EQ(value(1), row.want);
+    }
+}
+
+TEST_F(HomePage, UnreadableGameProgramGivesAnEmptyValue) {
+    make_build();
+    make_game(elf_image({{1, k104}}));
+    fs::path main = state->game_folder / "exefs" / "main.elf";
+    fs::permissions(main, fs::perms::none);
+    if (std::ifstream(main, std::ios::binary).good()) {
+        GTEST_SKIP() << "file permissions do not keep this user from reading";
+    }
+    show(kHomePage);
+    EXPECT_EQ(value(1), "");
+}
+
+class SavesPage : public MenuTest {
+  protected:
+    fs::path add_backup(const std::string& name) {
+        fs::path dir = tree.build / "saves" / name;
+        fs::create_directories(dir);
+        state->backups.push_back(dir);
+        return dir;
+    }
+    static void set_time(const fs::path& file, int days_after_2026) {
+        using namespace std::chrono;
+        auto sys = sys_days{year{2026} / January / 5} + days{days_after_2026} + hours{12};
+        fs::last_write_time(file,
+                            file_clock::from_sys(time_point_cast<system_clock::duration>(sys)));
+    }
+};
+
+TEST_F(SavesPage, WithoutBackupsSixRows) {
+    show(kSavesPage);
+    EXPECT_EQ(labels(),
+              (std::vector<std::string>{"BACK UP NOW", "IMPORT A SAVE", "IMPORT A PIMLET",
+                                        "OPEN SAVE FOLDER", "OPEN BACKUPS FOLDER", "BACK"}));
+    EXPECT_EQ(value(1), "Choose a folder");
+    EXPECT_EQ(value(2), "Choose a .vkp file");
+}
+
+TEST_F(SavesPage, FirstFourBackupsWithTheirNewestFileTime) {
+    for (int i = 0; i < 6; ++i)
+        add_backup("backup_2026010" + std::to_string(6 - i) + "_100000");
+    fs::path first = state->backups[0];
+    TestTree::write(first / "save" / "deep" / "Map.sav", "m");
+    TestTree::write(first / "Player.sav", "p");
+    set_time(first / "save" / "deep" / "Map.sav", 0);  // Jan 05, the newest
+    set_time(first / "Player.sav", -60);
+    show(kSavesPage);
+    EXPECT_EQ(labels(),
+              (std::vector<std::string>{"BACK UP NOW", "IMPORT A SAVE", "IMPORT A PIMLET",
+                                        "BACKUP 1", "BACKUP 2", "BACKUP 3", "BACKUP 4",
+                                        "OPEN SAVE FOLDER", "OPEN BACKUPS FOLDER", "BACK"}));
+    // Local time: noon UTC stays on Jan 04, 05 or 06 in every time zone.
+    EXPECT_TRUE(std::regex_match(value(3), std::regex("Jan 0[456], \\d\\d:\\d\\d  -  Restore")))
+        << value(3);
+    EXPECT_EQ(value(4), "  -  Restore");  // an empty backup has no date
+
+    state->armed_row = 4;
+    rebuild_rows(*state);
+    EXPECT_EQ(value(4), "Press again");
+    EXPECT_EQ(value(5), "  -  Restore");
+}
+
+TEST_F(MenuTest, MorePageShaderCacheSize) {
+    show(kMorePage);
+    EXPECT_EQ(labels(),
+              (std::vector<std::string>{"OPEN LOGS FOLDER", "EDIT GRAPHICS.INI",
+                                        "CLEAR SHADER CACHE", "OPEN PORT FOLDER", "BACK"}));
+    EXPECT_EQ(value(2), "0 MB");
+    fs::path cache = paths().shader_cache_dir;
+    TestTree::write(cache / "pairs.txt", std::string(1048576, 'p'));
+    TestTree::write(cache / "vk" / "a.bin", std::string(1048576 + 600000, 'a'));
+    rebuild_rows(*state);
+    EXPECT_EQ(value(2), "3 MB");  // 2.57 MB rounds up
+    state->armed_row = 2;
+    rebuild_rows(*state);
+    EXPECT_EQ(value(2), "Press again");
+    state->armed_row = -1;
+    rebuild_rows(*state);
+    EXPECT_EQ(value(2), "3 MB");
+
+    fs::remove_all(cache);
+    TestTree::write(cache, "a file in the folder's place");
+    rebuild_rows(*state);
+    EXPECT_EQ(value(2), "0 MB");
+}
+
+TEST_F(MenuTest, SettingsPageRows) {
+    TestTree::write(paths().graphics_ini,
+                    "window = Fullscreen\nwidth = 1366\nvolume = 70\nlanguage = xx\n");
+    show(kSettingsPage);
+    ASSERT_EQ(state->rows.size(), 14u);
+    const char* want[][2] = {
+        {"DISPLAY", "Fullscreen"},
+        {"WINDOW SIZE", "1366x720"},
+        {"RESOLUTION", "1080p"},
+        {"WIDESCREEN", "Off (16:9)"},
+        {"FRAME RATE", "60 fps"},
+        {"VSYNC", "Automatic"},
+        {"VOLUME", "70 %"},
+        {"LANGUAGE", "xx"},
+        {"IN-GAME MENU (F1)", "On"},
+        {"MOUSE CONTROLS", "Off"},
+        {"FRAME-TIME COUNTER", "Off"},
+        {"LOCAL PLAY ONLINE", "Off"},
+        {"ROOM CODE TO JOIN", "Copy a friend's code, then press"},
+        {"BACK", ""},
+    };
+    for (size_t i = 0; i < 14; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(state->rows[i].label, want[i][0]);
+        EXPECT_EQ(state->rows[i].value, want[i][1]);
+        EXPECT_EQ(state->rows[i].adjustable, i < 12);
+    }
+    // Edits made by hand show at the next rebuild.
+    TestTree::write(paths().graphics_ini, "online_join = AB12CD\n");
+    rebuild_rows(*state);
+    EXPECT_EQ(value(1), "1280 x 720");
+    EXPECT_EQ(value(12), "AB12CD  -  press to paste another");
+}
+
+TEST_F(MenuTest, ControlsAvatarAndInstallPages) {
+    show(kControlsPage);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"CONTROLLER", "EDIT CONTROLLERS.INI", "BACK"}));
+    EXPECT_EQ(value(0), "None connected");
+    state->controller_name = "Pad";
+    rebuild_rows(*state);
+    EXPECT_EQ(value(0), "Pad");
+
+    state->residents = {{3, "Bixby"}, {7, "rosa"}};
+    state->armed_row = 1;
+    show(kAvatarTargetPage);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Bixby", "rosa", "BACK"}));
+    EXPECT_EQ(value(0), "Replace");
+    EXPECT_EQ(value(1), "Press again to replace");
+    EXPECT_EQ(value(2), "");
+
+    struct Row {
+        int32_t phase;
+        int32_t armed;
+        std::vector<std::string> labels;
+        const char* first_value;
+    };
+    const Row rows[] = {
+        {PreparingRuntime, -1, {"GETTING READY", "BACK"}, "One moment"},
+        {FindingInputs, -1, {"GETTING READY", "BACK"}, "One moment"},
+        {Installing, -1, {"STOP THE INSTALL"}, "You can go on later"},
+        {Installing, 0, {"STOP THE INSTALL"}, "Press again"},
+        {Failed, -1, {"TRY AGAIN", "OPEN THE LOG", "BACK"}, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.phase << " armed " << row.armed);
+        state->install_phase = row.phase;
+        state->armed_row = row.armed;
+        show(kInstallPage);
+        EXPECT_EQ(labels(), row.labels);
+        EXPECT_EQ(value(0), row.first_value);
+    }
+}
+
+TEST_F(MenuTest, FocusStaysInsideTheRows) {
+    state->focused_row = 4;
+    show(kMorePage);
+    EXPECT_EQ(state->focused_row, 4);
+    show(kControlsPage);
+    EXPECT_EQ(state->focused_row, 2);
+    show(7);
+    EXPECT_TRUE(state->rows.empty());
+    EXPECT_EQ(state->focused_row, 0);
+
+    // The install page shrinking to its one row while an install runs.
+    state->install_phase = Failed;
+    state->focused_row = 2;
+    show(kInstallPage);
+    state->install_phase = Installing;
+    rebuild_rows(*state);
+    EXPECT_EQ(state->focused_row, 0);
+    // And back to the six input rows when it stops.
+    state->install_phase = Idle;
+    rebuild_rows(*state);
+    EXPECT_EQ(state->rows.size(), 6u);
+    EXPECT_EQ(state->focused_row, 0);
+}
+
+TEST(ValueColour, ByTextFirstMatchWins) {
+    const SDL_FColor good{0.8f, 0.9f, 0.46f, 1}, problem{1, 0.5f, 0.42f, 1},
+        accent{0.98f, 0.7f, 0.3f, 1}, neutral{0.8f, 0.82f, 0.86f, 1};
+    const std::pair<const char*, SDL_FColor> rows[] = {
+        {"Found: D:\\game.gpa", good},
+        {"Chosen", good},
+        {"On", good},
+        {"Off", neutral},
+        {"4K", neutral},
+        {"Saved Jan 05, 21:30", good},
+        {"Choose...", accent},
+        {"Press again", accent},
+        {"About 40 minutes", accent},
+        {"Wrong folder", problem},
+        {"Not installed", problem},
+        {"", neutral},
+        {"Optional: Choose...", neutral},
+        {"About 20 minutes (update)", neutral},
+        {"Press again to replace", neutral},
+        {"Not installed yet", neutral},
+    };
+    for (const auto& [text, want] : rows) {
+        SCOPED_TRACE(text);
+        SDL_FColor c = value_colour(text);
+        EXPECT_EQ(c.r, want.r);
+        EXPECT_EQ(c.g, want.g);
+        EXPECT_EQ(c.b, want.b);
+        EXPECT_EQ(c.a, want.a);
+    }
+}
+
+}  // namespace

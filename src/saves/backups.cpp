@@ -1,11 +1,14 @@
 #include "saves/backups.h"
 
+#include "menu/pages.h"
+
 #include <SDL3/SDL.h>
 
 #include <algorithm>
 #include <fstream>
 #include <system_error>
 
+#include "menu/pages.h"
 #include "platform/files.h"
 #include "platform/fs.h"
 #include "platform/local_time.h"
@@ -142,9 +145,9 @@ void restore_backup(LauncherState& state, const fs::path& backup) {
 void refresh_state(LauncherState& state) {
     const PathSet& p = paths();
 
-    // TODO(launcher.ini): IniFile cannot read yet. Once it can: a non-empty launcher_ini "game"
-    // value, converted from UTF-8, is the game folder; "dump" stays the default.
-    state.game_folder = join_path(p.build_dir, "dump");
+    std::string game = state.launcher_ini.get("game", "");
+    state.game_folder =
+        game.empty() ? join_path(p.build_dir, "dump") : platform::utf8_to_path(game);
 
     state.save_bytes = 0;
     state.save_date_text.clear();
@@ -166,5 +169,5 @@ void refresh_state(LauncherState& state) {
     }
     SDL_free(pads);
 
-    // TODO(rows): rebuild_rows(state) as the last step, once the pages have rows.
+    rebuild_rows(state);
 }

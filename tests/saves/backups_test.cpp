@@ -171,6 +171,25 @@ TEST_F(Backups, SaveSizeAndNewestDate) {
     EXPECT_EQ(state->save_date_text, "");
 }
 
+TEST_F(Backups, GameFolderFromTheLauncherSettingElseDump) {
+    write_file(p().launcher_ini, "; chosen by the player\r\ngame = D:\\Spiele\\Vorrin Dump\r\n");
+    state->launcher_ini.load(p().launcher_ini);
+    refresh_state(*state);
+    EXPECT_EQ(platform::path_to_utf8(state->game_folder), "D:\\Spiele\\Vorrin Dump");
+
+    write_file(p().launcher_ini, "game =\r\n");
+    state->launcher_ini.load(p().launcher_ini);
+    refresh_state(*state);
+    EXPECT_EQ(state->game_folder, p().build_dir / "dump");
+}
+
+TEST_F(Backups, RefreshRebuildsTheRowsOfThePage) {
+    state->page = 2;
+    state->rows.clear();
+    refresh_state(*state);
+    EXPECT_FALSE(state->rows.empty());
+}
+
 TEST_F(Backups, TheFirstGamepadGivesTheControllerName) {
     ASSERT_TRUE(SDL_Init(SDL_INIT_GAMEPAD)) << SDL_GetError();
     refresh_state(*state);

@@ -1,0 +1,29 @@
+// The installer pipeline as the window drives it: the runtime, the search for inputs, the
+// install run, and what each installer child's lines and end mean.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct LauncherState;
+
+// Begins the whole pipeline on the install page (the runtime first when it does not work yet).
+void start_install_pipeline(LauncherState& state);
+// Starts find_inputs.py --json.
+void start_input_search(LauncherState& state);
+// Starts install.py with the current inputs.
+void start_install_run(LauncherState& state);
+// The second press of STOP THE INSTALL.
+void stop_install_run(LauncherState& state);
+
+// The common failure step: phase Failed with a headline and a detail.
+void fail_install(LauncherState& state, const std::string& headline, const std::string& detail);
+
+// Every output line of every installer child, in order.
+void on_install_output_line(LauncherState& state, const std::string& line);
+// Once per child, after ChildProcess::finish, by the phase it ran in.
+void on_installer_exit(LauncherState& state, uint32_t exit_code);
+
+// The frame loop's installer-child step: lines while it runs, then its end.
+void step_installer_child(LauncherState& state);

@@ -16,8 +16,6 @@ namespace {
 // The most the reader takes from the pipe at once. Reads of 4 KB spend more time in the system
 // than cat needs for the whole copy; 64 KB is a full pipe on Linux.
 constexpr size_t kReadBlock = 65536;
-// The most capacity handed to the reader's next list up front.
-constexpr size_t kMaxReservedLines = 4096;
 
 }  // namespace
 
@@ -50,9 +48,10 @@ bool ChildProcess::start(const std::wstring& command_line, const std::filesystem
     return true;
 }
 
-void ChildProcess::append_line(std::string line) {
+void ChildProcess::append_line(std::string_view line) {
     std::lock_guard<std::mutex> lock(lines_mutex);
-    lines.push_back(std::move(line));
+    lines.bytes.append(line);
+    lines.ends.push_back(lines.bytes.size());
 }
 
 // Runs on the reader thread; owns the pipe and the log until the pipe breaks.
@@ -71,33 +70,38 @@ void ChildProcess::read_output(ChildProcess* owner, intptr_t pipe, std::FILE* lo
         size_t begin = 0;
         while (const void* found = std::memchr(data + begin, '\n', got - begin)) {
             size_t feed = static_cast<size_t>(static_cast<const char*>(found) - data);
-            std::string line;
-            if (pending.empty()) {
-                line.assign(data + begin, feed - begin);
-            } else {
-                pending.append(data + begin, feed - begin);
-                line.swap(pending);
+            std::string_view line(data + begin, feed - begin);
+            if (!pending.empty()) {
+                pending.append(line);
+                line = pending;
             }
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            owner->append_line(std::move(line));
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            owner->append_line(line);
+            pending.clear();
             begin = feed + 1;
         }
         pending.append(data + begin, got - begin);
     }
     // The last piece without a line feed keeps a carriage return it ends with.
-    if (!pending.empty()) owner->append_line(std::move(pending));
+    if (!pending.empty()) owner->append_line(pending);
     if (log != nullptr) std::fclose(log);
     platform::close_pipe(pipe);
 }
 
 std::vector<std::string> ChildProcess::take_lines() {
-    std::vector<std::string> taken;
-    taken.reserve(next_capacity);
+    spare.bytes.clear();
+    spare.ends.clear();
     {
         std::lock_guard<std::mutex> lock(lines_mutex);
-        taken.swap(lines);
+        std::swap(lines, spare);
     }
-    next_capacity = taken.size() < kMaxReservedLines ? taken.size() : kMaxReservedLines;
+    std::vector<std::string> taken;
+    taken.reserve(spare.ends.size());
+    size_t begin = 0;
+    for (size_t end : spare.ends) {
+        taken.emplace_back(spare.bytes, begin, end - begin);
+        begin = end;
+    }
     return taken;
 }
 
@@ -122,11 +126,9 @@ uint32_t ChildProcess::finish() {
 void ChildProcess::stop() {
     if (job != 0 || process != 0) platform::terminate_child(process, job);
     if (process != 0 || job != 0 || reader.joinable()) finish();
-    std::vector<std::string> dropped;
-    {
-        std::lock_guard<std::mutex> lock(lines_mutex);
-        dropped.swap(lines);
-    }
+    std::lock_guard<std::mutex> lock(lines_mutex);
+    lines.bytes.clear();
+    lines.ends.clear();
 }
 
 std::wstring quote_argument(const std::filesystem::path& path) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -35,18 +36,25 @@ class ChildProcess {
     uint32_t process_id() const { return pid; }
 
   private:
-    void append_line(std::string line);
+    // Complete lines not yet taken, oldest first: their bytes one after another, and where each
+    // ends. The reader appends into these without a heap block per line (one per line, made on
+    // one thread and freed on another, halved its rate); take_lines makes the strings.
+    struct LineList {
+        std::string bytes;
+        std::vector<size_t> ends;
+    };
+
+    void append_line(std::string_view line);
     static void read_output(ChildProcess* owner, intptr_t pipe, std::FILE* log);
 
     uintptr_t job = 0;
     uintptr_t process = 0;
     std::thread reader;
     std::mutex lines_mutex;
-    std::vector<std::string> lines;
+    LineList lines;
+    // The list swapped in by take_lines; it keeps its capacity from one frame to the next.
+    LineList spare;
     uint32_t pid = 0;
-    // Capacity given to the next list (reserved outside the lock), so that the reader rarely
-    // grows the vector while it holds the lock.
-    size_t next_capacity = 0;
 };
 
 // The path between double quotes, in the form the Windows rules read back as that one path: a

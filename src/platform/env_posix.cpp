@@ -18,4 +18,8 @@ bool unset_env(const std::string& name) {
     return unsetenv(name.c_str()) == 0;
 }
 
+bool set_env_ascii(const char* name, const char* value) {
+    return setenv(name, value, 1) == 0;
+}
+
 }  // namespace platform

@@ -28,4 +28,8 @@ bool unset_env(const std::string& name) {
     return SetEnvironmentVariableW(utf8_to_wide(name).c_str(), nullptr) != 0;
 }
 
+bool set_env_ascii(const char* name, const char* value) {
+    return SetEnvironmentVariableA(name, value) != 0;
+}
+
 }  // namespace platform

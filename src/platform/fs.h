@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -30,5 +33,26 @@ std::FILE* open_file(const std::filesystem::path& path, const char* mode);
 
 // Creates the folder and every missing parent; true when it exists afterwards.
 bool create_directories(const std::filesystem::path& path);
+
+enum class ReadFileResult { Ok, Unreadable, TooLarge };
+
+// Reads a whole regular file into `out`. The size is checked before anything is read, so a file
+// larger than `max_bytes` costs nothing; `out` is left empty on any failure.
+ReadFileResult read_file(const std::filesystem::path& path, size_t max_bytes,
+                         std::vector<uint8_t>& out);
+
+// Writes `bytes` to a new file in the same folder, flushes it to the disk and renames it over
+// `path`, so a crash at any point leaves either the old file or the new one, never a mix. An
+// existing file keeps its permission bits. False when any step failed (the temporary file is
+// removed again and `path` is as it was).
+bool replace_file_atomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+
+// Removes a file; true when no file of that name is left.
+bool remove_file(const std::filesystem::path& path);
+
+// Copies a file over any file of that name (CopyFileW on Windows). On failure, false and
+// message = the system's one-line text for the error.
+bool copy_file_over(const std::filesystem::path& from, const std::filesystem::path& to,
+                    std::string& message);
 
 }  // namespace platform

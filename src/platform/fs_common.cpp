@@ -54,4 +54,11 @@ bool create_directories(const std::filesystem::path& path) {
     return platform::is_directory(path);
 }
 
+bool remove_file(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    return std::filesystem::symlink_status(path, ec).type() ==
+           std::filesystem::file_type::not_found;
+}
+
 }  // namespace platform

@@ -1,9 +1,12 @@
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <string>
 
 #include "platform/fs.h"
+#include "platform/text.h"
 
 namespace platform {
 
@@ -13,6 +16,117 @@ std::filesystem::path own_executable_path() {
     DWORD n = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
     if (n == 0) return {};
     return std::filesystem::path(std::wstring(buffer, n));
+}
+
+namespace {
+
+class Handle {
+  public:
+    explicit Handle(HANDLE h) : h_(h) {}
+    ~Handle() {
+        if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE get() const { return h_; }
+    bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+    void reset(HANDLE h) {
+        if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+        h_ = h;
+    }
+    bool close() {
+        HANDLE h = h_;
+        h_ = INVALID_HANDLE_VALUE;
+        return CloseHandle(h) != 0;
+    }
+
+  private:
+    HANDLE h_;
+};
+
+// ReadFile and WriteFile take 32-bit counts: large buffers go in slices.
+constexpr size_t kSlice = 1u << 30;
+
+}  // namespace
+
+ReadFileResult read_file(const std::filesystem::path& path, size_t max_bytes,
+                         std::vector<uint8_t>& out) {
+    out.clear();
+    // Without FILE_FLAG_BACKUP_SEMANTICS a folder does not open, so only files get this far.
+    Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK) {
+        return ReadFileResult::Unreadable;
+    }
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) return ReadFileResult::Unreadable;
+    if (static_cast<uint64_t>(size.QuadPart) > max_bytes) return ReadFileResult::TooLarge;
+    // Only the size seen is read: a file that grows meanwhile cannot push past the limit.
+    out.resize(static_cast<size_t>(size.QuadPart));
+    size_t done = 0;
+    while (done < out.size()) {
+        DWORD got = 0;
+        DWORD want = static_cast<DWORD>(std::min(kSlice, out.size() - done));
+        if (!ReadFile(file.get(), out.data() + done, want, &got, nullptr)) {
+            out.clear();
+            return ReadFileResult::Unreadable;
+        }
+        if (got == 0) break;
+        done += got;
+    }
+    out.resize(done);
+    return ReadFileResult::Ok;
+}
+
+bool replace_file_atomically(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+    static std::atomic<unsigned> counter{0};
+    std::wstring temp;
+    Handle file(INVALID_HANDLE_VALUE);
+    for (int attempt = 0; attempt < 100 && !file.valid(); ++attempt) {
+        temp = path.native() + L"." + std::to_wstring(GetCurrentProcessId()) + L"." +
+               std::to_wstring(counter.fetch_add(1)) + L".tmp";
+        // CREATE_NEW: never write into a file that someone else's temporary name already holds.
+        HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
+        file.reset(h);
+    }
+    if (!file.valid()) return false;
+    bool ok = true;
+    size_t done = 0;
+    while (ok && done < bytes.size()) {
+        DWORD wrote = 0;
+        DWORD want = static_cast<DWORD>(std::min(kSlice, bytes.size() - done));
+        ok = WriteFile(file.get(), bytes.data() + done, want, &wrote, nullptr) && wrote > 0;
+        done += wrote;
+    }
+    ok = ok && FlushFileBuffers(file.get());
+    ok = file.close() && ok;
+    // REPLACE_EXISTING swaps the file in one step; WRITE_THROUGH returns only once the move is
+    // on the disk, so a power loss right after cannot bring the old file back.
+    if (ok) {
+        ok = MoveFileExW(temp.c_str(), path.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    }
+    if (!ok) DeleteFileW(temp.c_str());
+    return ok;
+}
+
+bool copy_file_over(const std::filesystem::path& from, const std::filesystem::path& to,
+                    std::string& message) {
+    if (CopyFileW(from.c_str(), to.c_str(), FALSE)) return true;
+    DWORD error = GetLastError();
+    wchar_t* text = nullptr;
+    DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring wide = n && text ? std::wstring(text, n) : std::wstring();
+    if (text) LocalFree(text);
+    // The system's texts end with a line break; the message is one line.
+    while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' '))
+        wide.pop_back();
+    message = wide.empty() ? "error " + std::to_string(error) : wide_to_utf8(wide);
+    return false;
 }
 
 }  // namespace platform

@@ -9,4 +9,11 @@ namespace platform {
 // System font files to fall back on when the installation brings no font, in the order tried.
 std::vector<std::filesystem::path> system_font_candidates();
 
+// [SECTION] System folder and the zip unpacker
+// Windows: GetSystemDirectoryW. POSIX: the folder on PATH that holds bsdtar, empty when none.
+std::filesystem::path system_folder();
+// The system's unpacker for zip archives: tar.exe on Windows, bsdtar on POSIX (both libarchive's
+// tar), in system_folder().
+std::filesystem::path unpack_tool_path();
+
 }  // namespace platform

@@ -1,3 +1,8 @@
+#include <unistd.h>
+
+#include <string_view>
+
+#include "platform/env.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -10,6 +15,35 @@ std::vector<std::filesystem::path> system_font_candidates() {
             "/usr/share/fonts/dejavu-sans-fonts/DejaVuSans.ttf",
             "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
             "/usr/share/fonts/truetype/freefont/FreeSans.ttf"};
+}
+
+// [SECTION] System folder and the zip unpacker
+
+namespace {
+constexpr const char* kUnpackTool = "bsdtar";
+}
+
+std::filesystem::path system_folder() {
+    std::string search = get_env("PATH").value_or("/usr/bin:/bin");
+    std::string_view rest = search;
+    while (true) {
+        size_t colon = rest.find(':');
+        std::string_view dir = rest.substr(0, colon);
+        // An empty element would mean the current folder, which is no system folder.
+        if (!dir.empty() && dir.front() == '/') {
+            std::filesystem::path candidate = std::filesystem::path(dir) / kUnpackTool;
+            if (access(candidate.c_str(), X_OK) == 0) return std::filesystem::path(dir);
+        }
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
+    }
+    return {};
+}
+
+std::filesystem::path unpack_tool_path() {
+    std::filesystem::path folder = system_folder();
+    if (folder.empty()) return {};
+    return folder / kUnpackTool;
 }
 
 }  // namespace platform

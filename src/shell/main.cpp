@@ -15,6 +15,8 @@
 #include "platform/entry.h"
 #include "platform/env.h"
 #include "platform/text.h"
+#include "saves/backups.h"
+#include "saves/save_import.h"
 #include "shell/command_line.h"
 #include "shell/frame_loop.h"
 #include "shell/paths.h"
@@ -59,7 +61,7 @@ int run_window(const WindowOptions& options) {
     state->launcher_ini.load(paths().launcher_ini);
     load_font(state->font);
     load_images(*state, work_dir);
-    // Call point: the first refresh_state, after the pictures.
+    refresh_state(*state);
 
     apply_test_exit(*state);
 
@@ -74,6 +76,12 @@ int run_window(const WindowOptions& options) {
             break;
         case StartAction::None:
             break;
+    }
+
+    if (options.import_folder && !options.pimlet_file) {
+        import_save(*state, platform::utf8_to_path(*options.import_folder));
+        std::printf("%s\n", state->status_text.c_str());
+        std::fflush(stdout);
     }
 
     LoopOptions loop;

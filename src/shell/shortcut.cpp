@@ -1,6 +1,47 @@
 #include "shell/shortcut.h"
 
-// Link creation is not built yet: no link is saved.
-int run_shortcut(const ShortcutArgs&) {
-    return 1;
+#include <cstdio>
+#include <string>
+
+#include "platform/fs.h"
+#include "platform/shortcut.h"
+#include "platform/text.h"
+#include "shell/paths.h"
+
+namespace {
+
+void print_line(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int run_shortcut(const ShortcutArgs& args) {
+    platform::begin_shell_links();
+
+    std::string folder;
+    // Only the exact words are special: "@Desktop" is an ordinary (relative) folder name.
+    if (args.where == "@programs" || args.where == "@desktop") {
+        auto found =
+            platform::link_folder(args.where == "@programs" ? platform::LinkFolder::Programs
+                                                            : platform::LinkFolder::Desktop);
+        if (!found) {
+            print_line("fail " + args.where + " (no folder)");
+            return 1;
+        }
+        folder = platform::path_to_utf8(*found);
+    } else {
+        folder = args.where;
+    }
+
+    // A folder that cannot be made is reported by the save.
+    if (!folder.empty()) platform::create_directories(platform::utf8_to_path(folder));
+
+    std::string link_path = join_path(folder, args.link_name);
+    platform::ShellLink link{args.target, args.working_dir, args.description, args.icon};
+    bool saved = platform::save_shell_link(platform::utf8_to_path(link_path), link);
+    print_line((saved ? "created " : "fail ") + link_path);
+    return saved ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 # Runs the launcher as a user would: copied into <tree>/port/build/work/, started from <tree>
 # (another current folder than its own), with the given arguments ("|" between them).
-# Checks the exit code, the whole standard output when given, and a BMP picture when named.
+# Checks the exit code, the whole standard output (or a pattern for it: EXPECT_OUTPUT_REGEX) when
+# given, and a BMP picture when named.
 # FILES: "name=place" pairs, test files (from FILES_FROM) copied to places in the work folder.
 # PIXELS: "x,y,r,g,b,tolerance" the picture must show. COUNTS: "x0,y0,x1,y1,r,g,b,tolerance,min"
 # at least min sampled pixels of the box near the colour ("max" before min: at most).
@@ -20,6 +21,14 @@ foreach(pair ${files})
 endforeach()
 get_filename_component(exe_name ${LAUNCHER} NAME)
 string(REPLACE "|" ";" args "${ARGS}")
+
+# A scenario script (named by VORRIN_E2E_SCENARIO) prepares the tree before the run and checks
+# it afterwards.
+set(SCENARIO "$ENV{VORRIN_E2E_SCENARIO}")
+if(SCENARIO)
+  include(${SCENARIO})
+  scenario_setup()
+endif()
 
 set(command ${work}/${exe_name} ${args})
 if(EMULATOR)
@@ -47,6 +56,12 @@ if(DEFINED EXPECT_OUTPUT AND NOT EXPECT_OUTPUT STREQUAL "")
   string(REPLACE "\\n" "\n" expected "${EXPECT_OUTPUT}")
   if(NOT out STREQUAL expected)
     message(FATAL_ERROR "standard output was [${out}], expected [${expected}]\nstderr: ${err}")
+  endif()
+endif()
+if(DEFINED EXPECT_OUTPUT_REGEX AND NOT EXPECT_OUTPUT_REGEX STREQUAL "")
+  string(REPLACE "\\n" "\n" pattern "${EXPECT_OUTPUT_REGEX}")
+  if(NOT out MATCHES "${pattern}")
+    message(FATAL_ERROR "standard output was [${out}], expected to match [${pattern}]\nstderr: ${err}")
   endif()
 endif()
 if(EXPECT_BMP)
@@ -108,3 +123,6 @@ foreach(spec ${counts})
   endif()
   message(STATUS "box ${box}: ${found} pixels near the colour")
 endforeach()
+if(SCENARIO)
+  scenario_check()
+endif()

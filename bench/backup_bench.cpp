@@ -1,0 +1,120 @@
+// make_backup of a userdata folder of 300 MB in 3000 files against `cp -a` of the same tree, and
+// refresh_state on it. Target: make_backup at most 1.5 times cp -a; refresh_state under 20 ms.
+//   cmake --preset linux-release && cmake --build --preset linux-release --target backup_bench
+//   build/linux-release/bench/backup_bench
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/local_time.h"
+#include "saves/backups.h"
+#include "shell/paths.h"
+#include "shell/state.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFolders = 30;
+constexpr int kFilesPerFolder = 100;
+constexpr size_t kFileBytes = 100 * 1024;  // 3000 files of 100 KiB: 300 MiB
+
+fs::path g_root;
+
+fs::path userdata() {
+    return paths().userdata_dir;
+}
+
+void make_tree() {
+    g_root = fs::temp_directory_path() / "vorrin_backup_bench";
+    fs::remove_all(g_root);
+    resolve_paths_from(g_root / "port/build/work/VorrinLauncher.exe");
+    std::string bytes(kFileBytes, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 2654435761u >> 24);
+    for (int f = 0; f < kFolders; ++f) {
+        fs::path folder = userdata() / "save" / ("folder" + std::to_string(f));
+        fs::create_directories(folder);
+        for (int i = 0; i < kFilesPerFolder; ++i) {
+            std::ofstream(folder / ("file" + std::to_string(i) + ".bin"), std::ios::binary)
+                << bytes;
+        }
+    }
+}
+
+void BM_MakeBackup(benchmark::State& state) {
+    int64_t second = 1767648607;
+    for (auto _ : state) {
+        platform::set_clock_for_tests(++second, 0);
+        if (!make_backup("")) state.SkipWithError("make_backup failed");
+        state.PauseTiming();
+        fs::remove_all(paths().saves_dir);
+        state.ResumeTiming();
+    }
+}
+
+void BM_CpA(benchmark::State& state) {
+    fs::path target = paths().saves_dir / "cp_a";
+    std::string command = "cp -a '" + userdata().string() + "/.' '" + target.string() + "'";
+    for (auto _ : state) {
+        fs::create_directories(target);
+        if (std::system(command.c_str()) != 0) state.SkipWithError("cp -a failed");
+        state.PauseTiming();
+        fs::remove_all(paths().saves_dir);
+        state.ResumeTiming();
+    }
+}
+
+void BM_RefreshState(benchmark::State& state) {
+    auto launcher = std::make_unique<LauncherState>();
+    for (auto _ : state)
+        refresh_state(*launcher);
+    if (launcher->save_bytes != static_cast<int64_t>(kFolders * kFilesPerFolder * kFileBytes)) {
+        state.SkipWithError("refresh_state measured the wrong size");
+    }
+}
+
+BENCHMARK(BM_CpA)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_MakeBackup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_RefreshState)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Keeps the real time per iteration of each run, to print the ratio at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / 1000.0;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    make_tree();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto backup = reporter.seconds.find("BM_MakeBackup/iterations:5/real_time");
+    auto cp = reporter.seconds.find("BM_CpA/iterations:5/real_time");
+    if (backup != reporter.seconds.end() && cp != reporter.seconds.end() && cp->second > 0) {
+        std::printf("make_backup / cp -a = %.2f (target at most 1.5)\n",
+                    backup->second / cp->second);
+    }
+    auto refresh = reporter.seconds.find("BM_RefreshState/real_time");
+    if (refresh != reporter.seconds.end()) {
+        std::printf("refresh_state: %.2f ms (target under 20 ms)\n", refresh->second * 1000.0);
+    }
+    fs::remove_all(g_root);
+    benchmark::Shutdown();
+    return 0;
+}

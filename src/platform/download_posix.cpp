@@ -1,0 +1,100 @@
+#include <curl/curl.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/download.h"
+#include "platform/text.h"
+
+namespace platform {
+
+namespace {
+
+// The urlmon result codes a Windows build reports for the same failures.
+constexpr uint32_t kInvalidUrl = 0x800C0002;        // INET_E_INVALID_URL
+constexpr uint32_t kCannotConnect = 0x800C0004;     // INET_E_CANNOT_CONNECT
+constexpr uint32_t kResourceNotFound = 0x800C0005;  // INET_E_RESOURCE_NOT_FOUND
+constexpr uint32_t kObjectNotFound = 0x800C0006;    // INET_E_OBJECT_NOT_FOUND
+constexpr uint32_t kDataNotAvailable = 0x800C0007;  // INET_E_DATA_NOT_AVAILABLE
+constexpr uint32_t kDownloadFailure = 0x800C0008;   // INET_E_DOWNLOAD_FAILURE
+constexpr uint32_t kTimeout = 0x800C000B;           // INET_E_CONNECTION_TIMEOUT
+constexpr uint32_t kSecurityProblem = 0x800C000E;   // INET_E_SECURITY_PROBLEM
+constexpr uint32_t kPathNotFound = 0x80070003;      // HRESULT of ERROR_PATH_NOT_FOUND
+constexpr uint32_t kAccessDenied = 0x80070005;      // HRESULT of ERROR_ACCESS_DENIED
+
+uint32_t code_for_curl(CURLcode rc) {
+    switch (rc) {
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_URL_MALFORMAT:
+            return kInvalidUrl;
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return kResourceNotFound;
+        case CURLE_COULDNT_CONNECT:
+            return kCannotConnect;
+        case CURLE_HTTP_RETURNED_ERROR:
+            return kObjectNotFound;
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+            return kDataNotAvailable;
+        case CURLE_OPERATION_TIMEDOUT:
+            return kTimeout;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+            return kSecurityProblem;
+        case CURLE_WRITE_ERROR:
+            return kAccessDenied;
+        default:
+            return kDownloadFailure;
+    }
+}
+
+size_t write_to_file(char* data, size_t size, size_t count, void* file) {
+    return std::fwrite(data, size, count, static_cast<std::FILE*>(file));
+}
+
+}  // namespace
+
+void init_download_service() {}
+
+uint32_t download_url_to_file(const std::wstring& url, const std::filesystem::path& destination) {
+    static std::once_flag curl_ready;
+    std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+
+    std::FILE* file = std::fopen(destination.c_str(), "wb");
+    if (!file) return errno == ENOENT || errno == ENOTDIR ? kPathNotFound : kAccessDenied;
+
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        std::fclose(file);
+        return kDownloadFailure;
+    }
+    std::string url_utf8 = wide_to_utf8(url);
+    curl_easy_setopt(curl, CURLOPT_URL, url_utf8.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Redirects are followed as the Windows service follows them, but never away from TLS.
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    // A stalled transfer ends instead of hanging the installer step.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_to_file);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
+    CURLcode rc = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+
+    bool closed = std::fclose(file) == 0;
+    if (rc != CURLE_OK) return code_for_curl(rc);
+    return closed ? 0 : kAccessDenied;
+}
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+// The game's process: started outside any job, its console output going to a log file, and
+// watched by polling.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/process.h"
+
+namespace platform {
+
+struct GameStart {
+    std::filesystem::path program;    // application name
+    std::wstring command_line;        // the whole command line, program first (Windows form)
+    std::filesystem::path main_file;  // the one argument (POSIX spawns argv directly)
+    std::filesystem::path work_dir;
+    std::filesystem::path log_file;  // created empty; output and errors go there
+};
+
+// Starts the game. False with the system's error code in *error when it cannot be started;
+// a log that cannot be created is not an error (the game then runs without one).
+bool start_game_process(const GameStart& start, ProcessRecord& record, uint32_t* error);
+
+// When the process has ended: its exit code (0 when it cannot be read), with the record's
+// handles closed and zeroed. nullopt while it runs.
+std::optional<uint32_t> poll_game_exit(ProcessRecord& record);
+
+}  // namespace platform

@@ -1,0 +1,46 @@
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+
+#include <string>
+#include <system_error>
+
+#include "platform/shell.h"
+
+namespace platform {
+
+namespace {
+
+// SHFileOperationW reads lists of paths, each ended by one zero, the list by a second one. It
+// wants full paths with backslashes.
+std::wstring path_list(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(path, ec);
+    if (ec) full = path;
+    std::wstring list = full.make_preferred().native();
+    list.push_back(L'\0');
+    list.push_back(L'\0');
+    return list;
+}
+
+}  // namespace
+
+bool shell_file_operation(ShellOperation operation, const std::filesystem::path& source,
+                          const std::filesystem::path& destination) {
+    std::wstring from = path_list(source);
+    std::wstring to = destination.empty() ? std::wstring() : path_list(destination);
+
+    SHFILEOPSTRUCTW op{};
+    op.hwnd = nullptr;
+    op.wFunc = operation == ShellOperation::Copy ? FO_COPY : FO_DELETE;
+    op.pFrom = from.c_str();
+    op.pTo = destination.empty() ? nullptr : to.c_str();
+    // 0x0614: no progress window, "yes" to every question, folders made without asking, and no
+    // error dialog; deletes add FOF_ALLOWUNDO (0x0654), which sends them to the Recycle Bin.
+    op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI;
+    if (operation == ShellOperation::Delete) op.fFlags |= FOF_ALLOWUNDO;
+    int result = SHFileOperationW(&op);
+    return result == 0 && !op.fAnyOperationsAborted;
+}
+
+}  // namespace platform

@@ -1,0 +1,54 @@
+// Backups of the player data (the whole `userdata` folder) into time-stamped folders under
+// `saves`, restoring them, the game's save journal, and refresh_state: what the launcher shows
+// about the installation, read again from the disk.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct LauncherState;
+
+struct FolderMeasure {
+    int64_t bytes = 0;               // all regular files anywhere below the folder
+    uint64_t newest_write_time = 0;  // their latest last write, FILETIME units; 0 when none
+};
+
+FolderMeasure measure_folder(const std::filesystem::path& folder);
+
+// "%b %d, %H:%M" in local time (Jan 05, 21:30) of a FILETIME (100 ns units since 1601, UTC).
+std::string format_file_time(uint64_t file_time);
+
+// The folders directly inside `folder` (links to folders count), in the file system's order.
+// Empty when it cannot be read.
+std::vector<std::filesystem::path> subfolders(const std::filesystem::path& folder);
+
+// The folders directly inside `saves_dir` whose names begin with "backup_", newest first
+// (descending order of the full path text). Empty when `saves_dir` cannot be read.
+std::vector<std::filesystem::path> list_backups(const std::filesystem::path& saves_dir);
+
+// The number of line-feed bytes in the file; 0 when it cannot be opened.
+int32_t count_line_feeds(const std::filesystem::path& file);
+
+// Creates `destination` with its missing parents and copies every entry of `source` into it,
+// through the shell's copy. True on success.
+bool copy_folder_contents(const std::filesystem::path& source,
+                          const std::filesystem::path& destination);
+
+// Copies `userdata` into saves/backup_<local time stamp>[_<kind>]. False when `userdata` is not
+// a folder or the copy failed.
+bool make_backup(std::string_view kind);
+
+// Removes "save.commit" and every "save.journal.*" directly inside `userdata`, so that the game
+// does not replay an old journal over a save put in place behind its back. Errors are ignored.
+void clear_save_journal();
+
+// Puts a backup in place of `userdata`, after backing up the current one ("before_restore").
+// The result goes to status_text / status_ok; ends with refresh_state.
+void restore_backup(LauncherState& state, const std::filesystem::path& backup);
+
+// Reads again the game folder, the save size and date, the backups, the shader-pair count and
+// the gamepad name, then rebuilds the rows of the current page. Changes no file.
+void refresh_state(LauncherState& state);

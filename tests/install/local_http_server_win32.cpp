@@ -1,0 +1,73 @@
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include "install/local_http_server.h"
+
+namespace testnet {
+
+namespace {
+bool started() {
+    static bool ok = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    return ok;
+}
+
+sockaddr_in loopback(uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+
+Socket wrap(SOCKET s) {
+    return s == INVALID_SOCKET ? kNoSocket : static_cast<Socket>(s);
+}
+}  // namespace
+
+Socket listen_loopback(uint16_t& port) {
+    if (!started()) return kNoSocket;
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s == INVALID_SOCKET) return kNoSocket;
+    sockaddr_in a = loopback(0);
+    int len = sizeof a;
+    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(s, 16) != 0 ||
+        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        closesocket(s);
+        return kNoSocket;
+    }
+    port = ntohs(a.sin_port);
+    return wrap(s);
+}
+
+Socket accept_client(Socket listener) {
+    return wrap(accept(static_cast<SOCKET>(listener), nullptr, nullptr));
+}
+
+Socket connect_loopback(uint16_t port) {
+    if (!started()) return kNoSocket;
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s == INVALID_SOCKET) return kNoSocket;
+    sockaddr_in a = loopback(port);
+    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        closesocket(s);
+        return kNoSocket;
+    }
+    return wrap(s);
+}
+
+long receive_some(Socket s, char* buffer, size_t size) {
+    return recv(static_cast<SOCKET>(s), buffer, static_cast<int>(size), 0);
+}
+
+long send_some(Socket s, const char* data, size_t size) {
+    return send(static_cast<SOCKET>(s), data, static_cast<int>(size), 0);
+}
+
+void close_socket(Socket s) {
+    if (s != kNoSocket) closesocket(static_cast<SOCKET>(s));
+}
+
+}  // namespace testnet

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "platform/fs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FsFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("vorrin_fs_files_" + std::to_string(std::random_device{}()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void put(const fs::path& p, const std::string& text) {
+        std::ofstream(p, std::ios::binary) << text;
+    }
+    std::string get(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    size_t entries() {
+        return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), {}));
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(FsFiles, ReadFileChecksTheSizeFirst) {
+    put(dir_ / "ten", "0123456789");
+    put(dir_ / "empty", "");
+    fs::create_directories(dir_ / "folder");
+    struct Row {
+        const char* name;
+        size_t max;
+        platform::ReadFileResult result;
+        std::string bytes;
+    };
+    const Row rows[] = {
+        {"ten", 10, platform::ReadFileResult::Ok, "0123456789"},
+        {"ten", 9, platform::ReadFileResult::TooLarge, ""},
+        {"empty", 0, platform::ReadFileResult::Ok, ""},
+        {"missing", 100, platform::ReadFileResult::Unreadable, ""},
+        {"folder", 100, platform::ReadFileResult::Unreadable, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<uint8_t> out = {9, 9};
+        EXPECT_EQ(platform::read_file(dir_ / row.name, row.max, out), row.result);
+        EXPECT_EQ(std::string(out.begin(), out.end()), row.bytes);
+    }
+}
+
+TEST_F(FsFiles, ReplaceFileAtomically) {
+    const std::string text = "new contents";
+    std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    // A new file, then one that replaces it; no temporary file is left beside them.
+    ASSERT_TRUE(platform::replace_file_atomically(dir_ / "a.sav", bytes));
+    EXPECT_EQ(get(dir_ / "a.sav"), text);
+    put(dir_ / "b.sav", "old contents that are longer");
+    ASSERT_TRUE(platform::replace_file_atomically(dir_ / "b.sav", bytes.first(3)));
+    EXPECT_EQ(get(dir_ / "b.sav"), "new");
+    ASSERT_TRUE(platform::replace_file_atomically(dir_ / "b.sav", {}));
+    EXPECT_EQ(get(dir_ / "b.sav"), "");
+    EXPECT_EQ(entries(), 2u);
+    // No folder to write into, and a folder in the file's place: false, nothing left behind.
+    EXPECT_FALSE(platform::replace_file_atomically(dir_ / "missing" / "c.sav", bytes));
+    fs::create_directories(dir_ / "d.sav" / "inside");
+    EXPECT_FALSE(platform::replace_file_atomically(dir_ / "d.sav", bytes));
+    EXPECT_TRUE(fs::is_directory(dir_ / "d.sav" / "inside"));
+    EXPECT_EQ(entries(), 3u);
+}
+
+TEST_F(FsFiles, RemoveFile) {
+    put(dir_ / "x", "1");
+    EXPECT_TRUE(platform::remove_file(dir_ / "x"));
+    EXPECT_FALSE(fs::exists(dir_ / "x"));
+    EXPECT_TRUE(platform::remove_file(dir_ / "never-there"));
+}
+
+}  // namespace

@@ -1,0 +1,313 @@
+#include "saves/backups.h"
+
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "saves/save_tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::kNow;
+using test_support::kStamp;
+using test_support::read_text;
+using test_support::tree;
+using test_support::write_file;
+
+const char kRestored[] = "Save restored. Your previous save is in the backups.";
+const char kRestoreFailed[] = "The restore failed: your previous save is in the backups.";
+
+class Backups : public test_support::SaveTree {
+  protected:
+    void make_userdata() {
+        write_file(userdata("save/Map.sav"), "map");
+        write_file(userdata("save/Pimlet.sav"), std::string("pim\0let", 7));
+        write_file(userdata("save/Player.sav"), "player");
+        write_file(userdata("save/houses/h1.bin"), "house");
+        write_file(userdata("settings.dat"), "settings");
+        fs::create_directories(userdata("empty"));
+    }
+
+    std::vector<std::string> backup_names() const {
+        std::vector<std::string> names;
+        for (const fs::path& b : state->backups)
+            names.push_back(platform::path_to_utf8(b.filename()));
+        return names;
+    }
+};
+
+// [SECTION] Making backups
+
+TEST_F(Backups, NamesCarryTheStampAndTheKind) {
+    make_userdata();
+    const struct {
+        const char* kind;
+        std::string folder;
+    } rows[] = {
+        {"", kStamp},
+        {"before_restore", std::string(kStamp) + "_before_restore"},
+        {"before_import", std::string(kStamp) + "_before_import"},
+        {"before_pimlet_import", std::string(kStamp) + "_before_pimlet_import"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.kind);
+        ASSERT_TRUE(make_backup(row.kind));
+        // A copy of what is inside userdata, not of a userdata folder.
+        EXPECT_EQ(tree(saves(row.folder)), tree(userdata()));
+    }
+    EXPECT_EQ(tree(p().saves_dir).size(), 4u * (tree(userdata()).size() + 1));
+}
+
+TEST_F(Backups, TheSameSecondAndKindShareOneFolder) {
+    make_userdata();
+    ASSERT_TRUE(make_backup(""));
+    write_file(userdata("save/Map.sav"), "newer map");
+    ASSERT_TRUE(make_backup(""));
+    EXPECT_EQ(read_text(saves(kStamp) / "save/Map.sav"), "newer map");
+
+    platform::set_clock_for_tests(kNow + 1, 0);
+    ASSERT_TRUE(make_backup(""));
+    EXPECT_TRUE(fs::is_directory(saves("backup_20260105_213008")));
+}
+
+TEST_F(Backups, AnEmptyUserdataIsStillBackedUp) {
+    fs::create_directories(userdata());
+    ASSERT_TRUE(make_backup(""));
+    EXPECT_TRUE(fs::is_directory(saves(kStamp)));
+    EXPECT_TRUE(fs::is_empty(saves(kStamp)));
+
+    refresh_state(*state);
+    EXPECT_EQ(state->save_bytes, 0);
+    EXPECT_EQ(state->save_date_text, "");
+}
+
+TEST_F(Backups, NothingToBackUpOrNowhereToPutIt) {
+    EXPECT_FALSE(make_backup(""));
+    EXPECT_FALSE(fs::exists(p().saves_dir));
+
+    make_userdata();
+    write_file(saves(kStamp), "a file where the backup folder would go");
+    EXPECT_FALSE(make_backup(""));
+    EXPECT_EQ(read_text(saves(kStamp)), "a file where the backup folder would go");
+}
+
+TEST_F(Backups, CopyFolderContentsOfAMissingFolderFails) {
+    EXPECT_FALSE(copy_folder_contents(tmp / "missing", tmp / "to"));
+    make_userdata();
+    EXPECT_TRUE(copy_folder_contents(userdata(), tmp / "new/parents/to"));
+    EXPECT_EQ(tree(tmp / "new/parents/to"), tree(userdata()));
+}
+
+// [SECTION] What refresh_state reads
+
+TEST_F(Backups, ListNewestFirstAndOnlyBackupFolders) {
+    for (const char* folder : {"backup_20260101_100000", "backup_20260102_090000_before_import",
+                               "backup_20260102_090000", "backup_", "Backup_x", "backup",
+                               "old_backup_20260103_000000"}) {
+        fs::create_directories(saves(folder));
+    }
+    write_file(saves("backup_20260104_000000"), "a file, not a backup");
+
+    refresh_state(*state);
+    EXPECT_EQ(backup_names(), (std::vector<std::string>{"backup_20260102_090000_before_import",
+                                                        "backup_20260102_090000",
+                                                        "backup_20260101_100000", "backup_"}));
+    for (const fs::path& b : state->backups)
+        EXPECT_EQ(b.parent_path(), p().saves_dir);
+
+    fs::remove_all(p().saves_dir);
+    refresh_state(*state);
+    EXPECT_TRUE(state->backups.empty());
+}
+
+TEST_F(Backups, ShaderPairsAreLineFeeds) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        int32_t count;
+    } rows[] = {
+        {"empty", "", 0},
+        {"two lines", "a b\nc d\n", 2},
+        {"no final line feed", "a b\nc d\ne f", 2},
+        {"CR LF", "a\r\nb\r\n", 2},
+        {"bare CR", "a\rb\r", 0},
+        {"bytes of any kind", std::string("\0\n\xff\n", 4), 2},
+    };
+    fs::path pairs = p().shader_cache_dir / "pairs.txt";
+    refresh_state(*state);
+    EXPECT_EQ(state->shader_pair_count, 0);  // no file
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        write_file(pairs, row.bytes);
+        refresh_state(*state);
+        EXPECT_EQ(state->shader_pair_count, row.count);
+    }
+    fs::remove(pairs);
+    fs::create_directories(pairs);
+    refresh_state(*state);
+    EXPECT_EQ(state->shader_pair_count, 0);
+}
+
+TEST_F(Backups, SaveSizeAndNewestDate) {
+    write_file_at(userdata("save/Map.sav"), std::string(1000, 'm'), -86400);
+    write_file_at(userdata("save/deep/er/x.bin"), std::string(24, 'x'), 0);  // Jan 05, 21:30
+    write_file_at(userdata("old.txt"), "12345", -400 * 86400);
+    fs::create_directories(userdata("save/empty"));
+
+    refresh_state(*state);
+    EXPECT_EQ(state->save_bytes, 1029);
+    EXPECT_EQ(state->save_date_text, "Jan 05, 21:30");
+    EXPECT_EQ(state->game_folder, p().build_dir / "dump");
+
+    fs::remove_all(userdata());
+    refresh_state(*state);
+    EXPECT_EQ(state->save_bytes, 0);
+    EXPECT_EQ(state->save_date_text, "");
+}
+
+TEST_F(Backups, TheFirstGamepadGivesTheControllerName) {
+    ASSERT_TRUE(SDL_Init(SDL_INIT_GAMEPAD)) << SDL_GetError();
+    refresh_state(*state);
+    EXPECT_EQ(state->controller_name, "");
+
+    SDL_VirtualJoystickDesc desc;
+    SDL_INIT_INTERFACE(&desc);
+    desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
+    desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
+    desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
+    desc.name = "Island Pad";
+    SDL_JoystickID id = SDL_AttachVirtualJoystick(&desc);
+    ASSERT_NE(id, 0u) << SDL_GetError();
+    refresh_state(*state);
+    EXPECT_EQ(state->controller_name, "Island Pad");
+
+    SDL_DetachVirtualJoystick(id);
+    refresh_state(*state);
+    EXPECT_EQ(state->controller_name, "");
+    SDL_Quit();
+}
+
+TEST(FileTime, FormatsLocalTime) {
+    const uint64_t at_now = platform::kFileTimeOfUnixEpoch +
+                            static_cast<uint64_t>(kNow) * platform::kFileTimeUnitsPerSecond;
+    const struct {
+        int64_t seconds_from_now;
+        int32_t utc_offset;
+        const char* text;
+    } rows[] = {
+        {0, 0, "Jan 05, 21:30"},
+        {52, 0, "Jan 05, 21:30"},
+        {53, 0, "Jan 05, 21:31"},
+        {0, 3600, "Jan 05, 22:30"},
+        {0, -22 * 3600, "Jan 04, 23:30"},
+        {-4 * 86400 - 21 * 3600 - 30 * 60 - 8, 0, "Dec 31, 23:59"},
+        {-4 * 86400 - 21 * 3600 - 30 * 60 - 7, 0, "Jan 01, 00:00"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        platform::set_clock_for_tests(std::nullopt, row.utc_offset);
+        uint64_t t =
+            at_now + static_cast<uint64_t>(row.seconds_from_now *
+                                           static_cast<int64_t>(platform::kFileTimeUnitsPerSecond));
+        EXPECT_EQ(format_file_time(t), row.text);
+    }
+    platform::set_clock_for_tests(std::nullopt, std::nullopt);
+}
+
+// [SECTION] The save journal
+
+TEST_F(Backups, ClearSaveJournalRemovesOnlyTheJournal) {
+    const struct {
+        const char* name;
+        bool removed;
+    } rows[] = {
+        {"save.commit", true},
+        {"save.journal.3", true},
+        {"save.journal.", true},
+        {"save.journal.12/part", true},  // a folder entry
+        {"save.commit.bak", false},
+        {"journal.save", false},
+        {"Save.commit", false},
+        {"save.journal", false},
+        {"save/save.journal.1", false},  // only entries directly
+                                         // inside userdata
+        {"save/Map.sav", false},
+    };
+    for (const auto& row : rows)
+        write_file(userdata(row.name), row.name);
+    // Windows drops a final dot and ignores case, so some names cannot exist there as written.
+    std::set<std::string> listed;
+    for (const auto& entry : fs::directory_iterator(userdata())) {
+        listed.insert(platform::path_to_utf8(entry.path().filename()));
+    }
+
+    clear_save_journal();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string_view name = row.name;
+        if (!listed.count(std::string(name.substr(0, name.find('/'))))) continue;
+        EXPECT_EQ(fs::exists(userdata(row.name)), !row.removed);
+    }
+    EXPECT_FALSE(fs::exists(userdata("save.journal.12")));
+}
+
+// [SECTION] Restore
+
+TEST_F(Backups, RestoreKeepsThePreviousSaveByteForByte) {
+    make_userdata();
+    write_file(userdata("only_in_current"), "current");
+    auto previous = tree(userdata());
+    write_file(saves("backup_20251224_080000/save/Map.sav"), "christmas map");
+    write_file(saves("backup_20251224_080000/save/Player.sav"), "christmas player");
+    auto restored = tree(saves("backup_20251224_080000"));
+
+    restore_backup(*state, saves("backup_20251224_080000"));
+
+    EXPECT_EQ(state->status_text, kRestored);
+    EXPECT_TRUE(state->status_ok);
+    EXPECT_EQ(tree(userdata()), restored);
+    EXPECT_EQ(tree(saves(std::string(kStamp) + "_before_restore")), previous);
+    EXPECT_EQ(tree(saves("backup_20251224_080000")), restored);
+    // The old userdata went to the Recycle Bin, not merged into the restored one.
+    EXPECT_FALSE(fs::exists(userdata("only_in_current")));
+    ASSERT_EQ(state->backups.size(), 2u);  // refreshed
+    EXPECT_EQ(state->backups[0].filename(), std::string(kStamp) + "_before_restore");
+}
+
+TEST_F(Backups, RestoreWithoutUserdataMakesNoBackup) {
+    write_file(saves("backup_20251224_080000/save/Map.sav"), "map");
+    restore_backup(*state, saves("backup_20251224_080000"));
+    EXPECT_EQ(state->status_text, kRestored);
+    EXPECT_TRUE(state->status_ok);
+    EXPECT_EQ(read_text(userdata("save/Map.sav")), "map");
+    EXPECT_EQ(state->backups.size(), 1u);
+    EXPECT_EQ(state->save_bytes, 3);
+}
+
+TEST_F(Backups, RestoreFailuresLeaveUserdataAlone) {
+    make_userdata();
+    auto previous = tree(userdata());
+    write_file(saves("backup_20251224_080000/save/Map.sav"), "map");
+
+    // The backup before the restore cannot be made: its folder name is taken by a file.
+    write_file(saves(std::string(kStamp) + "_before_restore"), "in the way");
+    restore_backup(*state, saves("backup_20251224_080000"));
+    EXPECT_EQ(state->status_text, kRestoreFailed);
+    EXPECT_FALSE(state->status_ok);
+    EXPECT_EQ(tree(userdata()), previous);
+
+    // The backup has gone since the list was read.
+    state->status_ok = true;
+    restore_backup(*state, saves("backup_20251231_235959"));
+    EXPECT_EQ(state->status_text, kRestoreFailed);
+    EXPECT_FALSE(state->status_ok);
+    EXPECT_EQ(tree(userdata()), previous);
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// An installation tree in a temporary folder, with the process-wide paths resolved into it and
+// the clock fixed at 5 January 2026, 21:30:07, in a time zone at UTC.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/local_time.h"
+#include "shell/paths.h"
+#include "shell/state.h"
+#include "support/temp_tree.h"
+#include "support/trash.h"
+
+namespace test_support {
+
+inline constexpr int64_t kNow = 1767648607;  // 2026-01-05 21:30:07 UTC
+inline constexpr const char* kStamp = "backup_20260105_213007";
+
+class SaveTree : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        resolve_paths_from(tmp / "port/build/work/VorrinLauncher.exe");
+        platform::set_clock_for_tests(kNow, 0);
+        trash = test_trash(tmp);
+    }
+    void TearDown() override {
+        platform::set_clock_for_tests(std::nullopt, std::nullopt);
+        forget_trashed();
+    }
+
+    // Empties from the trash what this test's restores put there (recognised by the unique
+    // name of the test's folder in the item's .trashinfo).
+    void forget_trashed() {
+        std::string mark = platform::path_to_utf8(tmp.path().filename());
+        std::error_code ec;
+        for (fs::directory_iterator it(trash / "info", ec), end; !ec && it != end;
+             it.increment(ec)) {
+            if (read_text(it->path()).find(mark) == std::string::npos) continue;
+            fs::path info = it->path();
+            fs::remove_all(trash / "files" / info.stem(), ec);
+            fs::remove(info, ec);
+        }
+    }
+
+    const PathSet& p() const { return paths(); }
+    fs::path userdata(std::string_view relative = {}) const {
+        return relative.empty() ? p().userdata_dir
+                                : p().userdata_dir / platform::utf8_to_path(relative);
+    }
+    fs::path saves(std::string_view name) const {
+        return p().saves_dir / platform::utf8_to_path(name);
+    }
+
+    // A file with a write time a number of seconds from kNow.
+    static void write_file_at(const fs::path& path, std::string_view bytes, int64_t from_now) {
+        write_file(path, bytes);
+        auto when = std::chrono::system_clock::time_point(std::chrono::seconds(kNow + from_now));
+        fs::last_write_time(path, std::chrono::file_clock::from_sys(when));
+    }
+
+    TempFolder tmp;
+    fs::path trash;
+    std::unique_ptr<LauncherState> state = std::make_unique<LauncherState>();
+};
+
+}  // namespace test_support

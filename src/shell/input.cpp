@@ -160,7 +160,6 @@ void handle_event(LauncherState& state, const SDL_Event& event) {
         case SDL_EVENT_GAMEPAD_ADDED:
             SDL_OpenGamepad(event.gdevice.which);
             refresh_state(state);
-            rebuild_rows(state);
             break;
         case SDL_EVENT_GAMEPAD_REMOVED:
             // The handle opened when it was added is released with the device.
@@ -168,7 +167,6 @@ void handle_event(LauncherState& state, const SDL_Event& event) {
                 SDL_CloseGamepad(pad);
             }
             refresh_state(state);
-            rebuild_rows(state);
             break;
         case SDL_EVENT_MOUSE_MOTION:
             handle_mouse_motion(state, event.motion);

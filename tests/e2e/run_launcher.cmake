@@ -44,6 +44,14 @@ if(XVFB)
 endif()
 execute_process(COMMAND ${command} WORKING_DIRECTORY ${TREE}
   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 90)
+# Wine's desktop for a prefix ends when its last program does; several programs starting at
+# once may then race to make it again, and SDL's start fails in one ("Unable to create Helper
+# Window"): exit code 1 before anything is printed. That run is tried once more.
+if(EMULATOR AND "${code}" STREQUAL "1" AND NOT "${EXPECT_CODE}" STREQUAL "1" AND out STREQUAL "")
+  message(STATUS "exit code 1 with no output under Wine: trying once more")
+  execute_process(COMMAND ${command} WORKING_DIRECTORY ${TREE}
+    RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 90)
+endif()
 
 if(NOT "${code}" STREQUAL "${EXPECT_CODE}")
   message(FATAL_ERROR "exit code ${code}, expected ${EXPECT_CODE}\nstdout: ${out}\nstderr: ${err}")

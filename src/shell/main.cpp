@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/env.h"
 #include "platform/text.h"
 #include "saves/backups.h"
+#include "saves/pimlet_import.h"
 #include "saves/save_import.h"
 #include "shell/command_line.h"
 #include "shell/frame_loop.h"
@@ -78,7 +80,24 @@ int run_window(const WindowOptions& options) {
             break;
     }
 
-    if (options.import_folder && !options.pimlet_file) {
+    if (options.pimlet_file) {
+        begin_pimlet_import(*state, platform::utf8_to_path(*options.pimlet_file));
+        if (state->page == kAvatarTargetPage) {
+            std::optional<ResidentEntry> target;
+            for (const ResidentEntry& resident : state->residents) {
+                if (resident.slot == options.pimlet_slot) target = resident;
+            }
+            if (target) {
+                import_pimlet(*state, static_cast<uint32_t>(target->slot), target->name);
+                std::printf("%s\n", state->status_text.c_str());
+            } else {
+                std::printf("There is no Pimlet in slot %d.\n", options.pimlet_slot);
+            }
+        } else {
+            std::printf("%s\n", state->status_text.c_str());
+        }
+        std::fflush(stdout);
+    } else if (options.import_folder) {
         import_save(*state, platform::utf8_to_path(*options.import_folder));
         std::printf("%s\n", state->status_text.c_str());
         std::fflush(stdout);

@@ -218,6 +218,39 @@ TEST_F(Launch, AFailedStartLeavesTheWindowAndGivesTheSystemError) {
     EXPECT_EQ(read_text(paths().play_exe), "not a program");
 }
 
+TEST_F(Launch, ACopyThatFailsFallsBackToTheExistingProgramOrStops) {
+    // A game still running from vorrin_play.exe (another launcher's) holds the file: the copy
+    // over it fails, and the next start uses the file that is there.
+    std::ofstream(control_) << "sleep 3000\nexit 0\n";
+    launch_game(*state_);
+    ASSERT_TRUE(state_->game_process.running()) << state_->launch_error;
+    LauncherState second;
+    second.game_folder = folder_;
+    second.launcher_ini.lines = state_->launcher_ini.lines;
+    const std::string old_program = read_text(paths().play_exe);
+    std::ofstream(paths().native_exe, std::ios::app) << "a newer build";
+    fs::path control2 = root_ / "control 2.txt";
+    std::ofstream(control2) << "exit 0\n";
+    platform::set_env("FAKE_GAME_CONTROL", utf8(control2));
+    launch_game(second);
+    EXPECT_TRUE(second.game_process.running()) << second.launch_error;
+    EXPECT_EQ(second.launch_error, "");
+    EXPECT_EQ(read_text(paths().play_exe), old_program);
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         second.game_process.running() && std::chrono::steady_clock::now() < until;)
+        on_game_exit(second);
+    ASSERT_TRUE(wait_for_end());
+
+    // No copy and nothing to fall back on.
+    fs::remove(paths().play_exe);
+    fs::create_directories(paths().play_exe / "a folder in the way");
+    launch_game(*state_);
+    EXPECT_FALSE(state_->game_process.running());
+    EXPECT_EQ(state_->launch_error, "could not copy the game's exe");
+    EXPECT_EQ(status_block_content(*state_, 0).headline,
+              "The game did not start: could not copy the game's exe.");
+}
+
 TEST_F(Launch, NothingStartsWithoutABuild) {
     fs::remove(work_ / "vorrin_game.dll");
     state_->launch_error = "old";

@@ -11,6 +11,7 @@
 #include "draw/font.h"
 #include "draw/images.h"
 #include "game/exit_verdict.h"
+#include "game/launch.h"
 #include "install/bootstrap.h"
 #include "menu/pages.h"
 #include "platform/entry.h"
@@ -72,9 +73,14 @@ int run_window(const WindowOptions& options) {
             state->auto_install_dump = *options.auto_install_dump;
             break;
         case StartAction::Play:
-            // Nothing can be started yet: the window shows itself, as after a failed start.
-            SDL_ShowWindow(window);
-            SDL_RaiseWindow(window);
+            state->play_mode = true;
+            launch_game(*state);
+            if (!state->game_process.running()) {
+                // No game: the window shows the reason, the install or the chooser.
+                state->play_mode = false;
+                SDL_ShowWindow(window);
+                SDL_RaiseWindow(window);
+            }
             break;
         case StartAction::None:
             break;

@@ -281,7 +281,8 @@ TEST_F(StatusBlock, HomePage) {
          .subline = nothing_sub});
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        TestTree::force_remove(tree.root);
+        std::error_code ec;
+        fs::remove_all(tree.root, ec);
         fs::create_directories(tree.work);
         state = std::make_unique<LauncherState>();
         state->page = 0;

@@ -287,6 +287,9 @@ bool spawn_detached(const std::vector<std::string>& args) {
                 dup2(null, 1);
                 dup2(null, 2);
             }
+            // None of the launcher's files or pipes go along (an installer pipe held open by a
+            // file manager would keep that child's output from ever ending).
+            close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
             execvp(argv[0], argv.data());
             int err = errno;
             ssize_t ignored = write(report[1], &err, sizeof err);

@@ -90,6 +90,12 @@ constexpr std::string_view kGameFolderNotSaved =
     "Could not write launcher.ini: the game folder is not saved.";
 
 void take_game_folder(LauncherState& state, const std::string& path) {
+    // A line break would end the INI line and start another with whatever follows.
+    if (path.find_first_of("\r\n") != std::string::npos) {
+        state.status_text = "That folder's name has a line break, which launcher.ini cannot hold.";
+        state.status_ok = false;
+        return;
+    }
     state.game_folder = platform::utf8_to_path(path);
     bool saved = state.launcher_ini.set("game", path) == IniWrite::Written;
     refresh_state(state);

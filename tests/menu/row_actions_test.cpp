@@ -112,6 +112,16 @@ TEST_F(RowActions, CancelErrorAndNoAnswerChangeNothing) {
     }
 }
 
+// The choosers are modeless: a second one may open before the first answers, and the answer goes
+// where the last one opened says.
+TEST_F(RowActions, AnAnswerIsRoutedByTheLastChooserOpened) {
+    activate(kInstallPage, 0);  // GAME
+    activate(kInstallPage, 2);  // PROD.KEYS
+    answer("/in/prod.keys");
+    EXPECT_EQ(state->keys_file, "/in/prod.keys");
+    EXPECT_EQ(state->game_file, "");
+}
+
 TEST_F(RowActions, AnAnswerIsTakenOnce) {
     state->folder_dialog_kind = kChooseKeysFile;
     answer("/in/a.keys");
@@ -142,6 +152,17 @@ TEST_F(RowActions, GameFolderThatCannotBeSavedIsReported) {
     answer(platform::path_to_utf8(tree.root / "elsewhere").c_str());
     EXPECT_EQ(state->status_text, "Could not write launcher.ini: the game folder is not saved.");
     EXPECT_FALSE(state->status_ok);
+}
+
+TEST_F(RowActions, AGameFolderWithALineBreakIsRefused) {
+    state->folder_dialog_kind = kChooseGameFolder;
+    state->game_folder = tree.root / "before";
+    answer("/games/a\ngame = /elsewhere");
+    EXPECT_EQ(state->status_text,
+              "That folder's name has a line break, which launcher.ini cannot hold.");
+    EXPECT_FALSE(state->status_ok);
+    EXPECT_EQ(state->game_folder, tree.root / "before");
+    EXPECT_FALSE(platform::exists(paths().launcher_ini));
 }
 
 TEST_F(RowActions, SaveFolderAnswerRunsTheImport) {

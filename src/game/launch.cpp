@@ -101,10 +101,8 @@ void launch_game(LauncherState& state) {
 
 void choose_game_folder(LauncherState& state, bool start_after) {
     state.launch_after_folder_choice = start_after;
-    state.folder_dialog_kind = 0;
-    std::string location = platform::path_to_utf8(state.game_folder);
-    SDL_ShowOpenFolderDialog(dialog_callback, &state, state.window,
-                             location.empty() ? nullptr : location.c_str(), false);
+    // The chooser shows the current folder; its answer comes back through take_dialog_answer.
+    open_chooser(state, kChooseGameFolder, platform::path_to_utf8(state.game_folder));
 }
 
 int32_t session_minutes(uint64_t start_ticks, uint64_t now_ticks) {

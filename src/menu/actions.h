@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 
 struct LauncherState;
 
@@ -14,3 +15,11 @@ void activate_row(LauncherState& state);
 // Back: to the saves page from the avatar target list, to the home page from the others.
 // The install page cannot be left while an install runs.
 void go_back(LauncherState& state);
+
+// How the rows open folders and files for the user: the shell and the text editor of
+// src/platform by default. Tests put recorders here (there is no desktop to open them on).
+struct ShellOpeners {
+    bool (*open)(const std::filesystem::path& path);
+    bool (*edit)(const std::filesystem::path& path);
+};
+ShellOpeners& shell_openers();

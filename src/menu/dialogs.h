@@ -2,7 +2,42 @@
 // taken by the frame loop.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 struct LauncherState;
+
+// What each chooser is for: the value of folder_dialog_kind, which routes the answer.
+enum ChooserKind : int32_t {
+    kChooseGameFolder = 0,
+    kChooseSaveFolder = 1,
+    kChoosePimletFile = 2,
+    kChooseGameFile = 3,
+    kChooseUpdateFile = 4,
+    kChooseKeysFile = 5,
+    kChooseDumpFolder = 6,
+};
+
+// One chooser to show: a folder chooser, or a file chooser with one filter.
+struct ChooserRequest {
+    int32_t kind = 0;
+    bool folder = true;
+    const char* filter_name = nullptr;  // file choosers: static texts
+    const char* filter_pattern = nullptr;
+    std::string default_location;  // UTF-8; empty for none
+};
+
+// The chooser a kind opens (its filter, or a folder chooser).
+ChooserRequest chooser_for(int32_t kind, std::string default_location = {});
+
+// Stores the kind and shows the chooser; returns at once, the answer comes later through
+// dialog_callback. The folder for the game (kind 0) opens this way too.
+void open_chooser(LauncherState& state, int32_t kind, const std::string& default_location = {});
+
+// What actually shows a chooser: SDL's dialogs, or in tests a recorder (no desktop there).
+// nullptr puts SDL's back.
+using ChooserShower = void (*)(LauncherState& state, const ChooserRequest& request);
+void set_chooser_shower(ChooserShower shower);
 
 // SDL's chooser callback (SDL_DialogFileCallback); userdata is the LauncherState. Stores the
 // answer under dialog_mutex and nothing else.

@@ -18,4 +18,12 @@ enum class ShellOperation { Copy, Delete };
 bool shell_file_operation(ShellOperation operation, const std::filesystem::path& source,
                           const std::filesystem::path& destination);
 
+// Opens a folder or file as the desktop does (ShellExecuteW "open"; xdg-open on POSIX). Nothing
+// waits for it; false only when it could not be handed over at all.
+bool open_with_shell(const std::filesystem::path& path);
+
+// Opens a text file in the editor: notepad.exe on Windows; $VISUAL, else $EDITOR, else xdg-open
+// on POSIX. Nothing waits for it.
+bool open_in_notepad(const std::filesystem::path& path);
+
 }  // namespace platform

@@ -44,3 +44,22 @@ bool shell_file_operation(ShellOperation operation, const std::filesystem::path&
 }
 
 }  // namespace platform
+
+namespace platform {
+
+// ShellExecuteW answers a value above 32 when it started something.
+bool open_with_shell(const std::filesystem::path& path) {
+    HINSTANCE result =
+        ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
+// Notepad takes the rest of its command line as the one file name, spaces and all, so the path
+// goes in as it is.
+bool open_in_notepad(const std::filesystem::path& path) {
+    HINSTANCE result =
+        ShellExecuteW(nullptr, L"open", L"notepad.exe", path.c_str(), nullptr, SW_SHOWNORMAL);
+    return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
+}  // namespace platform

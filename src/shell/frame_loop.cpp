@@ -9,6 +9,7 @@
 #include "draw/font.h"
 #include "draw/shapes.h"
 #include "game/launch.h"
+#include "menu/dialogs.h"
 #include "menu/menu_list.h"
 #include "menu/status_block.h"
 #include "shell/input.h"
@@ -240,7 +241,7 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options) {
         // to the install run; at its end the phase's end-of-child step, which after a
         // successful install calls reload_images and refresh_state).
 
-        // Call point: take_dialog_answer.
+        take_dialog_answer(state);
 
         if (state.game_process.running()) continue;
         draw_frame(state, options.canvas);

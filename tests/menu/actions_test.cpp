@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "menu_fixture.h"
+#include "chooser_recorder.h"
 
 namespace {
 
-class Actions : public MenuTest {
+class Actions : public RecordedMenuTest {
   protected:
     void activate(uint32_t page, int32_t row) {
         show(page);
@@ -57,7 +57,7 @@ TEST_F(Actions, RowsThatChangeThePage) {
         {kInstallPage, FindingInputs, 0, 1, kHomePage},
         {kInstallPage, Failed, 0, 2, kHomePage},
         {kInstallPage, Idle, 0, 5, kHomePage},
-        // Rows whose actions are not there yet stay on their page.
+        // Rows that act without leaving their page.
         {kHomePage, Idle, 0, 0, kHomePage},
         {kHomePage, Idle, 0, 1, kHomePage},
         {kSettingsPage, Idle, 0, 12, kSettingsPage},
@@ -74,6 +74,7 @@ TEST_F(Actions, RowsThatChangeThePage) {
         state->install_phase = row.phase;
         state->backups.assign(row.backups, tree.build / "saves" / "backup_x");
         state->residents = {{1, "Bixby"}, {2, "Rosa"}};
+        state->armed_row = -1;  // as after the page change that reached the page
         activate(row.page, row.row);
         EXPECT_EQ(state->page, row.goes_to);
         EXPECT_FALSE(state->quit_requested);

@@ -2,11 +2,18 @@
 // install run, and what each installer child's lines and end mean.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 struct LauncherState;
+
+// The longest install_detail kept (longer lines are cut, "..." added).
+inline constexpr size_t kMaxDetailBytes = 4096;
+// The search's output is collected up to this size; the rest is dropped.
+inline constexpr size_t kMaxDiscoveryBytes = 64u << 20;
 
 // Begins the whole pipeline on the install page (the runtime first when it does not work yet).
 void start_install_pipeline(LauncherState& state);
@@ -22,8 +29,19 @@ void fail_install(LauncherState& state, const std::string& headline, const std::
 
 // Every output line of every installer child, in order.
 void on_install_output_line(LauncherState& state, const std::string& line);
+// The rule for a line no step takes: echoed in unattended mode; its text without leading blanks,
+// when any is left, becomes install_detail.
+void on_plain_output_line(LauncherState& state, std::string_view line);
 // Once per child, after ChildProcess::finish, by the phase it ran in.
 void on_installer_exit(LauncherState& state, uint32_t exit_code);
 
 // The frame loop's installer-child step: lines while it runs, then its end.
 void step_installer_child(LauncherState& state);
+
+// install.py's command line for the current inputs, the interpreter first.
+std::wstring install_command_line(const LauncherState& state,
+                                  const std::filesystem::path& interpreter);
+// An input path (UTF-8, chosen or found) as one argument that reads back as exactly that text
+// under the Windows rules: for an ordinary path the same as quote_argument, but a double quote
+// in it is escaped, so a name can never add arguments of its own.
+std::wstring quote_input_argument(const std::string& utf8_path);

@@ -8,6 +8,7 @@
 
 #include "draw/font.h"
 #include "draw/shapes.h"
+#include "install/pipeline.h"
 #include "menu/menu_list.h"
 #include "shell/input.h"
 #include "shell/state.h"
@@ -234,9 +235,7 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options) {
 
         // Call point: on_game_exit, when game_process holds a process that has ended.
 
-        // Call point: the installer-child step, while installer_child has a process (its lines
-        // to the install run; at its end the phase's end-of-child step, which after a
-        // successful install calls reload_images and refresh_state).
+        step_installer_child(state);
 
         // Call point: take_dialog_answer.
 

@@ -11,6 +11,7 @@
 #include "draw/images.h"
 #include "game/exit_verdict.h"
 #include "install/bootstrap.h"
+#include "install/pipeline.h"
 #include "menu/pages.h"
 #include "platform/entry.h"
 #include "platform/env.h"
@@ -68,6 +69,7 @@ int run_window(const WindowOptions& options) {
     switch (options.start_action()) {
         case StartAction::AutoInstall:
             state->auto_install_dump = *options.auto_install_dump;
+            start_install_pipeline(*state);
             break;
         case StartAction::Play:
             // Nothing can be started yet: the window shows itself, as after a failed start.

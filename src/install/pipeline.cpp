@@ -52,21 +52,20 @@ bool start_child(LauncherState& state, const std::wstring& command_line) {
     }
 }
 
+// The subline, the error lines and the unattended failure line stay readable lines, whatever
+// a script prints; the cut never splits a UTF-8 character.
+std::string one_line_text(std::string_view text) {
+    if (text.size() <= kMaxDetailBytes) return std::string(text);
+    size_t cut = kMaxDetailBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return std::string(text.substr(0, cut)) + "...";
+}
+
 void set_detail(LauncherState& state, std::string_view line) {
     size_t first = line.find_first_not_of(" \t");
     if (first == std::string_view::npos) return;
-    line.remove_prefix(first);
-    // The subline and the unattended failure line stay one readable line, whatever the script
-    // prints; the cut never splits a UTF-8 character.
-    if (line.size() > kMaxDetailBytes) {
-        size_t cut = kMaxDetailBytes;
-        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
-            --cut;
-        state.install_detail.assign(line.substr(0, cut));
-        state.install_detail += "...";
-        return;
-    }
-    state.install_detail.assign(line);
+    state.install_detail = one_line_text(line.substr(first));
 }
 
 void end_of_runtime_step(LauncherState& state, uint32_t exit_code) {
@@ -233,10 +232,10 @@ void stop_install_run(LauncherState& state) {
 
 void fail_install(LauncherState& state, const std::string& headline, const std::string& detail) {
     state.install_phase = Failed;
-    state.install_error = headline;
-    state.install_hint = detail;
+    state.install_error = one_line_text(headline);
+    state.install_hint = one_line_text(detail);
     if (unattended(state)) {
-        print_line("FAILED: " + headline + " " + detail);
+        print_line("FAILED: " + state.install_error + " " + state.install_hint);
         state.auto_exit_code = 1;
         state.quit_requested = true;
     }

@@ -10,7 +10,8 @@
 
 struct LauncherState;
 
-// The longest install_detail kept (longer lines are cut, "..." added).
+// The longest install_detail, install_error and install_hint kept (longer texts are cut and
+// "..." added).
 inline constexpr size_t kMaxDetailBytes = 4096;
 // The search's output is collected up to this size; the rest is dropped.
 inline constexpr size_t kMaxDiscoveryBytes = 64u << 20;

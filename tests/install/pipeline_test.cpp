@@ -297,8 +297,8 @@ TEST_F(Pipeline, FailedInstallsSayWhy) {
 TEST_F(Pipeline, HugeLinesAndPlans) {
     std::string plan = "out ##vesk {\"ev\":\"plan\",\"steps\":[";
     for (int i = 0; i < 100000; ++i) {
-        plan += (i ? "," : "") + std::string("{\"id\":\"s") + std::to_string(i) +
-                "\",\"title\":\"Step\",\"est_s\":2}";
+        if (i) plan += ',';
+        plan += "{\"id\":\"s" + std::to_string(i) + "\",\"title\":\"Step\",\"est_s\":2}";
     }
     plan += "]}\n";
     std::string long_plain = "out " + std::string(1 << 20, 'y') + "\n";

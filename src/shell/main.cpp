@@ -35,6 +35,16 @@ void apply_test_exit(LauncherState& state) {
     state.exit_verdict = classify_exit(state, state.last_exit_code);
 }
 
+// The installer runs in the port folder: a folder given relative to where the launcher was
+// started must still name that folder there.
+std::string absolute_folder(const std::string& utf8) {
+    std::filesystem::path path = platform::utf8_to_path(utf8);
+    if (!path.is_relative()) return utf8;
+    std::error_code ec;
+    std::filesystem::path whole = std::filesystem::absolute(path, ec);
+    return ec ? utf8 : platform::path_to_utf8(whole);
+}
+
 int run_window(const WindowOptions& options) {
     resolve_paths();
     // One click on the close button must be one close request: by default SDL follows the
@@ -68,7 +78,7 @@ int run_window(const WindowOptions& options) {
 
     switch (options.start_action()) {
         case StartAction::AutoInstall:
-            state->auto_install_dump = *options.auto_install_dump;
+            state->auto_install_dump = absolute_folder(*options.auto_install_dump);
             start_install_pipeline(*state);
             break;
         case StartAction::Play:

@@ -41,7 +41,17 @@ out ##vesk {"ev":"done","ok":true}
 ##vesk {"ev":"done","ok":true}
 INSTALLED
 ]=])
-    set(expected_calls "${import_call}${find_call}${install_call}\t--dump\tD:/dumps/My Vorrin\t--firmware\t/found/firmware\n")
+    set(expected_calls "${import_call}${find_call}${install_call}\t--dump\t$ENV{VORRIN_E2E_DUMP}\t--firmware\t/found/firmware\n")
+  elseif(case STREQUAL "relative_dump")
+    file(WRITE ${scripts}/find_inputs.scenario "out {}\n")
+    file(WRITE ${scripts}/install.scenario "${built}")
+    if(EMULATOR)
+      string(REPLACE "/" "\\" whole_dump "Z:${TREE}/games/My dump")
+    else()
+      set(whole_dump "${TREE}/games/My dump")
+    endif()
+    set(expected_out "INSTALLED\n")
+    set(expected_calls "${import_call}${find_call}${install_call}\t--dump\t${whole_dump}\n")
   elseif(case STREQUAL "search_fails")
     file(WRITE ${scripts}/find_inputs.scenario "${found}err Traceback: no luck\nexit 1\n")
     set(expected_out "FAILED: Looking for your game files failed. \n")
@@ -67,7 +77,7 @@ exit 1
 ##vesk {"ev":"done","ok":false}
 FAILED: The install stopped with an error. Copying romfs
 ]=])
-    set(expected_calls "${import_call}${find_call}${install_call}\t--dump\tD:/dumps/My Vorrin\n")
+    set(expected_calls "${import_call}${find_call}${install_call}\t--dump\t$ENV{VORRIN_E2E_DUMP}\n")
   elseif(case STREQUAL "error_event")
     file(WRITE ${scripts}/find_inputs.scenario "out {}\n")
     file(WRITE ${scripts}/install.scenario [=[

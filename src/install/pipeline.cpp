@@ -124,44 +124,26 @@ void end_of_install(LauncherState& state, uint32_t exit_code) {
 
 // [SECTION] Arguments
 
-std::wstring quote_input_argument(const std::string& utf8_path) {
-    std::wstring path = platform::utf8_to_wide(utf8_path);
-    std::wstring out = L"\"";
-    size_t backslashes = 0;
-    for (wchar_t c : path) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        // Backslashes count only before a quote: there each one is doubled and the quote
-        // escaped, so the quote stays part of the path.
-        if (c == L'"') {
-            out.append(2 * backslashes + 1, L'\\');
-        } else {
-            out.append(backslashes, L'\\');
-        }
-        backslashes = 0;
-        out.push_back(c);
-    }
-    // Before the closing quote every backslash is doubled.
-    out.append(2 * backslashes, L'\\');
-    out.push_back(L'"');
-    return out;
+namespace {
+
+// Inputs are UTF-8; a quote in one is escaped, so a name can never add arguments of its own.
+std::wstring quote_input(const std::string& utf8_path) {
+    return quote_argument(platform::utf8_to_path(utf8_path));
 }
+
+}  // namespace
 
 std::wstring install_command_line(const LauncherState& state, const fs::path& interpreter) {
     std::wstring line = quote_argument(interpreter) + L" -u " +
                         quote_argument(script_path("install.py")) + L" --no-gui --progress-json";
     if (!state.dump_folder.empty()) {
-        line += L" --dump " + quote_input_argument(state.dump_folder);
+        line += L" --dump " + quote_input(state.dump_folder);
     } else {
-        if (!state.game_file.empty()) line += L" --base " + quote_input_argument(state.game_file);
-        if (!state.update_file.empty())
-            line += L" --update " + quote_input_argument(state.update_file);
-        if (!state.keys_file.empty()) line += L" --keys " + quote_input_argument(state.keys_file);
+        if (!state.game_file.empty()) line += L" --base " + quote_input(state.game_file);
+        if (!state.update_file.empty()) line += L" --update " + quote_input(state.update_file);
+        if (!state.keys_file.empty()) line += L" --keys " + quote_input(state.keys_file);
     }
-    if (!state.firmware_path.empty())
-        line += L" --firmware " + quote_input_argument(state.firmware_path);
+    if (!state.firmware_path.empty()) line += L" --firmware " + quote_input(state.firmware_path);
     return line;
 }
 

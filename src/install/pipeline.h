@@ -42,7 +42,3 @@ void step_installer_child(LauncherState& state);
 // install.py's command line for the current inputs, the interpreter first.
 std::wstring install_command_line(const LauncherState& state,
                                   const std::filesystem::path& interpreter);
-// An input path (UTF-8, chosen or found) as one argument that reads back as exactly that text
-// under the Windows rules: for an ordinary path the same as quote_argument, but a double quote
-// in it is escaped, so a name can never add arguments of its own.
-std::wstring quote_input_argument(const std::string& utf8_path);

@@ -1,17 +1,15 @@
 #include "menu/pages.h"
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <optional>
-#include <system_error>
 
 #include "install/install_state.h"
 #include "menu/install_inputs.h"
 #include "menu/settings.h"
 #include "platform/fs.h"
+#include "saves/backups.h"
 #include "shell/paths.h"
 #include "shell/state.h"
 
@@ -48,37 +46,6 @@ uint64_t first_load_segment_size(std::ifstream& in, uint64_t file_size, uint64_t
     return 0;
 }
 
-struct FolderMeasure {
-    uint64_t bytes = 0;
-    std::optional<fs::file_time_type> newest;
-};
-
-// Regular files anywhere below the folder; a folder that cannot be walked counts as empty.
-FolderMeasure measure_folder(const fs::path& folder) {
-    FolderMeasure m;
-    std::error_code ec;
-    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
-    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        std::error_code fec;
-        if (!it->is_regular_file(fec)) continue;
-        uintmax_t size = it->file_size(fec);
-        if (!fec) m.bytes += size;
-        fs::file_time_type t = it->last_write_time(fec);
-        if (!fec && (!m.newest || t > *m.newest)) m.newest = t;
-    }
-    return m;
-}
-
-std::string format_local_time(fs::file_time_type t) {
-    auto sys = std::chrono::file_clock::to_sys(t);
-    std::time_t seconds = std::chrono::system_clock::to_time_t(
-        std::chrono::time_point_cast<std::chrono::system_clock::duration>(sys));
-    const std::tm* local = std::localtime(&seconds);
-    char text[32] = {};
-    if (!local || std::strftime(text, sizeof text, "%b %d, %H:%M", local) == 0) return {};
-    return text;
-}
-
 std::string shader_cache_size_text() {
     double mb = 0;
     if (platform::is_directory(paths().shader_cache_dir)) {
@@ -91,7 +58,7 @@ std::string shader_cache_size_text() {
 
 std::string backup_row_value(const fs::path& backup) {
     FolderMeasure m = measure_folder(backup);
-    std::string date = m.newest ? format_local_time(*m.newest) : std::string();
+    std::string date = m.newest_write_time != 0 ? format_file_time(m.newest_write_time) : "";
     return date + "  -  Restore";
 }
 

@@ -1,6 +1,249 @@
 #include "menu/status_block.h"
 
+#include <SDL3/SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+
 #include "draw/font.h"
+#include "draw/shapes.h"
+#include "install/install_state.h"
+#include "platform/text.h"
+#include "shell/paths.h"
+#include "shell/state.h"
+
+namespace {
+
+constexpr SDL_FColor kShadow{0, 0, 0, 0.55f};
+constexpr SDL_FColor kSubline{0.8f, 0.82f, 0.86f, 1};
+constexpr SDL_FColor kTrack{1, 1, 1, 0.18f};
+constexpr SDL_FColor kFill{0.98f, 0.7f, 0.3f, 1};
+
+constexpr const char* kFromYourConsole =
+    "From your own Tessel. The game is built on this PC: about 40 minutes, once.";
+
+StatusBlockContent make(std::string headline, SDL_FColor colour, StatusIcon icon,
+                        std::string subline) {
+    StatusBlockContent c;
+    c.headline = std::move(headline);
+    c.colour = colour;
+    c.icon = icon;
+    c.subline = std::move(subline);
+    return c;
+}
+
+StatusBlockContent install_page(const LauncherState& s, uint64_t now_ticks) {
+    const int32_t phase = s.install_phase;
+    if (phase == Installing && !s.status_text.empty())
+        return make(s.status_text, kStatusProblem, StatusIcon::None, s.install_detail);
+    if (phase == PreparingRuntime)
+        return make("Getting the installer ready (a minute or two, once)...", kStatusGood,
+                    StatusIcon::Spinner, s.install_detail);
+    if (phase == FindingInputs)
+        return make("Looking for your game files and keys on this PC...", kStatusGood,
+                    StatusIcon::Spinner, "Downloads, Desktop, Documents and emulator folders.");
+    if (phase == Installing) {
+        InstallProgress p = install_progress(s, now_ticks);
+        StatusBlockContent c = make(p.headline, kStatusGood, StatusIcon::Spinner, s.install_detail);
+        c.bar = true;
+        c.fraction = p.fraction;
+        c.minutes_left = p.minutes_left;
+        return c;
+    }
+    if (phase == Failed)
+        return make(s.install_error, kStatusProblem, StatusIcon::Cross, s.install_hint);
+    if (phase != Idle && phase != InputsReady) return {};
+    if (!s.dump_folder.empty() || (!s.game_file.empty() && !s.keys_file.empty()))
+        return make("Ready: press INSTALL.", kStatusGood, StatusIcon::CheckMark, kFromYourConsole);
+    if (!s.game_file.empty())
+        return make("Choose your console's prod.keys.", kStatusProblem, StatusIcon::Cross,
+                    kFromYourConsole);
+    return make("Choose your Vorrin game file (.gpa, .gpz or .crd).", kStatusProblem,
+                StatusIcon::Cross, kFromYourConsole);
+}
+
+std::string resolution_part(const LauncherState& s) {
+    std::string scale = s.graphics_ini.get("resolution_scale", "1.0");
+    if (scale == "2.0") return "4K";
+    if (scale == "1.0") return "1080p";
+    return scale + "x";
+}
+
+StatusBlockContent home_page(const LauncherState& s) {
+    const bool running = s.game_process.running();
+    const bool built = build_present();
+    const bool scripts = scripts_present();
+    const bool usable = built && game_folder_usable(s);
+
+    StatusBlockContent c;
+    if (running) {
+        c = make("Vorrin is running...", kStatusGood, StatusIcon::Spinner, "");
+    } else if (!s.launch_error.empty()) {
+        c = make("The game did not start: " + s.launch_error + ".", kStatusProblem,
+                 StatusIcon::Cross, "");
+    } else if (s.last_exit_code != 0) {
+        char text[64];
+        std::snprintf(text, sizeof text, "The game closed with an error (0x%08lX).",
+                      static_cast<unsigned long>(s.last_exit_code));
+        c = make(text, kStatusProblem, StatusIcon::Cross, "");
+    } else if (usable) {
+        std::string text = "Game ready.";
+        if (s.last_session_minutes >= 0)
+            text += " Last session: " + std::to_string(s.last_session_minutes) + " min.";
+        c = make(text, kStatusGood, StatusIcon::CheckMark, "");
+    } else if (built) {
+        c = make(s.launcher_ini.get("game", "").empty()
+                     ? "Choose the game folder."
+                     : "That folder is not Vorrin (exefs\\ and romfs\\).",
+                 kStatusProblem, StatusIcon::Cross, "");
+    } else if (!s.status_text.empty()) {
+        c = make(s.status_text, kStatusProblem, StatusIcon::Cross, "");
+    } else if (scripts) {
+        c = make(install_unfinished() ? "The install is not finished: press PLAY to go on."
+                                      : "Not installed yet: press PLAY to install.",
+                 kStatusProblem, StatusIcon::Cross, "");
+    } else {
+        c = make("This folder is not the game, only a part its installer downloads.",
+                 kStatusProblem, StatusIcon::Cross, "");
+    }
+
+    if (s.last_exit_code != 0 && !running) {
+        c.subline = s.exit_verdict;
+    } else if (!built && !scripts) {
+        c.subline = "Press PLAY and download Vorrin PC Setup.exe from the release page.";
+    } else if (!built) {
+        c.subline =
+            "It builds the game on this PC from your own game files and keys: about 40 minutes, "
+            "once.";
+    } else if (s.focused_row == 1) {
+        c.subline = platform::path_to_utf8(s.game_folder);
+    } else if (usable) {
+        const std::string dot = " \x7F ";
+        c.subline = "Quintor Tessel" + dot + "Sunmere" + dot +
+                    (s.save_bytes != 0 ? "Island saved " + s.save_date_text : "New island") + dot +
+                    resolution_part(s);
+    } else {
+        c.subline = "Needs your own dump of the game: exefs\\ and romfs\\ in one folder";
+    }
+    return c;
+}
+
+StatusBlockContent other_page(const LauncherState& s) {
+    std::string headline;
+    std::string subline;
+    switch (s.page) {
+        case 1:
+            subline = "Saved to graphics.ini as you change it. The game reads it when it starts.";
+            break;
+        case 2:
+            headline = s.save_bytes != 0 ? "Your island, saved " + s.save_date_text + "."
+                                         : "No save yet: the game starts a new island.";
+            subline =
+                "Backups go to build\\saves. Restoring or importing backs up your current save "
+                "first.";
+            break;
+        case 3:
+            headline = !s.controller_name.empty() ? "Controller ready."
+                                                  : "Plug in a controller at any time.";
+            subline = "Change any button or key in the game: F1, then Controls.";
+            break;
+        case 4:
+            subline = platform::path_to_utf8(join_path(paths().port_dir, "build"));
+            break;
+        case 5:
+            headline = "Which resident does " + s.pimlet_name + " replace?";
+            subline =
+                "The resident's look, name, voice and personality become the imported Pimlet's. "
+                "Your save is backed up first.";
+            break;
+        default:
+            return {};
+    }
+    if (!s.status_text.empty())
+        return make(s.status_text, s.status_ok ? kStatusGood : kStatusProblem, StatusIcon::None,
+                    subline);
+    return make(headline, kStatusGood, StatusIcon::None, subline);
+}
+
+SDL_FColor shadow_of(SDL_FColor colour) {
+    return SDL_FColor{0, 0, 0, 0.55f * colour.a};
+}
+
+}  // namespace
+
+StatusBlockContent status_block_content(const LauncherState& state, uint64_t now_ticks) {
+    if (state.page == 0) return home_page(state);
+    if (state.page == 6) return install_page(state, now_ticks);
+    return other_page(state);
+}
+
+void draw_bullet_text(LauncherState& state, float x, float y, std::string_view text, float size,
+                      SDL_FColor colour) {
+    const GlyphAtlas* atlas = atlas_for_size(state.font, state.renderer, size);
+    while (true) {
+        size_t cut = text.find('\x7F');
+        std::string_view segment = text.substr(0, cut);
+        draw_text(atlas, state.renderer, x + 0.05f * size, y + 0.06f * size, segment,
+                  shadow_of(colour));
+        x += draw_text(atlas, state.renderer, x, y, segment, colour);
+        if (cut == std::string_view::npos) break;
+        fill_rounded_rect(&state.draw_renderer, x + 0.1f * size - 0.09f * size,
+                          y - 0.3f * size - 0.09f * size, 0.18f * size, 0.18f * size, 0.09f * size,
+                          colour);
+        x += 0.2f * size;
+        text.remove_prefix(cut + 1);
+    }
+}
+
+void draw_status_block(LauncherState& state) {
+    const StatusBlockContent c = status_block_content(state, SDL_GetTicks());
+    const float W = state.canvas_width;
+    const float H = state.canvas_height;
+    const float L = std::max(0.15f * H, 0.085f * W);
+    const float e = 0.033f * H;
+    const float f = 0.75f * e;
+    const float g = L - 1.55f * f;
+    const float h = 0.875f * H;
+    const float t = 0.0035f * H;
+    SDL_Renderer* const* r = &state.draw_renderer;
+
+    switch (c.icon) {
+        case StatusIcon::Spinner:
+            draw_spinner(r, g + 0.5f * f, h - 0.33f * e, 0.5f * f, t, state.anim_seconds,
+                         kStatusGood);
+            break;
+        case StatusIcon::CheckMark:
+            draw_check_mark(r, g, h - 0.78f * e, f, t, kStatusGood);
+            break;
+        case StatusIcon::Cross:
+            draw_cross(r, g, h - 0.7f * e, 0.8f * f, t, kStatusProblem);
+            break;
+        case StatusIcon::None:
+            break;
+    }
+
+    if (c.bar) {
+        const float top = h - 0.105f * H;
+        const float B = std::min(1.05f * H, 0.6f * W);
+        const float bar_h = 0.016f * H;
+        fill_rounded_rect(r, L, top, B, bar_h, 0.008f * H, kTrack);
+        fill_rounded_rect(r, L, top, std::max(B * static_cast<float>(c.fraction), bar_h), bar_h,
+                          0.008f * H, kFill);
+    }
+
+    if (!c.headline.empty()) {
+        const GlyphAtlas* atlas = atlas_for_size(state.font, state.renderer, e);
+        std::string headline = text_fit(atlas, c.headline, 0.6f * W);
+        draw_text(atlas, state.renderer, L + 0.05f * e, h + 0.06f * e, headline, kShadow);
+        draw_text(atlas, state.renderer, L, h, headline, c.colour);
+    }
+    if (!c.subline.empty()) {
+        const float size = 0.8f * e;
+        const GlyphAtlas* atlas = atlas_for_size(state.font, state.renderer, size);
+        draw_bullet_text(state, L, h + 0.048f * H, text_fit(atlas, c.subline, 0.62f * W), size,
+                         kSubline);
+    }
+}
 
 std::string text_fit(const GlyphAtlas* atlas, std::string_view text, float max_width) {
     if (max_width <= 0 || text_width(atlas, text) <= max_width) return std::string(text);

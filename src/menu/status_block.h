@@ -1,10 +1,41 @@
-// The status block under the menu list; text_fit, shared with the list drawing.
+// The status block under the menu list: what it shows (a pure function of the state) and its
+// drawing; text_fit and draw_bullet_text, shared with the list drawing.
 #pragma once
 
+#include <SDL3/SDL_pixels.h>
+
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 struct GlyphAtlas;
+struct LauncherState;
+
+enum class StatusIcon { None, Spinner, CheckMark, Cross };
+
+inline constexpr SDL_FColor kStatusGood{0.8f, 0.9f, 0.46f, 1};
+inline constexpr SDL_FColor kStatusProblem{1, 0.5f, 0.42f, 1};
+
+struct StatusBlockContent {
+    std::string headline;  // empty: not drawn
+    SDL_FColor colour = kStatusGood;
+    StatusIcon icon = StatusIcon::None;
+    std::string subline;  // may hold 0x7F separators, drawn as dots
+    bool bar = false;
+    double fraction = 0;       // of the bar, 0 ... 1
+    int64_t minutes_left = 0;  // with the bar
+};
+
+// What the status block shows for the page and state; reads the disk for build, scripts and the
+// game folder (nothing is cached). now_ticks: SDL_GetTicks() of the frame.
+StatusBlockContent status_block_content(const LauncherState& state, uint64_t now_ticks);
+
+// Draws the block for the current frame; changes nothing in the state but the font's atlases.
+void draw_status_block(LauncherState& state);
+
+// Draws text in segments split at 0x7F, each over its shadow, with a dot between them.
+void draw_bullet_text(LauncherState& state, float x, float y, std::string_view text, float size,
+                      SDL_FColor colour);
 
 // The text, or a copy shortened to fit `max_width` with "..." at its end. At least four bytes
 // of the text are kept; a maximum of 0 or less, or no atlas (no font), leaves it unchanged.

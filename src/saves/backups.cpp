@@ -107,7 +107,13 @@ bool make_backup(std::string_view kind) {
         name += "_";
         name += kind;
     }
-    return copy_folder_contents(p.userdata_dir, join_path(p.saves_dir, name));
+    // A second backup in the same second gets a folder of its own: copying into the first one
+    // would overwrite the older save it holds.
+    fs::path folder = join_path(p.saves_dir, name);
+    for (int n = 2; platform::is_directory(folder); ++n) {
+        folder = join_path(p.saves_dir, name + "_" + std::to_string(n));
+    }
+    return copy_folder_contents(p.userdata_dir, folder);
 }
 
 void clear_save_journal() {

@@ -1,5 +1,86 @@
 #include "saves/pimlet_import.h"
 
-// Not built yet: nothing is imported.
-void begin_pimlet_import(LauncherState&, const std::filesystem::path&) {}
-void import_pimlet(LauncherState&, uint32_t, const std::string&) {}
+#include <vector>
+
+#include "game/launch.h"
+#include "menu/actions.h"
+#include "menu/pages.h"
+#include "platform/text.h"
+#include "saves/backups.h"
+#include "saves/pimlet_file.h"
+#include "saves/save_editor.h"
+#include "shell/paths.h"
+#include "shell/state.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path save_folder() {
+    return join_path(paths().userdata_dir, "save");
+}
+
+// The name stored in the file (versions 2 and 3), else the file name without its extension.
+std::string name_for_messages(const std::vector<uint8_t>& avatar, const fs::path& file) {
+    std::string name;
+    if (avatar[0] >= 2 && avatar.size() >= kPimletNameOffset + kResidentNameBytes) {
+        name = utf16_to_utf8(std::span(avatar).subspan(kPimletNameOffset, kResidentNameBytes),
+                             kResidentNameBytes / 2);
+    }
+    if (name.empty()) name = platform::path_to_utf8(file.stem());
+    return name;
+}
+
+}  // namespace
+
+void begin_pimlet_import(LauncherState& state, const fs::path& file) {
+    state.status_ok = false;
+    PimletRead read = read_pimlet_file(file, state.pimlet_bytes);
+    if (read != PimletRead::Ok) {
+        state.status_text = pimlet_read_message(read);
+        rebuild_rows(state);
+        return;
+    }
+    state.residents = list_residents(save_folder());
+    if (state.residents.empty()) {
+        state.status_text = "No island to import into yet: play once and save first.";
+        rebuild_rows(state);
+        return;
+    }
+    state.pimlet_path = file;
+    state.pimlet_name = name_for_messages(state.pimlet_bytes, file);
+    change_page(state, kAvatarTargetPage);
+}
+
+void import_pimlet(LauncherState& state, uint32_t slot, const std::string& resident_name) {
+    // The caller's name may live in `residents`, which is listed again below.
+    const std::string replaced = resident_name;
+    state.status_ok = false;
+    if (state.game_process.running() || is_game_process_running()) {
+        state.status_text = "Close the game before importing a Pimlet.";
+        rebuild_rows(state);
+        return;
+    }
+    // Without a file read by begin_pimlet_import there is nothing to write: refuse before the
+    // backup and the journal clean-up touch anything.
+    PimletRead layout = check_pimlet_layout(state.pimlet_bytes);
+    if (layout != PimletRead::Ok) {
+        state.status_text = pimlet_read_message(layout);
+        rebuild_rows(state);
+        return;
+    }
+    if (!make_backup("before_pimlet_import")) {
+        state.status_text = "The save could not be backed up: nothing was changed.";
+        rebuild_rows(state);
+        return;
+    }
+    clear_save_journal();
+    PimletWrite result =
+        write_pimlet_into_save(save_folder(), slot, state.pimlet_bytes, state.pimlet_path);
+    state.status_ok = result == PimletWrite::Ok;
+    state.status_text = state.status_ok ? state.pimlet_name + " replaced " + replaced +
+                                              ". Your previous save is in the backups."
+                                        : pimlet_write_failure_status(result);
+    state.residents = list_residents(save_folder());
+    refresh_state(state);  // rebuilds the rows
+}

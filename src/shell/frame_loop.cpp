@@ -8,8 +8,13 @@
 
 #include "draw/font.h"
 #include "draw/shapes.h"
+<<<<<<< HEAD
 #include "install/pipeline.h"
+=======
+#include "game/launch.h"
+>>>>>>> main
 #include "menu/menu_list.h"
+#include "menu/status_block.h"
 #include "shell/input.h"
 #include "shell/state.h"
 
@@ -180,7 +185,7 @@ void draw_frame(LauncherState& state, SDL_Texture* canvas) {
     draw_menu_list(state);
     // The KEYBOARD card and the shader badge; neither overlaps the status block.
     draw_page_extras(state);
-    // Call point: draw_status_block.
+    draw_status_block(state);
 }
 
 // [SECTION] Loop
@@ -233,7 +238,7 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options) {
         step_sticks(state, dt);
         step_list_animations(state, dt);
 
-        // Call point: on_game_exit, when game_process holds a process that has ended.
+        if (state.game_process.running()) on_game_exit(state);
 
         step_installer_child(state);
 

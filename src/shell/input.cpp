@@ -8,6 +8,7 @@
 #include "menu/menu_list.h"
 #include "menu/pages.h"
 #include "menu/settings.h"
+#include "saves/backups.h"
 #include "shell/frame_loop.h"
 #include "shell/state.h"
 
@@ -138,18 +139,6 @@ void focus_next(LauncherState& state) {
     move_focus(state, +1);
 }
 
-void refresh_controller(LauncherState& state) {
-    state.controller_name.clear();
-    int count = 0;
-    SDL_JoystickID* pads = SDL_GetGamepads(&count);
-    if (pads && count > 0) {
-        const char* name = SDL_GetGamepadNameForID(pads[0]);
-        if (name) state.controller_name = name;
-    }
-    SDL_free(pads);
-    rebuild_rows(state);
-}
-
 void handle_event(LauncherState& state, const SDL_Event& event) {
     switch (event.type) {
         case SDL_EVENT_QUIT:
@@ -170,14 +159,14 @@ void handle_event(LauncherState& state, const SDL_Event& event) {
             break;
         case SDL_EVENT_GAMEPAD_ADDED:
             SDL_OpenGamepad(event.gdevice.which);
-            refresh_controller(state);
+            refresh_state(state);
             break;
         case SDL_EVENT_GAMEPAD_REMOVED:
             // The handle opened when it was added is released with the device.
             if (SDL_Gamepad* pad = SDL_GetGamepadFromID(event.gdevice.which)) {
                 SDL_CloseGamepad(pad);
             }
-            refresh_controller(state);
+            refresh_state(state);
             break;
         case SDL_EVENT_MOUSE_MOTION:
             handle_mouse_motion(state, event.motion);

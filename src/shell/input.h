@@ -15,6 +15,3 @@ void step_sticks(LauncherState& state, float dt);
 // The focus wraps around at both ends; a move drops a pending "Press again".
 void focus_previous(LauncherState& state);
 void focus_next(LauncherState& state);
-
-// Re-reads the connected gamepad's name and rebuilds the rows.
-void refresh_controller(LauncherState& state);

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "draw/font.h"
 #include "draw/images.h"
 #include "game/exit_verdict.h"
+#include "game/launch.h"
 #include "install/bootstrap.h"
 #include "install/pipeline.h"
 #include "menu/pages.h"
@@ -17,6 +19,7 @@
 #include "platform/env.h"
 #include "platform/text.h"
 #include "saves/backups.h"
+#include "saves/pimlet_import.h"
 #include "saves/save_import.h"
 #include "shell/command_line.h"
 #include "shell/frame_loop.h"
@@ -82,15 +85,37 @@ int run_window(const WindowOptions& options) {
             start_install_pipeline(*state);
             break;
         case StartAction::Play:
-            // Nothing can be started yet: the window shows itself, as after a failed start.
-            SDL_ShowWindow(window);
-            SDL_RaiseWindow(window);
+            state->play_mode = true;
+            launch_game(*state);
+            if (!state->game_process.running()) {
+                // No game: the window shows the reason, the install or the chooser.
+                state->play_mode = false;
+                SDL_ShowWindow(window);
+                SDL_RaiseWindow(window);
+            }
             break;
         case StartAction::None:
             break;
     }
 
-    if (options.import_folder && !options.pimlet_file) {
+    if (options.pimlet_file) {
+        begin_pimlet_import(*state, platform::utf8_to_path(*options.pimlet_file));
+        if (state->page == kAvatarTargetPage) {
+            std::optional<ResidentEntry> target;
+            for (const ResidentEntry& resident : state->residents) {
+                if (resident.slot == options.pimlet_slot) target = resident;
+            }
+            if (target) {
+                import_pimlet(*state, static_cast<uint32_t>(target->slot), target->name);
+                std::printf("%s\n", state->status_text.c_str());
+            } else {
+                std::printf("There is no Pimlet in slot %d.\n", options.pimlet_slot);
+            }
+        } else {
+            std::printf("%s\n", state->status_text.c_str());
+        }
+        std::fflush(stdout);
+    } else if (options.import_folder) {
         import_save(*state, platform::utf8_to_path(*options.import_folder));
         std::printf("%s\n", state->status_text.c_str());
         std::fflush(stdout);

@@ -34,12 +34,24 @@ set(command ${work}/${exe_name} ${args})
 if(EMULATOR)
   set(command ${EMULATOR} ${command})
 endif()
+# A scenario may run the launcher through a command of its own (the words before it).
+if(SCENARIO_WRAPPER)
+  set(command ${SCENARIO_WRAPPER} ${command})
+endif()
 if(XVFB)
   unset(ENV{SDL_VIDEO_DRIVER})
   set(command ${XVFB} -a -s "-screen 0 1920x1080x24" ${command})
 endif()
 execute_process(COMMAND ${command} WORKING_DIRECTORY ${TREE}
   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 90)
+# Wine's desktop for a prefix ends when its last program does; several programs starting at
+# once may then race to make it again, and SDL's start fails in one ("Unable to create Helper
+# Window"): exit code 1 before anything is printed. That run is tried once more.
+if(EMULATOR AND "${code}" STREQUAL "1" AND NOT "${EXPECT_CODE}" STREQUAL "1" AND out STREQUAL "")
+  message(STATUS "exit code 1 with no output under Wine: trying once more")
+  execute_process(COMMAND ${command} WORKING_DIRECTORY ${TREE}
+    RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 90)
+endif()
 
 if(NOT "${code}" STREQUAL "${EXPECT_CODE}")
   message(FATAL_ERROR "exit code ${code}, expected ${EXPECT_CODE}\nstdout: ${out}\nstderr: ${err}")

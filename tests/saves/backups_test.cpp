@@ -64,12 +64,19 @@ TEST_F(Backups, NamesCarryTheStampAndTheKind) {
     EXPECT_EQ(tree(p().saves_dir).size(), 4u * (tree(userdata()).size() + 1));
 }
 
-TEST_F(Backups, TheSameSecondAndKindShareOneFolder) {
+TEST_F(Backups, TheSameSecondKeepsBothBackups) {
     make_userdata();
     ASSERT_TRUE(make_backup(""));
     write_file(userdata("save/Map.sav"), "newer map");
     ASSERT_TRUE(make_backup(""));
-    EXPECT_EQ(read_text(saves(kStamp) / "save/Map.sav"), "newer map");
+    write_file(userdata("save/Map.sav"), "newest map");
+    ASSERT_TRUE(make_backup(""));
+    EXPECT_EQ(read_text(saves(kStamp) / "save/Map.sav"), "map");
+    EXPECT_EQ(read_text(saves(std::string(kStamp) + "_2") / "save/Map.sav"), "newer map");
+    EXPECT_EQ(read_text(saves(std::string(kStamp) + "_3") / "save/Map.sav"), "newest map");
+    refresh_state(*state);
+    EXPECT_EQ(backup_names(), (std::vector<std::string>{std::string(kStamp) + "_3",
+                                                        std::string(kStamp) + "_2", kStamp}));
 
     platform::set_clock_for_tests(kNow + 1, 0);
     ASSERT_TRUE(make_backup(""));

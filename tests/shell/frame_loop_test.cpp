@@ -7,7 +7,10 @@
 #include "draw/font.h"
 #include "draw/images.h"
 #include "draw/render_fixture.h"
+#include "platform/process.h"
+#include "platform/text.h"
 #include "shell/state.h"
+#include "support/system.h"
 
 namespace {
 
@@ -270,12 +273,24 @@ TEST_F(Loop, CloseTwiceDuringAnInstallEndsTheLoop) {
 
 TEST_F(Loop, NothingIsDrawnWhileTheGameRuns) {
     canvas.clear(1, 2, 3);
-    state.game_process.process = 1;  // stands for a running game; nothing polls it yet
+    // The loop polls the game, so a real process stands for it: the launcher taking a picture,
+    // which runs for over a second.
+    test_support::TempTree tree{"loop game"};
+    std::filesystem::path launcher = test_support::build_file(VORRIN_LAUNCHER_EXE);
+    platform::JobChild game = platform::start_job_child(
+        L"\"" + platform::utf8_to_wide(platform::path_to_utf8(launcher)) + L"\" --shot out.bmp",
+        tree.root());
+    ASSERT_NE(game.process, 0u);
+    state.game_process.process = game.process;
     SDL_Event quit{};
     quit.type = SDL_EVENT_QUIT;
     ASSERT_TRUE(SDL_PushEvent(&quit));
     run_frame_loop(state, LoopOptions{canvas.target(), std::nullopt, false});
+    EXPECT_TRUE(state.game_process.running());
     state.game_process.process = 0;
+    platform::terminate_child(game.process, game.job);
+    platform::finish_child(game.process, game.job);
+    platform::close_pipe(game.output);
     EXPECT_TRUE(state.quit_requested);
     canvas.read();
     canvas.expect_pixels({{800, 450, {1, 2, 3, 255}}}, 0);

@@ -1,0 +1,9 @@
+# --import-pimlet while the stand-in game (named by VORRIN_FAKE_GAME) runs as
+# vorrin_native.exe outside the launcher: refused, nothing changed.
+include(${CMAKE_CURRENT_LIST_DIR}/import_pimlet_refused.cmake)
+
+function(scenario_setup)
+  pimlet_tree_setup()
+  set(SCENARIO_WRAPPER bash ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/with_running_game.sh
+    $ENV{VORRIN_FAKE_GAME} ${TREE}/elsewhere ${EMULATOR} -- PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,41 @@
+# --play with the fake game as the built game: it runs from its copy with both paths and the
+# environment as agreed, its output lands in the run's log, and a clean end ends the launcher.
+set(build ${TREE}/port/build)
+set(work ${build}/work)
+set(dump "${TREE}/my dump")
+
+function(scenario_setup)
+  file(COPY_FILE $ENV{VORRIN_FAKE_GAME} ${work}/vorrin_native.exe)
+  file(WRITE ${work}/vorrin_game.dll "dll")
+  file(WRITE "${dump}/exefs/main.elf" "ELF")
+  file(MAKE_DIRECTORY "${dump}/romfs")
+  # Under Wine the Linux path is reached through drive Z:.
+  set(prefix "")
+  if(EMULATOR)
+    set(prefix "Z:")
+  endif()
+  file(WRITE ${build}/config/launcher.ini "game = ${prefix}${dump}\r\n")
+  file(WRITE ${work}/fake_game_control.txt "check\nout played\nerr and said so\nexit 0\n")
+endfunction()
+
+function(scenario_check)
+  if(NOT EXISTS ${work}/vorrin_play.exe)
+    message(FATAL_ERROR "no vorrin_play.exe")
+  endif()
+  # CMake patterns have no counted repeats.
+  string(REPEAT "[0-9]" 8 d8)
+  string(REPEAT "[0-9]" 6 d6)
+  file(GLOB logs RELATIVE ${build}/logs ${build}/logs/*)
+  if(NOT logs MATCHES "^play_${d8}_${d6}\\.log$")
+    message(FATAL_ERROR "logs folder holds [${logs}], expected one play_YYYYmmdd_HHMMSS.log")
+  endif()
+  file(READ ${build}/logs/${logs} log)
+  if(NOT log STREQUAL "environment as agreed\nplayed\nand said so\n")
+    message(FATAL_ERROR "the run's log holds [${log}]")
+  endif()
+  file(READ ${work}/fake_game_run.txt run)
+  if(NOT run MATCHES "\narg 1 [^\n]*my dump.exefs.main\\.elf\n" OR
+     NOT run MATCHES "\nVESK_HITCH=300\n" OR NOT run MATCHES "^args 2\n")
+    message(FATAL_ERROR "the game was started with [${run}]")
+  endif()
+endfunction()

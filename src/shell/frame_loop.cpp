@@ -8,11 +8,8 @@
 
 #include "draw/font.h"
 #include "draw/shapes.h"
-<<<<<<< HEAD
-#include "install/pipeline.h"
-=======
 #include "game/launch.h"
->>>>>>> main
+#include "install/pipeline.h"
 #include "menu/menu_list.h"
 #include "menu/status_block.h"
 #include "shell/input.h"

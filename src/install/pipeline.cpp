@@ -1,11 +1,281 @@
 #include "install/pipeline.h"
 
-// Not built yet: the pipeline does nothing.
-void start_install_pipeline(LauncherState&) {}
-void start_input_search(LauncherState&) {}
-void start_install_run(LauncherState&) {}
-void stop_install_run(LauncherState&) {}
-void fail_install(LauncherState&, const std::string&, const std::string&) {}
-void on_install_output_line(LauncherState&, const std::string&) {}
-void on_installer_exit(LauncherState&, uint32_t) {}
-void step_installer_child(LauncherState&) {}
+#include <SDL3/SDL_timer.h>
+
+#include <cstdio>
+#include <system_error>
+
+#include "draw/images.h"
+#include "install/bootstrap.h"
+#include "install/discovery.h"
+#include "install/install_run.h"
+#include "install/install_state.h"
+#include "install/json.h"
+#include "menu/actions.h"
+#include "menu/pages.h"
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "saves/backups.h"
+#include "shell/paths.h"
+#include "shell/state.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// [SECTION] Helpers
+
+const char kPythonNotStarted[] = "The installer's Python could not be started.";
+
+bool unattended(const LauncherState& state) {
+    return !state.auto_install_dump.empty();
+}
+
+// Windowless output: one line, flushed at once so that whoever reads the pipe sees it now.
+void print_line(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+fs::path script_path(const char* name) {
+    return join_path(join_path(paths().port_dir, "scripts"), name);
+}
+
+// A reader thread that cannot be made is a start that failed, not the launcher's end.
+bool start_child(LauncherState& state, const std::wstring& command_line) {
+    try {
+        return state.installer_child.start(command_line, install_log_path());
+    } catch (const std::system_error&) {
+        state.installer_child.stop();
+        return false;
+    }
+}
+
+// The subline, the error lines and the unattended failure line stay readable lines, whatever
+// a script prints; the cut never splits a UTF-8 character.
+std::string one_line_text(std::string_view text) {
+    if (text.size() <= kMaxDetailBytes) return std::string(text);
+    size_t cut = kMaxDetailBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return std::string(text.substr(0, cut)) + "...";
+}
+
+void set_detail(LauncherState& state, std::string_view line) {
+    size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return;
+    state.install_detail = one_line_text(line.substr(first));
+}
+
+void end_of_runtime_step(LauncherState& state, uint32_t exit_code) {
+    if (exit_code == 0 && platform::is_file(find_installer_python())) {
+        start_input_search(state);
+        return;
+    }
+    fail_install(
+        state, "The installer could not set up its Python (it needs the internet the first time).",
+        state.install_detail);
+}
+
+void end_of_search(LauncherState& state, uint32_t exit_code) {
+    if (exit_code != 0) {
+        fail_install(state, "Looking for your game files failed.", state.install_detail);
+        return;
+    }
+    take_discovery_result(state);
+    if (unattended(state)) {
+        // The given folder replaces whatever was found; a found firmware is still passed.
+        state.dump_folder = state.auto_install_dump;
+        state.game_file.clear();
+        start_install_run(state);
+        return;
+    }
+    rebuild_rows(state);
+    bool can_install =
+        !state.dump_folder.empty() || (!state.game_file.empty() && !state.keys_file.empty());
+    if (can_install && state.rows.size() >= 2)
+        state.focused_row = static_cast<int32_t>(state.rows.size()) - 2;
+}
+
+void end_of_install(LauncherState& state, uint32_t exit_code) {
+    if (exit_code != 0 || !build_present()) {
+        fail_install(state,
+                     state.install_error.empty() ? "The install stopped with an error."
+                                                 : state.install_error,
+                     state.install_hint.empty() ? state.install_detail : state.install_hint);
+        return;
+    }
+    state.install_phase = Idle;
+    // The install may have brought the title logo and the background.
+    reload_images(state, paths().work_dir);
+    refresh_state(state);
+    change_page(state, kHomePage);
+    state.status_text = "Installed. Press PLAY.";
+    state.status_ok = true;
+    if (unattended(state)) {
+        print_line("INSTALLED");
+        state.auto_exit_code = 0;
+        state.quit_requested = true;
+    }
+}
+
+}  // namespace
+
+// [SECTION] Arguments
+
+namespace {
+
+// Inputs are UTF-8; a quote in one is escaped, so a name can never add arguments of its own.
+std::wstring quote_input(const std::string& utf8_path) {
+    return quote_argument(platform::utf8_to_path(utf8_path));
+}
+
+}  // namespace
+
+std::wstring install_command_line(const LauncherState& state, const fs::path& interpreter) {
+    std::wstring line = quote_argument(interpreter) + L" -u " +
+                        quote_argument(script_path("install.py")) + L" --no-gui --progress-json";
+    if (!state.dump_folder.empty()) {
+        line += L" --dump " + quote_input(state.dump_folder);
+    } else {
+        if (!state.game_file.empty()) line += L" --base " + quote_input(state.game_file);
+        if (!state.update_file.empty()) line += L" --update " + quote_input(state.update_file);
+        if (!state.keys_file.empty()) line += L" --keys " + quote_input(state.keys_file);
+    }
+    if (!state.firmware_path.empty()) line += L" --firmware " + quote_input(state.firmware_path);
+    return line;
+}
+
+// [SECTION] Starting the steps
+
+void start_install_pipeline(LauncherState& state) {
+    change_page(state, kInstallPage);
+    state.install_error.clear();
+    state.install_hint.clear();
+    state.install_detail.clear();
+    state.close_requested = false;
+    set_installer_environment();
+
+    // The one wait of the window: the import check runs to its end (it takes a moment).
+    fs::path python = find_installer_python();
+    if (!python.empty() && python_import_check(python)) {
+        start_input_search(state);
+        return;
+    }
+
+    state.install_phase = PreparingRuntime;
+    fs::path self = platform::own_executable_path();
+    if (!start_child(state, quote_argument(self) + L" --bootstrap")) {
+        fail_install(state, "The installer's first step could not be started.",
+                     platform::path_to_utf8(self));
+    }
+    rebuild_rows(state);
+}
+
+void start_input_search(LauncherState& state) {
+    state.install_phase = FindingInputs;
+    state.discovery_output.clear();
+    fs::path python = find_installer_python();
+    std::wstring line = quote_argument(python) + L" -u " +
+                        quote_argument(script_path("find_inputs.py")) + L" --json";
+    if (!start_child(state, line)) {
+        fail_install(state, kPythonNotStarted, platform::path_to_utf8(python));
+    }
+    rebuild_rows(state);
+}
+
+void start_install_run(LauncherState& state) {
+    fs::path python = find_installer_python();
+    state.install_steps.clear();
+    state.current_step = -1;
+    state.install_detail.clear();
+    state.step_done = 0;
+    state.step_total = 0;
+    state.install_error.clear();
+    state.install_hint.clear();
+    state.install_phase = Installing;
+    state.armed_row = -1;
+    // A warning given during an earlier run must not let one close end this one unasked.
+    state.close_requested = false;
+    if (!start_child(state, install_command_line(state, python))) {
+        fail_install(state, kPythonNotStarted, platform::path_to_utf8(python));
+    }
+    rebuild_rows(state);
+}
+
+void stop_install_run(LauncherState& state) {
+    state.installer_child.stop();
+    state.install_phase = Idle;
+    change_page(state, kHomePage);
+    // status_ok is left as it was.
+    state.status_text = "The install stopped. Press PLAY to go on where it was.";
+}
+
+void fail_install(LauncherState& state, const std::string& headline, const std::string& detail) {
+    state.install_phase = Failed;
+    state.install_error = one_line_text(headline);
+    state.install_hint = one_line_text(detail);
+    if (unattended(state)) {
+        print_line("FAILED: " + state.install_error + " " + state.install_hint);
+        state.auto_exit_code = 1;
+        state.quit_requested = true;
+    }
+    state.focused_row = 0;
+    rebuild_rows(state);
+}
+
+// [SECTION] Lines and ends
+
+void on_plain_output_line(LauncherState& state, std::string_view line) {
+    if (unattended(state)) print_line(line);
+    set_detail(state, line);
+}
+
+void on_install_output_line(LauncherState& state, const std::string& line) {
+    if (state.install_phase == FindingInputs) {
+        // A flood is cut off rather than held whole: a document that does not fit is not
+        // complete, so it parses as nothing, and text after a document is ignored anyway.
+        if (state.discovery_output.size() >= kMaxDiscoveryBytes) return;
+        state.discovery_output += line;
+        state.discovery_output += '\n';
+        return;
+    }
+    if (unattended(state)) print_line(line);
+    std::string_view view(line);
+    if (state.install_phase == Installing && view.starts_with(kProgressPrefix)) {
+        view.remove_prefix(kProgressPrefix.size());
+        apply_progress_event(state, parse_json(view), SDL_GetTicks());
+        return;
+    }
+    set_detail(state, view);
+}
+
+void on_installer_exit(LauncherState& state, uint32_t exit_code) {
+    switch (state.install_phase) {
+        case PreparingRuntime:
+            end_of_runtime_step(state, exit_code);
+            break;
+        case FindingInputs:
+            end_of_search(state, exit_code);
+            break;
+        case Installing:
+            end_of_install(state, exit_code);
+            break;
+        default:
+            break;
+    }
+}
+
+void step_installer_child(LauncherState& state) {
+    ChildProcess& child = state.installer_child;
+    if (!child.running()) return;
+    for (const std::string& line : child.take_lines())
+        on_install_output_line(state, line);
+    if (!child.ended()) return;
+    uint32_t exit_code = child.finish();
+    // The join in finish guarantees these are the last of the output.
+    for (const std::string& line : child.take_lines())
+        on_install_output_line(state, line);
+    on_installer_exit(state, exit_code);
+}

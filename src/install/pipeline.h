@@ -2,11 +2,19 @@
 // install run, and what each installer child's lines and end mean.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 struct LauncherState;
+
+// The longest install_detail, install_error and install_hint kept (longer texts are cut and
+// "..." added).
+inline constexpr size_t kMaxDetailBytes = 4096;
+// The search's output is collected up to this size; the rest is dropped.
+inline constexpr size_t kMaxDiscoveryBytes = 64u << 20;
 
 // Begins the whole pipeline on the install page (the runtime first when it does not work yet).
 void start_install_pipeline(LauncherState& state);
@@ -22,8 +30,15 @@ void fail_install(LauncherState& state, const std::string& headline, const std::
 
 // Every output line of every installer child, in order.
 void on_install_output_line(LauncherState& state, const std::string& line);
+// The rule for a line no step takes: echoed in unattended mode; its text without leading blanks,
+// when any is left, becomes install_detail.
+void on_plain_output_line(LauncherState& state, std::string_view line);
 // Once per child, after ChildProcess::finish, by the phase it ran in.
 void on_installer_exit(LauncherState& state, uint32_t exit_code);
 
 // The frame loop's installer-child step: lines while it runs, then its end.
 void step_installer_child(LauncherState& state);
+
+// install.py's command line for the current inputs, the interpreter first.
+std::wstring install_command_line(const LauncherState& state,
+                                  const std::filesystem::path& interpreter);

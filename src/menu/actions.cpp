@@ -257,12 +257,7 @@ void activate_install_row(LauncherState& state) {
             }
             break;
         case Installing:
-            if (state.focused_row == 0 && second_press(state)) {
-                stop_install_run(state);
-                stop_install_work(state);
-                change_page(state, kHomePage);
-                state.status_text = "The install stopped. Press PLAY to go on where it was.";
-            }
+            if (state.focused_row == 0 && second_press(state)) stop_install_run(state);
             break;
         case Failed:
             if (state.focused_row == 0) {

@@ -9,6 +9,7 @@
 #include "draw/font.h"
 #include "draw/shapes.h"
 #include "game/launch.h"
+#include "install/pipeline.h"
 #include "menu/dialogs.h"
 #include "menu/menu_list.h"
 #include "menu/status_block.h"
@@ -237,9 +238,7 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options) {
 
         if (state.game_process.running()) on_game_exit(state);
 
-        // Call point: the installer-child step, while installer_child has a process (its lines
-        // to the install run; at its end the phase's end-of-child step, which after a
-        // successful install calls reload_images and refresh_state).
+        step_installer_child(state);
 
         take_dialog_answer(state);
 

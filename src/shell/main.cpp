@@ -13,6 +13,7 @@
 #include "game/exit_verdict.h"
 #include "game/launch.h"
 #include "install/bootstrap.h"
+#include "install/pipeline.h"
 #include "menu/pages.h"
 #include "platform/entry.h"
 #include "platform/env.h"
@@ -35,6 +36,16 @@ void apply_test_exit(LauncherState& state) {
     state.last_exit_code = test.code;
     if (test.log_path) state.game_log_path = platform::utf8_to_path(*test.log_path);
     state.exit_verdict = classify_exit(state, state.last_exit_code);
+}
+
+// The installer runs in the port folder: a folder given relative to where the launcher was
+// started must still name that folder there.
+std::string absolute_folder(const std::string& utf8) {
+    std::filesystem::path path = platform::utf8_to_path(utf8);
+    if (!path.is_relative()) return utf8;
+    std::error_code ec;
+    std::filesystem::path whole = std::filesystem::absolute(path, ec);
+    return ec ? utf8 : platform::path_to_utf8(whole);
 }
 
 int run_window(const WindowOptions& options) {
@@ -70,7 +81,8 @@ int run_window(const WindowOptions& options) {
 
     switch (options.start_action()) {
         case StartAction::AutoInstall:
-            state->auto_install_dump = *options.auto_install_dump;
+            state->auto_install_dump = absolute_folder(*options.auto_install_dump);
+            start_install_pipeline(*state);
             break;
         case StartAction::Play:
             state->play_mode = true;

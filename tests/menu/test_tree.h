@@ -15,11 +15,18 @@ class TestTree {
         std::filesystem::create_directories(work);
         resolve_paths_from(work / "VorrinLauncher.exe");
     }
+    ~TestTree() { make_writable(root); }
+
     // Also removes files a test made read-only (Windows refuses to delete those).
-    ~TestTree() {
+    static void force_remove(const std::filesystem::path& dir) {
+        make_writable(dir);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    static void make_writable(const std::filesystem::path& dir) {
         namespace fs = std::filesystem;
         std::error_code ec;
-        for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end;
+        for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end;
              it.increment(ec)) {
             std::error_code pec;
             fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, pec);

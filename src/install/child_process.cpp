@@ -50,8 +50,7 @@ bool ChildProcess::start(const std::wstring& command_line, const std::filesystem
 
 void ChildProcess::append_line(std::string_view line) {
     std::lock_guard<std::mutex> lock(lines_mutex);
-    lines.bytes.append(line);
-    lines.ends.push_back(lines.bytes.size());
+    lines.append(line);
 }
 
 // Runs on the reader thread; owns the pipe and the log until the pipe breaks.
@@ -88,20 +87,18 @@ void ChildProcess::read_output(ChildProcess* owner, intptr_t pipe, std::FILE* lo
     platform::close_pipe(pipe);
 }
 
-std::vector<std::string> ChildProcess::take_lines() {
-    spare.bytes.clear();
-    spare.ends.clear();
-    {
-        std::lock_guard<std::mutex> lock(lines_mutex);
-        std::swap(lines, spare);
-    }
-    std::vector<std::string> taken;
-    taken.reserve(spare.ends.size());
-    size_t begin = 0;
-    for (size_t end : spare.ends) {
-        taken.emplace_back(spare.bytes, begin, end - begin);
-        begin = end;
-    }
+std::vector<std::string> LineBatch::to_strings() const {
+    std::vector<std::string> out;
+    out.reserve(size());
+    for (std::string_view line : *this)
+        out.emplace_back(line);
+    return out;
+}
+
+LineBatch ChildProcess::take_lines() {
+    LineBatch taken;
+    std::lock_guard<std::mutex> lock(lines_mutex);
+    std::swap(taken, lines);
     return taken;
 }
 
@@ -127,8 +124,7 @@ void ChildProcess::stop() {
     if (job != 0 || process != 0) platform::terminate_child(process, job);
     if (process != 0 || job != 0 || reader.joinable()) finish();
     std::lock_guard<std::mutex> lock(lines_mutex);
-    lines.bytes.clear();
-    lines.ends.clear();
+    lines.clear();
 }
 
 std::wstring quote_argument(const std::filesystem::path& path) {

@@ -11,6 +11,50 @@
 #include <thread>
 #include <vector>
 
+// Complete output lines, oldest first, line ends removed: their bytes one after another and
+// where each ends. Handing these over costs no heap block per line (one per line, made on the
+// reader thread and freed on the main thread, halved the reader's rate).
+class LineBatch {
+  public:
+    size_t size() const { return ends_.size(); }
+    bool empty() const { return ends_.empty(); }
+    std::string_view operator[](size_t i) const {
+        size_t begin = i == 0 ? 0 : ends_[i - 1];
+        return std::string_view(bytes_).substr(begin, ends_[i] - begin);
+    }
+    std::vector<std::string> to_strings() const;
+
+    class Iterator {
+      public:
+        Iterator(const LineBatch* batch, size_t i) : batch_(batch), i_(i) {}
+        std::string_view operator*() const { return (*batch_)[i_]; }
+        Iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return i_ != other.i_; }
+
+      private:
+        const LineBatch* batch_;
+        size_t i_;
+    };
+    Iterator begin() const { return Iterator(this, 0); }
+    Iterator end() const { return Iterator(this, size()); }
+
+  private:
+    friend class ChildProcess;
+    void append(std::string_view line) {
+        bytes_.append(line);
+        ends_.push_back(bytes_.size());
+    }
+    void clear() {
+        bytes_.clear();
+        ends_.clear();
+    }
+    std::string bytes_;
+    std::vector<size_t> ends_;
+};
+
 class ChildProcess {
   public:
     ChildProcess() = default;
@@ -24,7 +68,7 @@ class ChildProcess {
     // std::system_error when the reader thread cannot be created.
     bool start(const std::wstring& command_line, const std::filesystem::path& log_path);
     // The complete lines gathered since the last call, oldest first, line ends removed.
-    std::vector<std::string> take_lines();
+    LineBatch take_lines();
     bool running() const { return process != 0; }
     // No child, or the child has ended: time for finish().
     bool ended() const;
@@ -36,14 +80,6 @@ class ChildProcess {
     uint32_t process_id() const { return pid; }
 
   private:
-    // Complete lines not yet taken, oldest first: their bytes one after another, and where each
-    // ends. The reader appends into these without a heap block per line (one per line, made on
-    // one thread and freed on another, halved its rate); take_lines makes the strings.
-    struct LineList {
-        std::string bytes;
-        std::vector<size_t> ends;
-    };
-
     void append_line(std::string_view line);
     static void read_output(ChildProcess* owner, intptr_t pipe, std::FILE* log);
 
@@ -51,9 +87,7 @@ class ChildProcess {
     uintptr_t process = 0;
     std::thread reader;
     std::mutex lines_mutex;
-    LineList lines;
-    // The list swapped in by take_lines; it keeps its capacity from one frame to the next.
-    LineList spare;
+    LineBatch lines;  // complete lines not yet taken
     uint32_t pid = 0;
 };
 

@@ -270,12 +270,12 @@ void on_installer_exit(LauncherState& state, uint32_t exit_code) {
 void step_installer_child(LauncherState& state) {
     ChildProcess& child = state.installer_child;
     if (!child.running()) return;
-    for (const std::string& line : child.take_lines())
-        on_install_output_line(state, line);
+    for (std::string_view line : child.take_lines())
+        on_install_output_line(state, std::string(line));
     if (!child.ended()) return;
     uint32_t exit_code = child.finish();
     // The join in finish guarantees these are the last of the output.
-    for (const std::string& line : child.take_lines())
-        on_install_output_line(state, line);
+    for (std::string_view line : child.take_lines())
+        on_install_output_line(state, std::string(line));
     on_installer_exit(state, exit_code);
 }

@@ -71,11 +71,11 @@ class ChildTree : public testing::Test {
     // Waits for the end as the frame loop does: lines while running, then finish and the rest.
     uint32_t run_to_end(ChildProcess& child, Lines& lines, bool take_while_running = true) {
         EXPECT_TRUE(wait_for([&] {
-            if (take_while_running) append(lines, child.take_lines());
+            if (take_while_running) append(lines, child.take_lines().to_strings());
             return child.ended();
         }));
         uint32_t code = child.finish();
-        append(lines, child.take_lines());
+        append(lines, child.take_lines().to_strings());
         return code;
     }
 
@@ -201,8 +201,8 @@ TEST_F(ChildTree, ChildThatEndsBeforeItsOutputIsRead) {
     ASSERT_TRUE(child.start(script("quick", "out a\nout b\nraw c"), log_));
     ASSERT_TRUE(wait_for([&] { return child.ended(); }));
     EXPECT_EQ(child.finish(), 0u);
-    EXPECT_EQ(child.take_lines(), (Lines{"a", "b", "c"}));
-    EXPECT_TRUE(child.take_lines().empty());
+    EXPECT_EQ(child.take_lines().to_strings(), (Lines{"a", "b", "c"}));
+    EXPECT_TRUE(child.take_lines().to_strings().empty());
 }
 
 TEST_F(ChildTree, LinesArriveWhileTheChildRuns) {
@@ -213,7 +213,7 @@ TEST_F(ChildTree, LinesArriveWhileTheChildRuns) {
         log_));
     Lines early;
     ASSERT_TRUE(wait_for([&] {
-        append(early, child.take_lines());
+        append(early, child.take_lines().to_strings());
         return !early.empty();
     }));
     EXPECT_EQ(early, Lines{"first"});
@@ -322,7 +322,7 @@ TEST_F(RunningFamily, FinishDoesNotWaitForWhatTheChildLeftBehind) {
     auto before = std::chrono::steady_clock::now();
     EXPECT_EQ(child.finish(), 5u);
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(20));
-    std::vector<std::string> lines = child.take_lines();
+    std::vector<std::string> lines = child.take_lines().to_strings();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], "bye");
     std::string log = read_bytes(log_);
@@ -340,7 +340,7 @@ TEST_F(RunningFamily, StopEndsTheChildAndWhatItStarted) {
     EXPECT_FALSE(child.running());
     EXPECT_TRUE(child.ended());
     // Unread lines are dropped; the log keeps what was read.
-    EXPECT_TRUE(child.take_lines().empty());
+    EXPECT_TRUE(child.take_lines().to_strings().empty());
     EXPECT_NE(read_bytes(log_).find("ready\nunread\n"), std::string::npos);
     expect_family_gone();
 }
@@ -371,7 +371,7 @@ TEST_F(ChildTree, ProgramThatCannotStart) {
     EXPECT_FALSE(child.running());
     EXPECT_TRUE(child.ended());
     EXPECT_EQ(child.finish(), 1u);
-    EXPECT_TRUE(child.take_lines().empty());
+    EXPECT_TRUE(child.take_lines().to_strings().empty());
     child.stop();  // idle: nothing to do
     // It can be used again afterwards.
     ASSERT_TRUE(child.start(script("again", "out again"), log_));

@@ -36,7 +36,9 @@ TEST(ControllersTemplate, IsTheExpectedTextWithCrLf) {
     // No bare line feed anywhere: every line ends in CR LF.
     const std::string& text = controllers_template();
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n') ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "at byte " << i;
+        if (text[i] == '\n') {
+            ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "at byte " << i;
+        }
     }
     ASSERT_GE(text.size(), 2u);
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");

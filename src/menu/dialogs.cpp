@@ -77,8 +77,24 @@ void set_chooser_shower(ChooserShower replacement) {
 // [SECTION] Answers
 
 // May run on any thread: it touches only the two hand-over fields, under their lock.
+namespace {
+
+// A chooser may still answer after the launcher has begun to shut down; its answer must not
+// reach a state that is being destroyed. Held while a callback runs, so retiring waits for it.
+std::mutex g_retire_mutex;
+const LauncherState* g_retired = nullptr;
+
+}  // namespace
+
+void retire_dialogs(const LauncherState& state) {
+    std::lock_guard<std::mutex> lock(g_retire_mutex);
+    g_retired = &state;
+}
+
 void dialog_callback(void* userdata, const char* const* filelist, int) {
     auto* state = static_cast<LauncherState*>(userdata);
+    std::lock_guard<std::mutex> retire_lock(g_retire_mutex);
+    if (state == g_retired) return;
     std::lock_guard<std::mutex> lock(state->dialog_mutex);
     state->dialog_result = filelist && filelist[0] ? filelist[0] : "";
     state->dialog_answered = true;

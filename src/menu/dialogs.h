@@ -43,5 +43,9 @@ void set_chooser_shower(ChooserShower shower);
 // answer under dialog_mutex and nothing else.
 void dialog_callback(void* userdata, const char* const* filelist, int filter);
 
+// From now on answers for this state are dropped: called before the state is destroyed, so a
+// chooser still open at the end cannot write into freed memory.
+void retire_dialogs(const LauncherState& state);
+
 // Once per frame: hands a stored answer to what folder_dialog_kind says it was for.
 void take_dialog_answer(LauncherState& state);

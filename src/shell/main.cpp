@@ -14,6 +14,7 @@
 #include "game/launch.h"
 #include "install/bootstrap.h"
 #include "install/pipeline.h"
+#include "menu/dialogs.h"
 #include "menu/pages.h"
 #include "platform/entry.h"
 #include "platform/env.h"
@@ -133,6 +134,7 @@ int run_window(const WindowOptions& options) {
     run_frame_loop(*state, loop);
 
     int exit_code = options.auto_install_dump ? state->auto_exit_code : 0;
+    retire_dialogs(*state);
     state.reset();
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);

@@ -130,6 +130,19 @@ TEST_F(RowActions, AnAnswerIsTakenOnce) {
     EXPECT_EQ(state->keys_file, "k");
 }
 
+TEST_F(RowActions, AnAnswerAfterShutdownBeganIsDropped) {
+    state->folder_dialog_kind = kChooseKeysFile;
+    retire_dialogs(*state);
+    answer("/in/late.keys");
+    EXPECT_FALSE(state->dialog_answered);
+    EXPECT_EQ(state->keys_file, "");
+    // Point the retired mark at an object whose address no later test's state can take.
+    static LauncherState never_reused;
+    retire_dialogs(never_reused);
+    answer("/in/late.keys");
+    EXPECT_EQ(state->keys_file, "/in/late.keys");
+}
+
 TEST_F(RowActions, GameFolderAnswerIsStoredAndRefreshed) {
     fs::path folder = tree.root / "my game";
     std::string utf8 = platform::path_to_utf8(folder);

@@ -10,6 +10,7 @@
 #include "install/pipeline.h"
 #include "menu/dialogs.h"
 #include "platform/env.h"
+#include "platform/files.h"
 #include "platform/fs.h"
 #include "platform/game_process.h"
 #include "platform/local_time.h"
@@ -65,8 +66,7 @@ void launch_game(LauncherState& state) {
     }
 
     const PathSet& p = paths();
-    std::string copy_message;
-    if (!platform::copy_file_over(p.native_exe, p.play_exe, copy_message) &&
+    if (!platform::copy_file_replacing(p.native_exe, p.play_exe) &&
         !platform::is_file(p.play_exe)) {
         state.launch_error = "could not copy the game's exe";
         return;

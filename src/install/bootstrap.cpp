@@ -8,6 +8,7 @@
 #include "install/zip_members.h"
 #include "platform/download.h"
 #include "platform/env.h"
+#include "platform/files.h"
 #include "platform/fs.h"
 #include "platform/sha256.h"
 #include "platform/system.h"
@@ -259,7 +260,7 @@ bool unpack_zip(const std::filesystem::path& archive, const std::filesystem::pat
 
     fs::path copy = join_path(target_folder, "vorrin_unpack.zip");
     std::string message;
-    if (!platform::copy_file_over(archive, copy, message)) {
+    if (!platform::copy_file_replacing(archive, copy, &message)) {
         say("Could not copy " + name + " into " + one_line(platform::path_to_utf8(target_folder)) +
             ": " + one_line(message));
         return false;

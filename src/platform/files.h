@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace platform {
 
@@ -24,7 +25,8 @@ std::optional<FileInfo> file_info(const std::filesystem::path& path);
 
 // Copies the regular file `from` over `to` (created, or replaced when it is a file), keeping the
 // last write time. False when anything failed, and when both name the same file: copying a file
-// onto itself would empty it.
-bool copy_file_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
+// onto itself would empty it. On failure *message, when given, gets the system's one-line text.
+bool copy_file_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                         std::string* message = nullptr);
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "platform/files.h"
 
@@ -67,9 +69,14 @@ std::optional<FileInfo> file_info(const std::filesystem::path& path) {
     return info;
 }
 
-bool copy_file_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+bool copy_file_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                         std::string* message) {
+    errno = 0;
     int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
+    if (in < 0) {
+        if (message) *message = std::strerror(errno);
+        return false;
+    }
     struct stat st;
     struct stat target;
     bool ok = fstat(in, &st) == 0 && S_ISREG(st.st_mode);
@@ -83,8 +90,13 @@ bool copy_file_replacing(const std::filesystem::path& from, const std::filesyste
         struct timespec times[2] = {st.st_atim, st.st_mtim};
         ok = futimens(out, times) == 0;
     }
-    if (out >= 0 && close(out) != 0) ok = false;
+    int error = errno;
+    if (out >= 0 && close(out) != 0) {
+        ok = false;
+        error = errno;
+    }
     close(in);
+    if (!ok && message) *message = error != 0 ? std::strerror(error) : "the copy failed";
     return ok;
 }
 

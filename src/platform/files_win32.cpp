@@ -1,8 +1,10 @@
 #include <windows.h>
 
+#include <string>
 #include <system_error>
 
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace platform {
 
@@ -27,10 +29,33 @@ std::optional<FileInfo> file_info(const std::filesystem::path& path) {
     return info;
 }
 
-bool copy_file_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+namespace {
+
+// The system's text for an error, on one line.
+std::string error_text(DWORD error) {
+    wchar_t* text = nullptr;
+    DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring wide = n && text ? std::wstring(text, n) : std::wstring();
+    if (text) LocalFree(text);
+    while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' '))
+        wide.pop_back();
+    return wide.empty() ? "error " + std::to_string(error) : wide_to_utf8(wide);
+}
+
+}  // namespace
+
+bool copy_file_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                         std::string* message) {
     std::error_code ec;
-    if (std::filesystem::equivalent(from, to, ec)) return false;
-    return CopyFileW(from.c_str(), to.c_str(), FALSE) != 0;
+    if (std::filesystem::equivalent(from, to, ec)) {
+        if (message) *message = "the source and the target are the same file";
+        return false;
+    }
+    if (CopyFileW(from.c_str(), to.c_str(), FALSE)) return true;
+    if (message) *message = error_text(GetLastError());
+    return false;
 }
 
 }  // namespace platform

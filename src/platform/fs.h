@@ -50,9 +50,4 @@ bool replace_file_atomically(const std::filesystem::path& path, std::span<const 
 // Removes a file; true when no file of that name is left.
 bool remove_file(const std::filesystem::path& path);
 
-// Copies a file over any file of that name (CopyFileW on Windows). On failure, false and
-// message = the system's one-line text for the error.
-bool copy_file_over(const std::filesystem::path& from, const std::filesystem::path& to,
-                    std::string& message);
-
 }  // namespace platform

@@ -114,19 +114,6 @@ bool replace_file_atomically(const std::filesystem::path& path, std::span<const 
     return true;
 }
 
-bool copy_file_over(const std::filesystem::path& from, const std::filesystem::path& to,
-                    std::string& message) {
-    std::error_code ec;
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
-    if (!ec) return true;
-    message = ec.message();
-    return false;
-}
-
-}  // namespace platform
-
-namespace platform {
-
 std::FILE* open_file(const std::filesystem::path& path, const char* mode) {
     return std::fopen(path.c_str(), mode);
 }

@@ -129,8 +129,8 @@ int run_window(const WindowOptions& options) {
         loop.canvas = create_canvas(renderer);
         state->page = page_for_shot_word(options.shot_page);
         if (state->page == 6) state->install_phase = InputsReady;
+        rebuild_rows(*state);  // the page word may have changed the page
     }
-    rebuild_rows(*state);
     run_frame_loop(*state, loop);
 
     int exit_code = options.auto_install_dump ? state->auto_exit_code : 0;

@@ -59,6 +59,13 @@ ProgramRun run_program(const std::filesystem::path& program, const std::vector<s
                        const std::filesystem::path& folder,
                        std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
+// Processes running the program at this very path (compared as whole paths, ignoring case on
+// Windows), whoever started them: a program a test cannot wait for, such as a launcher that a
+// starter started. Waits until one runs (false at the time-out); ends them all, returning how
+// many were ended.
+bool wait_for_process_of(const std::filesystem::path& program, std::chrono::milliseconds timeout);
+int end_processes_of(const std::filesystem::path& program);
+
 // Waits until the file exists (it must appear by a rename or creation inside an existing
 // folder); false at the time-out.
 bool wait_for_file(const std::filesystem::path& file, std::chrono::milliseconds timeout);

@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cerrno>
+#include <thread>
 
 #include "support/system.h"
 
@@ -131,6 +134,47 @@ std::vector<std::string> own_arguments(int argc, char** argv) {
 
 std::string raw_command_line() {
     return {};
+}
+
+namespace {
+
+// Process ids whose program file is `program`.
+std::vector<pid_t> processes_of(const std::filesystem::path& program) {
+    std::error_code ec;
+    std::string wanted = std::filesystem::weakly_canonical(program, ec).string();
+    std::vector<pid_t> found;
+    DIR* proc = opendir("/proc");
+    if (!proc) return found;
+    while (struct dirent* entry = readdir(proc)) {
+        std::string name = entry->d_name;
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        char target[4096];
+        ssize_t n = readlink(("/proc/" + name + "/exe").c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, static_cast<size_t>(n)) == wanted) {
+            found.push_back(static_cast<pid_t>(std::stol(name)));
+        }
+    }
+    closedir(proc);
+    return found;
+}
+
+}  // namespace
+
+bool wait_for_process_of(const std::filesystem::path& program, std::chrono::milliseconds timeout) {
+    auto deadline = Clock::now() + timeout;
+    for (;;) {
+        if (!processes_of(program).empty()) return true;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+int end_processes_of(const std::filesystem::path& program) {
+    int ended = 0;
+    for (pid_t pid : processes_of(program)) {
+        if (kill(pid, SIGKILL) == 0) ++ended;
+    }
+    return ended;
 }
 
 }  // namespace test_support

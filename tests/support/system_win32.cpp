@@ -1,8 +1,11 @@
 #include <windows.h>
 // After windows.h.
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
+#include <cwctype>
+#include <thread>
 
 #include "platform/text.h"
 #include "support/system.h"
@@ -153,6 +156,66 @@ std::vector<std::string> own_arguments(int, char**) {
 
 std::string raw_command_line() {
     return platform::wide_to_utf8(GetCommandLineW());
+}
+
+namespace {
+
+std::wstring lowered(std::wstring text) {
+    for (wchar_t& c : text)
+        c = static_cast<wchar_t>(std::towlower(c));
+    return text;
+}
+
+// Process ids whose program file is `program`.
+std::vector<DWORD> processes_of(const std::filesystem::path& program) {
+    std::error_code ec;
+    std::wstring wanted = lowered(std::filesystem::weakly_canonical(program, ec).wstring());
+    std::vector<DWORD> found;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return found;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry)) {
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+        if (!process) continue;
+        wchar_t image[MAX_PATH * 4];
+        DWORD size = MAX_PATH * 4;
+        if (QueryFullProcessImageNameW(process, 0, image, &size)) {
+            std::filesystem::path running(std::wstring(image, size));
+            if (lowered(std::filesystem::weakly_canonical(running, ec).wstring()) == wanted) {
+                found.push_back(entry.th32ProcessID);
+            }
+        }
+        CloseHandle(process);
+    }
+    CloseHandle(snapshot);
+    return found;
+}
+
+}  // namespace
+
+bool wait_for_process_of(const std::filesystem::path& program, std::chrono::milliseconds timeout) {
+    auto deadline = Clock::now() + timeout;
+    for (;;) {
+        if (!processes_of(program).empty()) return true;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+int end_processes_of(const std::filesystem::path& program) {
+    int ended = 0;
+    for (DWORD id : processes_of(program)) {
+        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+        if (!process) continue;
+        if (TerminateProcess(process, 1)) {
+            WaitForSingleObject(process, 5000);
+            ++ended;
+        }
+        CloseHandle(process);
+    }
+    return ended;
 }
 
 }  // namespace test_support

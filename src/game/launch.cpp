@@ -9,6 +9,7 @@
 #include "install/install_state.h"
 #include "install/pipeline.h"
 #include "menu/dialogs.h"
+#include "menu/pages.h"
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/fs.h"
@@ -97,6 +98,7 @@ void launch_game(LauncherState& state) {
     state.game_start_ticks = SDL_GetTicks();
     state.last_exit_code = 0;
     if (state.window) SDL_HideWindow(state.window);
+    rebuild_rows(state);  // PLAY reads "Running"
 }
 
 void choose_game_folder(LauncherState& state, bool start_after) {

@@ -120,6 +120,8 @@ TEST_F(Launch, RunsTheCopyWithItsEnvironmentAndLogThenShowsTheWindow) {
     EXPECT_EQ(state_->last_exit_code, 0u);
     EXPECT_TRUE(hidden(window_));
     EXPECT_EQ(status_block_content(*state_, 0).headline, "Vorrin is running...");
+    ASSERT_FALSE(state_->rows.empty());
+    EXPECT_EQ(state_->rows[0].value, "Running");
     EXPECT_EQ(read_text(paths().play_exe), read_text(paths().native_exe));
 
     ASSERT_TRUE(wait_for_end());

@@ -17,6 +17,7 @@
 #include "draw/font.h"
 #include "draw/render_fixture.h"
 #include "game/launch.h"
+#include "install/pipeline.h"
 #include "menu/chooser_recorder.h"
 #include "menu/status_block.h"
 #include "platform/fs.h"
@@ -30,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 using test_support::ProgramRun;
 using test_support::ScopedEnv;
 
@@ -158,6 +160,13 @@ class Acceptance : public RecordedMenuTest {
         refresh_state(*state);
     }
 
+    std::vector<std::string> values() const {
+        std::vector<std::string> out;
+        for (const MenuRow& row : state->rows)
+            out.push_back(row.value);
+        return out;
+    }
+
     void press(int32_t row) {
         state->focused_row = row;
         activate_row(*state);
@@ -234,6 +243,7 @@ class Acceptance : public RecordedMenuTest {
   public:
     // The steps of the walk, in order.
     void first_start();
+    void install_from_the_menu();
     void auto_install();
     void game_folder_states();
     void play_runs();
@@ -288,15 +298,105 @@ void Acceptance::first_start() {
                 kBuildsOnThisPc);
 }
 
-// [SECTION] --auto-install: one attempt that stops half-way, then one that finishes.
+const char kFound[] =
+    R"({"best": {"base": "D:/Downloads/vorrin.gpa", "prod_keys": "D:/Downloads/prod.keys", )"
+    R"("firmware": "D:/Firmware"}})";
+const char kPlan[] =
+    R"(##vesk {"ev":"plan","steps":[{"id":"check","title":"Checking your files","est_s":600},)"
+    R"({"id":"build","title":"Building the game","est_s":1800}]})";
+const std::string kImportCheckCall = "-c\timport zstandard, PIL, Crypto, lz4\n";
+const char kFromYourConsole[] =
+    "From your own Tessel. The game is built on this PC: about 40 minutes, once.";
+
+// [SECTION] PLAY before anything is built: the install page, stopped half-way.
+
+void Acceptance::install_from_the_menu() {
+    TestTree::write(scripts() / "find_inputs.scenario", std::string("out ") + kFound + "\n");
+    TestTree::write(scripts() / "install.scenario",
+                    "file build/state.json {\"step\": \"check\"}\n"
+                    "out Checking your files\n"
+                    "out " +
+                        std::string(kPlan) + "\n" +
+                        R"(out ##vesk {"ev":"step","id":"check","state":"start"})"
+                        "\n"
+                        R"(out ##vesk {"ev":"progress","done":1,"total":2})"
+                        "\n"
+                        "wait-file " +
+                        utf8(tree.root / "never") + "\n");
+    restart();
+    press(0);  // PLAY: the installer's Python works, so the search starts at once
+    ASSERT_EQ(state->page, kInstallPage);
+    ASSERT_EQ(state->install_phase, FindingInputs) << state->install_error;
+    EXPECT_EQ(labels(), (std::vector<std::string>{"GETTING READY", "BACK"}));
+    StatusBlockContent c = status();
+    EXPECT_EQ(c.headline, "Looking for your game files and keys on this PC...");
+    EXPECT_EQ(c.icon, StatusIcon::Spinner);
+    EXPECT_EQ(c.subline, "Downloads, Desktop, Documents and emulator folders.");
+
+    ASSERT_TRUE(test_support::wait_until(
+        [&] {
+            step_installer_child(*state);
+            return state->install_phase != FindingInputs;
+        },
+        30s));
+    ASSERT_EQ(state->install_phase, InputsReady) << state->install_error;
+    // The player adds the update the search did not find.
+    press(1);
+    ASSERT_EQ(shown().back().kind, kChooseUpdateFile);
+    answer("D:/Downloads/vorrin-update-1.0.4.gpz");
+    EXPECT_EQ(values(),
+              (std::vector<std::string>{"Found: vorrin.gpa", "Chosen: vorrin-update-1.0.4.gpz",
+                                        "Found: prod.keys", "Choose...", "About 40 minutes", ""}));
+    c = status();
+    EXPECT_EQ(c.headline, "Ready: press INSTALL.");
+    EXPECT_EQ(c.icon, StatusIcon::CheckMark);
+    EXPECT_EQ(c.subline, kFromYourConsole);
+
+    press(4);  // INSTALL
+    ASSERT_EQ(state->install_phase, Installing) << state->install_error;
+    ASSERT_TRUE(test_support::wait_until(
+        [&] {
+            step_installer_child(*state);
+            return state->step_total == 2 || state->install_phase != Installing;
+        },
+        30s));
+    EXPECT_EQ(labels(), std::vector<std::string>{"STOP THE INSTALL"});
+    EXPECT_EQ(value(0), "You can go on later");
+    c = status();
+    // 600 s of 2400 half done: 12 %, and 35 minutes left.
+    EXPECT_EQ(c.headline, "Checking your files  -  12 %  -  about 35 minutes left");
+    EXPECT_TRUE(c.bar);
+    EXPECT_EQ(c.subline, "Checking your files");
+    EXPECT_EQ(read_bytes(python().parent_path() / "fake_python_calls.txt"),
+              kImportCheckCall + "-u\t" + utf8(scripts() / "find_inputs.py") + "\t--json\n" +
+                  "-u\t" + utf8(scripts() / "install.py") +
+                  "\t--no-gui\t--progress-json\t--base\tD:/Downloads/vorrin.gpa\t--update\t"
+                  "D:/Downloads/vorrin-update-1.0.4.gpz\t--keys\tD:/Downloads/prod.keys\t"
+                  "--firmware\tD:/Firmware\n");
+
+    press(0);
+    EXPECT_EQ(value(0), "Press again");
+    EXPECT_TRUE(state->installer_child.running());
+    press(0);
+    EXPECT_FALSE(state->installer_child.running());
+    EXPECT_EQ(state->page, kHomePage);
+    EXPECT_EQ(state->install_phase, Idle);
+    expect_home("The install stopped. Press PLAY to go on where it was.", false, StatusIcon::Cross,
+                kBuildsOnThisPc);
+
+    // The next start finds the install begun and not finished.
+    const char* unfinished = "The install is not finished: press PLAY to go on.";
+    auto picture = shot("unfinished.bmp");
+    expect_home_picture(*picture, unfinished, false, "unfinished");
+    restart();
+    expect_home(unfinished, false, StatusIcon::Cross, kBuildsOnThisPc);
+}
+
+// [SECTION] --auto-install: one attempt that fails, then one that goes on and finishes.
 
 void Acceptance::auto_install() {
-    const std::string found =
-        R"(out {"best": {"base": "D:/Downloads/vorrin.gpa", "firmware": "D:/Firmware"}})";
-    TestTree::write(scripts() / "find_inputs.scenario", found + "\n");
-    const std::string plan =
-        R"(##vesk {"ev":"plan","steps":[{"id":"check","title":"Checking your files","est_s":30},)"
-        R"({"id":"build","title":"Building the game","est_s":2400}]})";
+    TestTree::write(scripts() / "find_inputs.scenario", std::string("out ") + kFound + "\n");
+    const std::string plan = kPlan;
     struct Attempt {
         const char* name;
         std::vector<std::string> lines;  // printed by install.py, each echoed
@@ -326,9 +426,9 @@ void Acceptance::auto_install() {
          0,
          "INSTALLED"},
     };
-    const std::string calls_before = "-c\timport zstandard, PIL, Crypto, lz4\n";
-    std::string calls;
-    std::string install_log;
+    // Both files already hold what the install from the menu left.
+    std::string calls = read_bytes(python().parent_path() / "fake_python_calls.txt");
+    std::string install_log = read_bytes(logs() / "launcher_install.log");
     for (const Attempt& attempt : attempts) {
         SCOPED_TRACE(attempt.name);
         std::string scenario;
@@ -348,22 +448,17 @@ void Acceptance::auto_install() {
 
         // The interpreter: the import check, the search, the install with the dump given (not
         // the game file found) and the firmware found.
-        calls += calls_before + "-u\t" + utf8(scripts() / "find_inputs.py") + "\t--json\n" +
+        calls += kImportCheckCall + "-u\t" + utf8(scripts() / "find_inputs.py") + "\t--json\n" +
                  "-u\t" + utf8(scripts() / "install.py") + "\t--no-gui\t--progress-json\t--dump\t" +
                  utf8(dump()) + "\t--firmware\tD:/Firmware\n";
         EXPECT_EQ(read_bytes(python().parent_path() / "fake_python_calls.txt"), calls);
         // Every child's raw output, appended.
-        install_log += found.substr(4) + "\n" +
+        install_log += kFound + "\n"s +
                        expected_out.substr(0, expected_out.size() - attempt.last_line.size() - 1);
         EXPECT_EQ(read_bytes(logs() / "launcher_install.log"), install_log);
         if (attempt.exit_code != 0) {
             EXPECT_TRUE(platform::is_file(tree.build / "state.json"));
             EXPECT_FALSE(platform::exists(paths().native_exe));
-            const char* headline = "The install is not finished: press PLAY to go on.";
-            auto picture = shot("unfinished.bmp");
-            expect_home_picture(*picture, headline, false, "unfinished");
-            restart();
-            expect_home(headline, false, StatusIcon::Cross, kBuildsOnThisPc);
         }
     }
     EXPECT_EQ(read_bytes(paths().native_exe), read_bytes(platform::utf8_to_path(FAKE_GAME_EXE)));
@@ -758,6 +853,7 @@ TEST_F(Acceptance, APlayerWalksEveryFlowInOneInstallation) {
     };
     const Step steps[] = {
         {"first start", &Acceptance::first_start},
+        {"install from the menu", &Acceptance::install_from_the_menu},
         {"unattended install", &Acceptance::auto_install},
         {"game folder", &Acceptance::game_folder_states},
         {"play", &Acceptance::play_runs},

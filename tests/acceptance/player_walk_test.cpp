@@ -1,15 +1,15 @@
-// One installation tree walked in order as a player meets it: the first start, the unattended
-// install, the home page in its states, game runs and their verdicts, the saves, the controllers
-// file, a room code, a shortcut and both starters. The built launcher runs where a player runs
-// it; what a running window would show is read from a launcher state on the same tree.
+// One installation tree walked in order as a player meets it: the first start, an install from
+// the menu that is stopped, the unattended install, the home page in its states, game runs and
+// their verdicts, the saves, the controllers file, a room code, a shortcut and both starters.
+// The built launcher runs where a player runs it (its pictures, printed lines and files are
+// checked); what its window would show in between is read from a launcher state on the same
+// tree, driven through its rows. Only the choosers and the editor are recorded, not shown.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,9 +57,8 @@ std::string elf_of_version_104() {
         for (int i = 0; i < bytes; ++i)
             elf[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
     };
-    elf.replace(0, 4,
-                "\x7f"
-                "ELF");
+    elf[0] = 0x7f;
+    elf.replace(1, 3, "ELF");
     put(32, 64, 8);             // program headers at 64
     put(56, 1, 2);              // one of them
     put(64, 1, 4);              // a loadable segment
@@ -125,8 +124,8 @@ class Acceptance : public RecordedMenuTest {
         fs::path built = test_support::build_file(VORRIN_LAUNCHER_EXE);
         launcher_ = tree.work / built.filename();
         fs::copy_file(built, launcher_);
-        fs::copy_file(test_file("font.ttf"), (fs::create_directories(tree.work / "fonts"),
-                                              tree.work / "fonts" / "launcher.ttf"));
+        fs::create_directories(tree.work / "fonts");
+        fs::copy_file(test_file("font.ttf"), tree.work / "fonts" / "launcher.ttf");
         ASSERT_TRUE(load_font(font_));
         restart();
     }

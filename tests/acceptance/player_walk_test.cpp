@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -174,7 +175,14 @@ class Acceptance : public RecordedMenuTest {
     StatusBlockContent status() const { return status_block_content(*state, SDL_GetTicks()); }
 
     ProgramRun launcher(const std::vector<std::string>& args) {
-        return test_support::run_program(launcher_, args, tree.root, 60s);
+        ProgramRun run = test_support::run_program(launcher_, args, tree.root, 60s);
+        // Wine's desktop, made again by programs starting at once, now and then makes SDL's
+        // start fail: exit code 1 before anything is printed. That run is tried once more.
+        if (test_support::on_windows() && run.exit_code == 1 && run.out.empty()) {
+            std::fprintf(stderr, "exit code 1 with no output under Wine: trying once more\n");
+            run = test_support::run_program(launcher_, args, tree.root, 60s);
+        }
+        return run;
     }
 
     // The launcher's home page picture, saved by the launcher itself.

@@ -24,6 +24,7 @@
 #include "platform/fs.h"
 #include "platform/local_time.h"
 #include "saves/backups.h"
+#include "shell/input.h"
 #include "support/shell_link_read.h"
 #include "support/system.h"
 #include "support/trash.h"
@@ -380,6 +381,19 @@ void Acceptance::install_from_the_menu() {
                   "\t--no-gui\t--progress-json\t--base\tD:/Downloads/vorrin.gpa\t--update\t"
                   "D:/Downloads/vorrin-update-1.0.4.gpz\t--keys\tD:/Downloads/prod.keys\t"
                   "--firmware\tD:/Firmware\n");
+
+    // A close of the window only warns while the install runs.
+    SDL_Event close{};
+    close.type = SDL_EVENT_WINDOW_CLOSE_REQUESTED;
+    handle_event(*state, close);
+    EXPECT_FALSE(state->quit_requested);
+    EXPECT_TRUE(state->installer_child.running());
+    c = status();
+    EXPECT_EQ(c.headline,
+              "Closing stops the install (it goes on where it was when you press PLAY again). "
+              "Close again to stop.");
+    EXPECT_EQ(c.colour.r, kStatusProblem.r);
+    EXPECT_FALSE(c.bar);
 
     press(0);
     EXPECT_EQ(value(0), "Press again");

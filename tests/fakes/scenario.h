@@ -13,6 +13,7 @@
 //   wait-file PATH   pause until PATH exists (at most a minute, then exit 3)
 //   file PATH TEXT   create PATH (relative to the current folder, parents made) holding TEXT
 //                    (escapes as for raw)
+//   copy FROM TO     copy a file (paths without spaces; TO's parents made; exit 3 on failure)
 //   remove PATH      delete a file
 //   spawn MS         start this program again sleeping MS milliseconds, print "spawned PID"
 //   burst BYTES LEN  BYTES bytes of output in lines of LEN bytes (line feed included)

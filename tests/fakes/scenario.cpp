@@ -146,15 +146,16 @@ int run_scenario(const std::string& scenario, const std::vector<std::string>& sc
             std::ofstream(path, std::ios::binary) << content;
         } else if (name == "copy") {
             size_t cut = text.find(' ');
-            auto from = platform::utf8_to_path(text.substr(0, cut));
-            auto to = platform::utf8_to_path(cut == std::string::npos ? "" : text.substr(cut + 1));
-            if (to.has_parent_path()) platform::create_directories(to.parent_path());
+            auto path = platform::utf8_to_path(text.substr(0, cut));
+            auto from =
+                platform::utf8_to_path(cut == std::string::npos ? "" : text.substr(cut + 1));
+            if (path.has_parent_path()) platform::create_directories(path.parent_path());
             std::error_code ec;
-            std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing,
-                                       ec);
+            std::filesystem::copy_file(from, path,
+                                       std::filesystem::copy_options::overwrite_existing, ec);
             if (ec) {
                 err("copy: " + text + ": " + ec.message() + "\n");
-                return 3;
+                return 2;
             }
         } else if (name == "remove") {
             std::error_code ec;

@@ -13,7 +13,8 @@
 //   wait-file PATH   pause until PATH exists (at most a minute, then exit 3)
 //   file PATH TEXT   create PATH (relative to the current folder, parents made) holding TEXT
 //                    (escapes as for raw)
-//   copy FROM TO     copy a file (paths without spaces; TO's parents made; exit 3 on failure)
+//   copy PATH FROM   create PATH (as for file) holding a copy of the file FROM (the rest of the
+//                    line, spaces allowed)
 //   remove PATH      delete a file
 //   spawn MS         start this program again sleeping MS milliseconds, print "spawned PID"
 //   burst BYTES LEN  BYTES bytes of output in lines of LEN bytes (line feed included)

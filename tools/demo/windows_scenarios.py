@@ -2,8 +2,7 @@
 plays back for the two installer scripts: the search's answer naming the demo's inputs, and an
 install that prints the reference script's events at its pace and leaves the same files.
 
-  windows_scenarios.py <scripts folder> <inputs folder> <the same as Windows sees it>
-                       [seconds per tick]
+  windows_scenarios.py <scripts folder> <inputs folder as Windows sees it> [seconds per tick]
 """
 import json
 import sys
@@ -23,10 +22,8 @@ def event(value):
 
 
 def main():
-    scripts, inputs_here, inputs = sys.argv[1], sys.argv[2], sys.argv[3].rstrip("\\")
-    pause_ms = int(float(sys.argv[4]) * 1000) if len(sys.argv) > 4 else 300
-    with open(inputs_here + "/Vorrin dump/exefs/main", "rb") as f:
-        program = "".join("\\x%02x" % b for b in f.read())
+    scripts, inputs = sys.argv[1], sys.argv[2].rstrip("\\")
+    pause_ms = int(float(sys.argv[3]) * 1000) if len(sys.argv) > 3 else 300
     dump = inputs + "\\Vorrin dump"
     keys = inputs + "\\prod.keys"
     answer = {"best": {"prod_keys": keys, "dump": dump},
@@ -46,10 +43,10 @@ def main():
             lines.append(event({"ev": "progress", "done": done, "total": TICKS}))
         if step_id == "convert":
             # The dump holds the console's own program (exefs/main): its converted copy.
-            lines.append("file build\\binaries\\demo\\main.elf " + program)
+            lines.append("copy build\\binaries\\demo\\main.elf " + dump + "\\exefs\\main")
         if step_id == "build":
             # The current folder is the port folder.
-            lines.append("copy scripts\\payload\\vorrin_native.exe build\\work\\vorrin_native.exe")
+            lines.append("copy build\\work\\vorrin_native.exe scripts\\payload\\vorrin_native.exe")
             lines.append("file build\\work\\vorrin_game.dll stand-in game library\\n")
         if step_id == "finish":
             state = {"version": "1.0.0", "game": dump}

@@ -220,10 +220,14 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options) {
     const uint64_t loop_start = SDL_GetTicksNS();
     uint64_t previous = loop_start;
     while (!state.quit_requested && !options.headless) {
-        // Events. While the game runs nothing is drawn, so nothing paces the loop but this wait.
+        // Events. While the game runs nothing is drawn, and a hidden window (an unattended
+        // install) has no vsync, so nothing paces the loop but this wait; a screenshot still
+        // draws at full speed.
         SDL_Event event;
-        bool have = state.game_process.running() ? SDL_WaitEventTimeout(&event, 250)
-                                                 : SDL_PollEvent(&event);
+        const bool hidden =
+            state.window && (SDL_GetWindowFlags(state.window) & SDL_WINDOW_HIDDEN) != 0;
+        const int wait_ms = state.game_process.running() ? 250 : hidden && !screenshot ? 16 : 0;
+        bool have = wait_ms > 0 ? SDL_WaitEventTimeout(&event, wait_ms) : SDL_PollEvent(&event);
         while (have) {
             SDL_ConvertEventToRenderCoordinates(state.renderer, &event);
             handle_event(state, event);
@@ -242,7 +246,8 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options) {
 
         take_dialog_answer(state);
 
-        if (state.game_process.running()) continue;
+        // Nothing shows: no frame to draw (an unattended install would spend a core on it).
+        if (state.game_process.running() || (hidden && !screenshot)) continue;
         draw_frame(state, options.canvas);
         if (screenshot && SDL_GetTicksNS() - loop_start > kShotDelayNs) {
             take_screenshot(state.renderer, *options.shot_file);

@@ -63,6 +63,7 @@ ProgramRun run_program(const std::filesystem::path& program, const std::vector<s
 // Windows), whoever started them: a program a test cannot wait for, such as a launcher that a
 // starter started. Waits until one runs (false at the time-out); ends them all, returning how
 // many were ended.
+size_t count_processes_of(const std::filesystem::path& program);
 bool wait_for_process_of(const std::filesystem::path& program, std::chrono::milliseconds timeout);
 int end_processes_of(const std::filesystem::path& program);
 

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "platform/env.h"
 #include "platform/text.h"
@@ -42,6 +43,15 @@ ScopedEnv::~ScopedEnv() {
         platform::set_env(name_, *old_);
     } else {
         platform::unset_env(name_);
+    }
+}
+
+bool wait_for_process_of(const std::filesystem::path& program, std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (count_processes_of(program) > 0) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 

@@ -8,7 +8,6 @@
 #include <dirent.h>
 
 #include <cerrno>
-#include <thread>
 
 #include "support/system.h"
 
@@ -160,13 +159,8 @@ std::vector<pid_t> processes_of(const std::filesystem::path& program) {
 
 }  // namespace
 
-bool wait_for_process_of(const std::filesystem::path& program, std::chrono::milliseconds timeout) {
-    auto deadline = Clock::now() + timeout;
-    for (;;) {
-        if (!processes_of(program).empty()) return true;
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+size_t count_processes_of(const std::filesystem::path& program) {
+    return processes_of(program).size();
 }
 
 int end_processes_of(const std::filesystem::path& program) {

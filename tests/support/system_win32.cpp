@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cwctype>
-#include <thread>
 
 #include "platform/text.h"
 #include "support/system.h"
@@ -195,13 +194,8 @@ std::vector<DWORD> processes_of(const std::filesystem::path& program) {
 
 }  // namespace
 
-bool wait_for_process_of(const std::filesystem::path& program, std::chrono::milliseconds timeout) {
-    auto deadline = Clock::now() + timeout;
-    for (;;) {
-        if (!processes_of(program).empty()) return true;
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+size_t count_processes_of(const std::filesystem::path& program) {
+    return processes_of(program).size();
 }
 
 int end_processes_of(const std::filesystem::path& program) {

@@ -12,7 +12,8 @@ What it leaves when it succeeds (folders of the installation this script lies in
 vorrin_game.dll in build/work; build/install_state.json with "version" = the first line of
 <port>/version.txt; for a dump that holds the console's own executable (exefs/main), a converted
 build/binaries/<id>/main.elf. Game packages (--base, --update) are zip archives holding exefs/
-and romfs/; they are unpacked into build/game.
+and romfs/; they are unpacked into build/dump, the folder that the launcher plays when
+launcher.ini names no other.
 
 build/state.json exists only while an install is unfinished. It records the steps done, so a
 run that was stopped goes on with the first step not done when it is started again with the
@@ -120,7 +121,7 @@ class Install:
     def game_folder(self):
         if self.options.dump:
             return os.path.abspath(self.options.dump)
-        return os.path.join(build_folder(), "game")
+        return os.path.join(build_folder(), "dump")
 
     def ticks(self, title):
         for tick in range(1, TICKS + 1):

@@ -153,9 +153,9 @@ class Install(Tree):
         code, _, plain = self.install("--base", base, "--update", update, "--keys", keys)
         self.assertEqual(code, 0, plain)
         self.assert_installed()
-        with open(self.path("build/game/exefs/main.elf")) as f:
+        with open(self.path("build/dump/exefs/main.elf")) as f:
             self.assertEqual(f.read(), "update")
-        self.assertTrue(os.path.isfile(self.path("build/game/romfs/a.bin")))
+        self.assertTrue(os.path.isfile(self.path("build/dump/romfs/a.bin")))
 
     def test_failures_report_an_error_and_leave_the_install_unfinished(self):
         keys = self.write("keys/prod.keys", b"header_key = 00\n")

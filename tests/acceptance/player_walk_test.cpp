@@ -857,7 +857,7 @@ void Acceptance::starters() {
         << "no new run log";
     EXPECT_TRUE(new_log.starts_with("play_") && new_log.ends_with(".log")) << new_log;
     EXPECT_TRUE(test_support::wait_until(
-        [&] { return !test_support::wait_for_process_of(launcher_, 0ms); }, 30s))
+        [&] { return test_support::count_processes_of(launcher_) == 0; }, 30s))
         << "the launcher did not end after the game";
 
     // VorrinStart: the launcher's window, which stays until it is closed.

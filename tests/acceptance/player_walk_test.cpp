@@ -320,17 +320,15 @@ const char kFromYourConsole[] =
 
 void Acceptance::install_from_the_menu() {
     TestTree::write(scripts() / "find_inputs.scenario", std::string("out ") + kFound + "\n");
-    TestTree::write(scripts() / "install.scenario",
-                    "file build/state.json {\"step\": \"check\"}\n"
-                    "out Checking your files\n"
-                    "out " +
-                        std::string(kPlan) + "\n" +
-                        R"(out ##vesk {"ev":"step","id":"check","state":"start"})"
-                        "\n"
-                        R"(out ##vesk {"ev":"progress","done":1,"total":2})"
-                        "\n"
-                        "wait-file " +
-                        utf8(tree.root / "never") + "\n");
+    std::string scenario;
+    for (const std::string& line :
+         {"file build/state.json {\"step\": \"check\"}"s, "out Checking your files"s,
+          "out "s + kPlan, R"(out ##vesk {"ev":"step","id":"check","state":"start"})"s,
+          R"(out ##vesk {"ev":"progress","done":1,"total":2})"s,
+          "wait-file " + utf8(tree.root / "never")}) {
+        scenario += line + "\n";
+    }
+    TestTree::write(scripts() / "install.scenario", scenario);
     restart();
     press(0);  // PLAY: the installer's Python works, so the search starts at once
     ASSERT_EQ(state->page, kInstallPage);
@@ -371,7 +369,7 @@ void Acceptance::install_from_the_menu() {
     EXPECT_EQ(labels(), std::vector<std::string>{"STOP THE INSTALL"});
     EXPECT_EQ(value(0), "You can go on later");
     c = status();
-    // 600 s of 2400 half done: 12 %, and 35 minutes left.
+    // The first step (600 s of 2400) half done: 12 %, and 35 minutes left.
     EXPECT_EQ(c.headline, "Checking your files  -  12 %  -  about 35 minutes left");
     EXPECT_TRUE(c.bar);
     EXPECT_EQ(c.subline, "Checking your files");
@@ -453,18 +451,17 @@ void Acceptance::auto_install() {
     for (const Attempt& attempt : attempts) {
         SCOPED_TRACE(attempt.name);
         std::string scenario;
-        std::string expected_out;
+        std::string printed;
         for (const std::string& line : attempt.lines) {
             scenario += "out " + line + "\n";
-            expected_out += line + "\n";
+            printed += line + "\n";
         }
         // The script's own actions come after its lines (an exit ends it).
         TestTree::write(scripts() / "install.scenario", scenario + attempt.actions);
-        expected_out += attempt.last_line + "\n";
 
         ProgramRun run = launcher({"--auto-install", utf8(dump())});
         ASSERT_TRUE(run.finished);
-        EXPECT_EQ(run.out, expected_out) << run.err;
+        EXPECT_EQ(run.out, printed + attempt.last_line + "\n") << run.err;
         EXPECT_EQ(run.exit_code, attempt.exit_code);
 
         // The interpreter: the import check, the search, the install with the dump given (not
@@ -474,8 +471,7 @@ void Acceptance::auto_install() {
                  utf8(dump()) + "\t--firmware\tD:/Firmware\n";
         EXPECT_EQ(read_bytes(python().parent_path() / "fake_python_calls.txt"), calls);
         // Every child's raw output, appended.
-        install_log += kFound + "\n"s +
-                       expected_out.substr(0, expected_out.size() - attempt.last_line.size() - 1);
+        install_log += kFound + "\n"s + printed;
         EXPECT_EQ(read_bytes(logs() / "launcher_install.log"), install_log);
         if (attempt.exit_code != 0) {
             EXPECT_TRUE(platform::is_file(tree.build / "state.json"));

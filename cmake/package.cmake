@@ -15,8 +15,8 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install ${BUILD} failed (${status})")
 endif()
 
-# Files only, in a fixed order and with one fixed time, so that the same build gives the same
-# zip; unpacking makes the folders.
+# Files only (unpacking makes the folders), in a fixed order, all dated by the release rather
+# than by when they were built.
 file(GLOB_RECURSE entries RELATIVE ${STAGING} LIST_DIRECTORIES false ${STAGING}/*)
 list(SORT entries)
 get_filename_component(zip_dir ${ZIP} DIRECTORY)

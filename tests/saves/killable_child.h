@@ -1,39 +1,64 @@
-// A helper program started by a test with its standard output on a pipe, so that the test can
-// wait for a line from it and then kill it outright (SIGKILL on POSIX, TerminateProcess on
-// Windows), the way a crash or a power cut would end it.
+// A helper program started by a test with its output on a pipe, so that the test can wait for a
+// line from it and then kill it outright (the installer's child machinery: a job terminated on
+// Windows, SIGKILL to its process group on POSIX), the way a crash or a power cut would end it.
 #pragma once
 
+#include <chrono>
+#include <deque>
 #include <filesystem>
-#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
-// Moves the first complete line (without its line feed or carriage return) out of `pending`.
-inline bool take_line(std::string& pending, std::string& line) {
-    auto nl = pending.find('\n');
-    if (nl == std::string::npos) return false;
-    line = pending.substr(0, nl > 0 && pending[nl - 1] == '\r' ? nl - 1 : nl);
-    pending.erase(0, nl + 1);
-    return true;
-}
+#include "install/child_process.h"
+#include "platform/text.h"
 
 class KillableChild {
   public:
-    KillableChild(const std::filesystem::path& program, const std::vector<std::string>& args);
-    ~KillableChild();
-    KillableChild(const KillableChild&) = delete;
-    KillableChild& operator=(const KillableChild&) = delete;
+    KillableChild(const std::filesystem::path& program, const std::vector<std::string>& args) {
+        std::wstring command = quote_argument(program);
+        for (const std::string& arg : args)
+            command += L" " + quote_argument(platform::utf8_to_path(arg));
+        started_ = child_.start(command, {});
+    }
 
-    bool started() const;
-    // The next line of output without its line feed; false at the end of the output or when
+    bool started() const { return started_; }
+
+    // The next line of output without its line end; false at the end of the output or when
     // nothing complete came within `timeout_ms`.
-    bool read_line(std::string& line, int timeout_ms);
+    bool read_line(std::string& line, int timeout_ms) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        for (;;) {
+            for (std::string_view taken : child_.take_lines())
+                pending_.emplace_back(taken);
+            if (!pending_.empty()) {
+                line = std::move(pending_.front());
+                pending_.pop_front();
+                return true;
+            }
+            if (!child_.running() || child_.ended() ||
+                std::chrono::steady_clock::now() >= deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
     // Kills the child and waits until it is gone.
-    void kill();
-    // Waits for the output to end and the child to exit; its exit code, or -1 on time-out.
-    int wait(int timeout_ms);
+    void kill() { child_.stop(); }
+
+    // Waits for the child to exit; its exit code, or -1 on time-out.
+    int wait(int timeout_ms) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (child_.running() && !child_.ended()) {
+            if (std::chrono::steady_clock::now() >= deadline) return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return child_.running() ? static_cast<int>(child_.finish()) : -1;
+    }
 
   private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    ChildProcess child_;
+    bool started_ = false;
+    std::deque<std::string> pending_;
 };

@@ -25,6 +25,7 @@
 #include "platform/local_time.h"
 #include "saves/backups.h"
 #include "shell/input.h"
+#include "support/elf_image.h"
 #include "support/shell_link_read.h"
 #include "support/system.h"
 #include "support/trash.h"
@@ -50,22 +51,6 @@ std::string utf8(const fs::path& path) {
 
 std::string read_bytes(const fs::path& file) {
     return platform::read_file(file).value_or("<unreadable " + utf8(file) + ">");
-}
-
-// The main program of a dump whose first loadable segment has the file size of version 1.0.4.
-std::string elf_of_version_104() {
-    std::string elf(64 + 56, '\0');
-    auto put = [&](size_t at, uint64_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            elf[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-    };
-    elf[0] = 0x7f;
-    elf.replace(1, 3, "ELF");
-    put(32, 64, 8);             // program headers at 64
-    put(56, 1, 2);              // one of them
-    put(64, 1, 4);              // a loadable segment
-    put(64 + 32, 39244368, 8);  // its file size
-    return elf;
 }
 
 // A picture the launcher saved, read back as RGBA bytes.
@@ -296,7 +281,8 @@ void Acceptance::first_start() {
     TestTree::write(tree.port / "version.txt", "1.0.3\r\n");
     fs::create_directories(python().parent_path());
     fs::copy_file(platform::utf8_to_path(FAKE_PYTHON_EXE), python());
-    TestTree::write(dump() / "exefs" / "main.elf", elf_of_version_104());
+    TestTree::write(dump() / "exefs" / "main.elf",
+                    test_support::elf_image({{1, test_support::kVersion104Size}}));
     TestTree::write(dump() / "romfs" / "Pack" / "Field.pack", "field");
 
     picture = shot("not_installed.bmp");

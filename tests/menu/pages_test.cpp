@@ -3,43 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <optional>
 #include <regex>
 
 #include "menu_fixture.h"
 #include "platform/text.h"
+#include "support/elf_image.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// An ELF64 header with `count` program headers at `table`, followed by those headers; each
-// header is {type, file size}.
-std::string elf_image(std::vector<std::pair<uint32_t, uint64_t>> headers, uint64_t table = 64,
-                      int count = -1) {
-    std::string bytes(64, '\0');
-    std::memcpy(bytes.data(),
-                "\x7f"
-                "ELF\x02\x01\x01",
-                7);
-    auto put = [&](size_t at, uint64_t v, int n) {
-        if (bytes.size() < at + n) bytes.resize(at + n, '\0');
-        for (int i = 0; i < n; ++i)
-            bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    put(32, table, 8);
-    put(56, count < 0 ? headers.size() : static_cast<uint64_t>(count), 2);
-    for (size_t i = 0; i < headers.size(); ++i) {
-        put(table + i * 56, headers[i].first, 4);
-        put(table + i * 56 + 32, headers[i].second, 8);
-        put(table + i * 56 + 55, 0, 1);
-    }
-    return bytes;
-}
-
-constexpr uint64_t k104 = 39244368;
-constexpr uint64_t k100 = 39642784;
+using test_support::elf_image;
+constexpr uint64_t k104 = test_support::kVersion104Size;
+constexpr uint64_t k100 = test_support::kVersion100Size;
 
 TEST(GameVersion, FromTheFirstLoadableSegment) {
     TestTree tree;

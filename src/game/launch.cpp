@@ -73,6 +73,8 @@ void launch_game(LauncherState& state) {
         return;
     }
 
+    // The game must not read a save that an interrupted avatar write left half in place.
+    settle_player_data();
     set_game_environment(state.game_folder);
     const std::string stamp =
         platform::format_local_time("play_%Y%m%d_%H%M%S", platform::unix_now(), 64);

@@ -11,11 +11,19 @@
 namespace platform {
 
 std::filesystem::path own_executable_path() {
-    // The layout assumes ordinary installation paths: a longer path is cut by the call.
-    wchar_t buffer[MAX_PATH];
-    DWORD n = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
-    if (n == 0) return {};
-    return std::filesystem::path(std::wstring(buffer, n));
+    // GetModuleFileNameW cuts the path to the buffer and answers its size when it did: grow the
+    // buffer until the answer is shorter. A path cut short would place every folder wrongly.
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) return {};
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            return std::filesystem::path(buffer);
+        }
+        if (buffer.size() >= 32768) return {};  // longer than any Windows path
+        buffer.resize(buffer.size() * 2);
+    }
 }
 
 namespace {

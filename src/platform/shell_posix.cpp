@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/local_time.h"
 #include "platform/shell.h"
+#include "platform/tree.h"
 
 namespace platform {
 
@@ -51,11 +52,12 @@ bool copy_entries(const fs::path& from, const fs::path& to, std::vector<FolderId
     return ok;
 }
 
-// Links are followed, as the Windows shell does; a link back into a folder being copied fails
-// the copy instead of copying forever.
+// A link is copied as a link: following it would copy what lies outside the tree, and one that
+// names nothing would fail every copy of the folder.
 bool copy_item(const fs::path& from, const fs::path& to, std::vector<FolderId>& open_folders) {
     struct stat st;
-    if (stat(from.c_str(), &st) != 0) return false;
+    if (lstat(from.c_str(), &st) != 0) return false;
+    if (S_ISLNK(st.st_mode)) return copy_link(from, to);
     if (S_ISREG(st.st_mode)) return copy_file_replacing(from, to);
     if (!S_ISDIR(st.st_mode)) return true;  // pipes, sockets, devices: nothing to copy
 

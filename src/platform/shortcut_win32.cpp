@@ -1,12 +1,36 @@
 #include <windows.h>
 // After windows.h, which these need.
 #include <objbase.h>
+#include <knownfolders.h>
 #include <shlobj.h>
 
 #include "platform/shortcut.h"
 #include "platform/text.h"
 
+#include <string>
+
 namespace platform {
+
+namespace {
+
+// GetFullPathNameW answers the size it needs (with the zero) when the buffer is too small;
+// empty when it fails.
+std::wstring full_path(const std::wstring& path) {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(),
+                                   nullptr);
+        if (n == 0) return {};
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            return buffer;
+        }
+        buffer.resize(n);
+    }
+    return {};
+}
+
+}  // namespace
 
 void begin_shell_links() {
     // A failure (already initialised in another mode) shows up in CoCreateInstance below.
@@ -14,12 +38,15 @@ void begin_shell_links() {
 }
 
 std::optional<std::filesystem::path> link_folder(LinkFolder which) {
-    int csidl = which == LinkFolder::Programs ? CSIDL_PROGRAMS : CSIDL_DESKTOPDIRECTORY;
-    wchar_t folder[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, folder))) {
-        return std::nullopt;
-    }
-    return std::filesystem::path(folder);
+    // SHGetFolderPathW fills a MAX_PATH buffer and fails on a longer folder; the known-folder
+    // call gives the same folders in a buffer of the right size.
+    const KNOWNFOLDERID& id = which == LinkFolder::Programs ? FOLDERID_Programs : FOLDERID_Desktop;
+    PWSTR folder = nullptr;
+    HRESULT result = SHGetKnownFolderPath(id, 0, nullptr, &folder);
+    std::optional<std::filesystem::path> out;
+    if (SUCCEEDED(result) && folder) out = std::filesystem::path(folder);
+    CoTaskMemFree(folder);
+    return out;
 }
 
 bool save_shell_link(const std::filesystem::path& link_path, const ShellLink& link) {
@@ -39,11 +66,8 @@ bool save_shell_link(const std::filesystem::path& link_path, const ShellLink& li
     if (SUCCEEDED(result)) {
         // IPersistFile::Save is documented for absolute paths only; a relative folder argument
         // is meant relative to the current folder.
-        std::wstring path = link_path.native();
-        wchar_t full[MAX_PATH];
-        DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
-        if (n > 0 && n < MAX_PATH) path.assign(full, n);
-        result = file->Save(path.c_str(), TRUE);
+        std::wstring path = full_path(link_path.native());
+        result = path.empty() ? E_FAIL : file->Save(path.c_str(), TRUE);
         file->Release();
     }
     shell_link->Release();

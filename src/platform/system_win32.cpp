@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <string>
+
 #include "platform/system.h"
 
 namespace platform {
@@ -12,10 +14,18 @@ std::vector<std::filesystem::path> system_font_candidates() {
 // [SECTION] System folder and the zip unpacker
 
 std::filesystem::path system_folder() {
-    wchar_t buffer[MAX_PATH];
-    UINT n = GetSystemDirectoryW(buffer, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return {};
-    return std::filesystem::path(std::wstring(buffer, n));
+    // Answers the size it needs, with the terminating zero, when the buffer is too small.
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        UINT n = GetSystemDirectoryW(buffer.data(), static_cast<UINT>(buffer.size()));
+        if (n == 0) return {};
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            return std::filesystem::path(buffer);
+        }
+        buffer.resize(n);
+    }
+    return {};
 }
 
 std::filesystem::path unpack_tool_path() {

@@ -1,11 +1,11 @@
 #include "saves/backups.h"
 
-#include "menu/pages.h"
-
 #include <SDL3/SDL.h>
 
 #include <algorithm>
 #include <fstream>
+#include <string>
+#include <utility>
 #include <system_error>
 
 #include "menu/pages.h"
@@ -14,6 +14,9 @@
 #include "platform/local_time.h"
 #include "platform/shell.h"
 #include "platform/text.h"
+#include "platform/process.h"
+#include "platform/tree.h"
+#include "saves/save_writes.h"
 #include "shell/paths.h"
 #include "shell/state.h"
 
@@ -22,6 +25,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kRestoreFailed[] = "The restore failed: your previous save is in the backups.";
+const char kRestoreNotCleared[] =
+    "The restore failed: the current save could not be removed. It is in the backups.";
 
 }  // namespace
 
@@ -59,16 +64,81 @@ std::vector<fs::path> subfolders(const fs::path& folder) {
     return found;
 }
 
+namespace {
+
+// "backup_YYYYmmdd_HHMMSS": the part of a backup's name that carries its time.
+constexpr size_t kStampLength = 22;
+
+bool has_stamp(std::string_view name) {
+    if (name.size() < kStampLength || !name.starts_with("backup_")) return false;
+    for (size_t i = 7; i < kStampLength; ++i) {
+        bool digit = name[i] >= '0' && name[i] <= '9';
+        if (i == 15 ? name[i] != '_' : !digit) return false;
+    }
+    return true;
+}
+
+// The order of a backup among those of its second: a name ending in "_<n>" is the n-th, any
+// other the first (numbers are handed out across every kind: see next_sequence).
+uint64_t sequence_of(std::string_view name) {
+    if (!has_stamp(name)) return 1;
+    std::string_view rest = name.substr(kStampLength);
+    size_t cut = rest.rfind('_');
+    if (cut == std::string_view::npos) return 1;
+    std::string_view digits = rest.substr(cut + 1);
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        return 1;
+    }
+    return std::stoull(std::string(digits));
+}
+
+struct BackupKey {
+    std::string stamp;  // the stamp, or the whole name when it has none
+    uint64_t sequence;
+    std::string name;
+};
+
+BackupKey backup_key(const fs::path& folder) {
+    std::string name = platform::path_to_utf8(folder.filename());
+    std::string stamp = has_stamp(name) ? name.substr(0, kStampLength) : name;
+    return {std::move(stamp), sequence_of(name), std::move(name)};
+}
+
+// One past the highest number that a backup of this second holds, of whatever kind, so that
+// the newest of a second always sorts first.
+uint64_t next_sequence(const fs::path& saves_dir, std::string_view stamp) {
+    uint64_t highest = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(saves_dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = platform::path_to_utf8(it->path().filename());
+        if (!has_stamp(name) || std::string_view(name).substr(0, kStampLength) != stamp) continue;
+        highest = std::max(highest, sequence_of(name));
+    }
+    return highest + 1;
+}
+
+}  // namespace
+
 std::vector<fs::path> list_backups(const fs::path& saves_dir) {
     std::vector<fs::path> backups;
     for (const fs::path& folder : subfolders(saves_dir)) {
         std::string name = platform::path_to_utf8(folder.filename());
         if (name.size() >= 7 && name.starts_with("backup_")) backups.push_back(folder);
     }
-    // The names carry the stamp, so the newest comes first; of two with the same stamp the one
-    // with a kind (the longer name) comes first.
-    std::sort(backups.begin(), backups.end(),
-              [](const fs::path& a, const fs::path& b) { return a.native() > b.native(); });
+    // Newest first: by the stamp, then by the number within its second; of two equal ones (made
+    // elsewhere) the longer name, one with a kind, comes first.
+    std::vector<std::pair<BackupKey, fs::path>> keyed;
+    for (fs::path& folder : backups)
+        keyed.emplace_back(backup_key(folder), std::move(folder));
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        if (a.first.stamp != b.first.stamp) return a.first.stamp > b.first.stamp;
+        if (a.first.sequence != b.first.sequence) return a.first.sequence > b.first.sequence;
+        return a.first.name > b.first.name;
+    });
+    backups.clear();
+    for (auto& [key, folder] : keyed)
+        backups.push_back(std::move(folder));
     return backups;
 }
 
@@ -86,6 +156,75 @@ int32_t count_line_feeds(const fs::path& file) {
 
 // [SECTION] Copies, backups and restore
 
+namespace {
+
+// A working backup's name: never listed (it does not begin with "backup_"), and it carries the
+// process that writes it, so that a start finds those that a crash left.
+constexpr std::string_view kWorkingPrefix = ".partial_";
+
+// True when every entry of `source` is in `copy`: files with the same size, folders with their
+// whole contents, links as some entry of the same name (the shell may copy what a link names).
+// Pipes and devices are not copied and not asked for.
+bool holds_everything(const fs::path& source, const fs::path& copy) {
+    std::error_code ec;
+    fs::directory_iterator it(source, ec);
+    if (ec) return false;
+    for (fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) return false;
+        const fs::path name = it->path().filename();
+        platform::EntryInfo from = platform::entry_info(it->path());
+        platform::EntryInfo to = platform::entry_info(copy / name);
+        switch (from.kind) {
+            case platform::EntryKind::File:
+                if (to.kind != platform::EntryKind::File || to.size != from.size) return false;
+                break;
+            case platform::EntryKind::Folder:
+                if (to.kind != platform::EntryKind::Folder || !holds_everything(it->path(), copy / name))
+                    return false;
+                break;
+            case platform::EntryKind::Link:
+                if (to.kind == platform::EntryKind::Missing) return false;
+                break;
+            case platform::EntryKind::Missing:  // gone since the copy: the source changed
+                return false;
+            case platform::EntryKind::Other:
+                break;
+        }
+    }
+    return !ec;
+}
+
+void remove_partial_backups(const fs::path& saves_dir) {
+    const uint32_t self = platform::current_process_id();
+    std::vector<fs::path> doomed;
+    std::error_code ec;
+    for (fs::directory_iterator it(saves_dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = platform::path_to_utf8(it->path().filename());
+        if (!name.starts_with(kWorkingPrefix)) continue;
+        std::string_view rest = std::string_view(name).substr(kWorkingPrefix.size());
+        std::string_view pid = rest.substr(0, rest.find('_'));
+        if (pid.empty() || pid.size() > 10 || pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        uint64_t owner = std::stoull(std::string(pid));
+        // A launcher that still runs may be copying into its own.
+        if (owner == self || owner > 0xFFFFFFFFu || !platform::process_exists(static_cast<uint32_t>(owner)))
+            doomed.push_back(it->path());
+    }
+    for (const fs::path& folder : doomed)
+        platform::remove_tree(folder);
+}
+
+fs::path save_dir() {
+    return join_path(paths().userdata_dir, "save");
+}
+
+}  // namespace
+
+void settle_player_data() {
+    settle_save_writes(save_dir());
+    remove_partial_backups(paths().saves_dir);
+}
+
 bool copy_folder_contents(const fs::path& source, const fs::path& destination) {
     if (!platform::create_directories(destination)) return false;
     // "All entries" of a missing folder matches nothing, which the shell may report as a
@@ -93,27 +232,47 @@ bool copy_folder_contents(const fs::path& source, const fs::path& destination) {
     std::error_code ec;
     if (!fs::is_directory(source, ec)) return false;
     if (fs::is_empty(source, ec) && !ec) return true;
+    // The shell's word is not enough: it has been seen to answer success for a copy that left
+    // out a file it could not open.
     return platform::shell_file_operation(platform::ShellOperation::Copy, join_path(source, "*"),
-                                          destination);
+                                          destination) &&
+           holds_everything(source, destination);
 }
 
 bool make_backup(std::string_view kind) {
     const PathSet& p = paths();
+    settle_player_data();
     if (!platform::is_directory(p.userdata_dir)) return false;
     std::string name =
         platform::format_local_time("backup_%Y%m%d_%H%M%S", platform::unix_now(), 64);
     if (name.empty()) return false;
+    const std::string stamp = name;
     if (!kind.empty()) {
         name += "_";
         name += kind;
     }
-    // A second backup in the same second gets a folder of its own: copying into the first one
-    // would overwrite the older save it holds.
-    fs::path folder = join_path(p.saves_dir, name);
-    for (int n = 2; platform::is_directory(folder); ++n) {
-        folder = join_path(p.saves_dir, name + "_" + std::to_string(n));
+    // The copy goes to a working folder first and takes its name only once it is checked, so a
+    // listed backup is always whole.
+    static unsigned counter = 0;
+    fs::path work = join_path(p.saves_dir, std::string(kWorkingPrefix) +
+                                               std::to_string(platform::current_process_id()) +
+                                               "_" + std::to_string(counter++));
+    platform::remove_tree(work);
+    if (!copy_folder_contents(p.userdata_dir, work)) {
+        platform::remove_tree(work);
+        return false;
     }
-    return copy_folder_contents(p.userdata_dir, folder);
+    // A second backup in the same second gets a number of its own: copying into the first one
+    // would overwrite the older save it holds. The rename never replaces, so two launchers at
+    // once cannot take the same name either.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        uint64_t n = next_sequence(p.saves_dir, stamp);
+        fs::path folder = join_path(p.saves_dir, n == 1 ? name : name + "_" + std::to_string(n));
+        if (platform::rename_no_replace(work, folder)) return true;
+        if (platform::entry_info(folder).kind == platform::EntryKind::Missing) break;
+    }
+    platform::remove_tree(work);
+    return false;
 }
 
 void clear_save_journal() {
@@ -125,24 +284,39 @@ void clear_save_journal() {
         if (name == "save.commit" || name.starts_with("save.journal."))
             doomed.push_back(it->path());
     }
-    for (const fs::path& entry : doomed) {
-        std::error_code remove_ec;
-        fs::remove_all(entry, remove_ec);
-    }
+    for (const fs::path& entry : doomed)
+        platform::remove_tree(entry);
 }
 
 void restore_backup(LauncherState& state, const fs::path& backup) {
     const PathSet& p = paths();
+    settle_player_data();
     bool ok = false;
+    std::string failure = kRestoreFailed;
     // A backup that has gone since the list was read would leave an empty `userdata` behind.
-    if (platform::is_directory(backup) &&
-        (!platform::is_directory(p.userdata_dir) || make_backup("before_restore"))) {
-        platform::shell_file_operation(platform::ShellOperation::Delete, p.userdata_dir, {});
-        ok = copy_folder_contents(backup, p.userdata_dir);
+    if (platform::is_directory(backup)) {
+        bool had_userdata = platform::is_directory(p.userdata_dir);
+        if (!had_userdata || make_backup("before_restore")) {
+            bool cleared = true;
+            if (had_userdata) {
+                platform::shell_file_operation(platform::ShellOperation::Delete, p.userdata_dir,
+                                               {});
+                // The current save is in the backup just made and checked: where the Recycle
+                // Bin will not take it, it goes for good rather than stay and mix with the
+                // restored one.
+                if (platform::entry_info(p.userdata_dir).kind != platform::EntryKind::Missing) {
+                    cleared = platform::remove_tree(p.userdata_dir);
+                }
+            }
+            if (cleared) {
+                ok = copy_folder_contents(backup, p.userdata_dir);
+            } else {
+                failure = kRestoreNotCleared;
+            }
+        }
     }
     state.status_ok = ok;
-    state.status_text =
-        ok ? "Save restored. Your previous save is in the backups." : kRestoreFailed;
+    state.status_text = ok ? "Save restored. Your previous save is in the backups." : failure;
     refresh_state(state);
 }
 

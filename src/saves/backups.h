@@ -25,20 +25,22 @@ std::string format_file_time(uint64_t file_time);
 // Empty when it cannot be read.
 std::vector<std::filesystem::path> subfolders(const std::filesystem::path& folder);
 
-// The folders directly inside `saves_dir` whose names begin with "backup_", newest first
-// (descending order of the full path text). Empty when `saves_dir` cannot be read.
+// The folders directly inside `saves_dir` whose names begin with "backup_", newest first: by the
+// time stamp, then by the number after it within one second, then by the name text descending.
+// Empty when `saves_dir` cannot be read.
 std::vector<std::filesystem::path> list_backups(const std::filesystem::path& saves_dir);
 
 // The number of line-feed bytes in the file; 0 when it cannot be opened.
 int32_t count_line_feeds(const std::filesystem::path& file);
 
 // Creates `destination` with its missing parents and copies every entry of `source` into it,
-// through the shell's copy. True on success.
+// through the shell's copy. True when the copy then holds every entry of the source.
 bool copy_folder_contents(const std::filesystem::path& source,
                           const std::filesystem::path& destination);
 
-// Copies `userdata` into saves/backup_<local time stamp>[_<kind>]. False when `userdata` is not
-// a folder or the copy failed.
+// Copies `userdata` into saves/backup_<local time stamp>[_<kind>][_<n>], through a working
+// folder that is never listed and is checked against `userdata` before it takes its name: a
+// backup is whole or absent. False when `userdata` is not a folder or the copy failed.
 bool make_backup(std::string_view kind);
 
 // Removes "save.commit" and every "save.journal.*" directly inside `userdata`, so that the game
@@ -48,6 +50,11 @@ void clear_save_journal();
 // Puts a backup in place of `userdata`, after backing up the current one ("before_restore").
 // The result goes to status_text / status_ok; ends with refresh_state.
 void restore_backup(LauncherState& state, const std::filesystem::path& backup);
+
+// Finishes what a crash left half done in the player data: an avatar write whose commit record
+// stands is carried out, and working backup folders and temporary files of launchers that no
+// longer run are removed. Runs at start and before every operation on the save.
+void settle_player_data();
 
 // Reads again the game folder, the save size and date, the backups, the shader-pair count and
 // the gamepad name, then rebuilds the rows of the current page. Changes no file.

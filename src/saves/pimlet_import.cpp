@@ -35,9 +35,17 @@ std::string name_for_messages(const std::vector<uint8_t>& avatar, const fs::path
 
 void begin_pimlet_import(LauncherState& state, const fs::path& file) {
     state.status_ok = false;
+    settle_player_data();
     PimletRead read = read_pimlet_file(file, state.pimlet_bytes);
     if (read != PimletRead::Ok) {
         state.status_text = pimlet_read_message(read);
+        rebuild_rows(state);
+        return;
+    }
+    if (PimletWrite sizes = check_pimlet_write_sizes(save_folder(), state.pimlet_bytes, file);
+        sizes != PimletWrite::Ok) {
+        state.pimlet_bytes.clear();
+        state.status_text = pimlet_write_message(sizes);
         rebuild_rows(state);
         return;
     }
@@ -66,6 +74,15 @@ void import_pimlet(LauncherState& state, uint32_t slot, const std::string& resid
     PimletRead layout = check_pimlet_layout(state.pimlet_bytes);
     if (layout != PimletRead::Ok) {
         state.status_text = pimlet_read_message(layout);
+        rebuild_rows(state);
+        return;
+    }
+    // Sizes are checked again: the files may have changed since the avatar was chosen, and a
+    // backup of a save that cannot be edited would be made for nothing.
+    if (PimletWrite sizes =
+            check_pimlet_write_sizes(save_folder(), state.pimlet_bytes, state.pimlet_path);
+        sizes != PimletWrite::Ok) {
+        state.status_text = pimlet_write_message(sizes);
         rebuild_rows(state);
         return;
     }

@@ -7,6 +7,9 @@
 #include "platform/fs.h"
 #include "saves/pimlet_file.h"
 #include "saves/save_container.h"
+#include "saves/save_writes.h"
+#include "platform/files.h"
+#include "platform/tree.h"
 
 namespace {
 
@@ -128,16 +131,20 @@ std::string_view pimlet_write_message(PimletWrite result) {
             return "The face paint could not be written.";
         case PimletWrite::SaveNotWritten:
             return "The save could not be written.";
-        case PimletWrite::SaveLeftChanged:
-            return "The save could not be written and is now partly changed: restore the backup "
-                   "made before the import.";
+        case PimletWrite::SaveUnfinished:
+            return "The save is written only in part: the launcher finishes it before the save is "
+                   "next used.";
+        case PimletWrite::SaveTooLarge:
+            return "That save is too large to edit (Pimlet.sav or Player.sav is over 256 MiB).";
+        case PimletWrite::FacePaintTooLarge:
+            return "The Pimlet's face paint file is too large (over 64 MiB).";
     }
     return "The save could not be written.";
 }
 
 std::string pimlet_write_failure_status(PimletWrite result) {
     std::string line(pimlet_write_message(result));
-    if (result != PimletWrite::SaveLeftChanged) line += " Your save is unchanged (and backed up).";
+    if (result != PimletWrite::SaveUnfinished) line += " Your save is unchanged (and backed up).";
     return line;
 }
 
@@ -254,118 +261,118 @@ PimletWrite edit_save_with_pimlet(std::span<const uint8_t> pimlet_sav,
 
 namespace {
 
-// Replaces files one after another and can put back what it replaced, newest first.
-class FileSwap {
-  public:
-    explicit FileSwap(const FileReplacer& replace) : replace_(replace) {}
-
-    // Keeps the present contents of `path` (or that it is absent) for undo. False when the file
-    // is there but cannot be read: it then could not be put back, so it is not replaced.
-    bool remember(const fs::path& path) {
-        Previous previous{path, false, {}};
-        std::error_code ec;
-        if (fs::symlink_status(path, ec).type() != fs::file_type::not_found) {
-            if (!read_save_file(path, previous.bytes)) return false;
-            previous.existed = true;
-        }
-        pending_.push_back(std::move(previous));
-        return true;
-    }
-    void remember(const fs::path& path, std::span<const uint8_t> bytes) {
-        pending_.push_back({path, true, {bytes.begin(), bytes.end()}});
-    }
-
-    bool replace(const fs::path& path, std::span<const uint8_t> bytes) {
-        auto it = std::find_if(pending_.begin(), pending_.end(),
-                               [&](const Previous& p) { return p.path == path; });
-        if (it == pending_.end() || !replace_(path, bytes)) return false;
-        done_.push_back(std::move(*it));
-        pending_.erase(it);
-        return true;
-    }
-
-    bool undo() {
-        bool ok = true;
-        for (auto it = done_.rbegin(); it != done_.rend(); ++it) {
-            ok = (it->existed ? replace_(it->path, it->bytes) : platform::remove_file(it->path)) &&
-                 ok;
-        }
-        done_.clear();
-        return ok;
-    }
-
-  private:
-    struct Previous {
-        fs::path path;
-        bool existed;
-        std::vector<uint8_t> bytes;
-    };
-    const FileReplacer& replace_;
-    std::vector<Previous> pending_;
-    std::vector<Previous> done_;
-};
-
-bool read_side_face_paint(const fs::path& avatar_path, FacePaintData& out) {
+// Both side files, read whole. A side file over the limit is reported, not taken as missing:
+// the resident would lose their face paint without a word.
+platform::ReadFileResult read_side_face_paint(const fs::path& avatar_path, FacePaintData& out) {
     fs::path canvas = avatar_path;
     canvas += ".canvas.zs";
     fs::path texture = avatar_path;
     texture += ".ugctex.zs";
-    return platform::read_file(canvas, kMaxPimletFileBytes, out.canvas) ==
-               platform::ReadFileResult::Ok &&
-           platform::read_file(texture, kMaxPimletFileBytes, out.texture) ==
-               platform::ReadFileResult::Ok;
+    platform::ReadFileResult a = platform::read_file(canvas, kMaxPimletFileBytes, out.canvas);
+    platform::ReadFileResult b = platform::read_file(texture, kMaxPimletFileBytes, out.texture);
+    if (a == platform::ReadFileResult::TooLarge || b == platform::ReadFileResult::TooLarge) {
+        return platform::ReadFileResult::TooLarge;
+    }
+    return a == platform::ReadFileResult::Ok && b == platform::ReadFileResult::Ok
+               ? platform::ReadFileResult::Ok
+               : platform::ReadFileResult::Unreadable;
+}
+
+platform::ReadFileResult read_save(const fs::path& path, std::vector<uint8_t>& out) {
+    return platform::read_file(path, kMaxSaveFileBytes, out);
 }
 
 }  // namespace
 
+PimletWrite check_pimlet_write_sizes(const fs::path& save_folder, std::span<const uint8_t> avatar,
+                                     const fs::path& avatar_path) {
+    for (const char* name : {"Pimlet.sav", "Player.sav"}) {
+        std::optional<platform::FileInfo> info = platform::file_info(save_folder / name);
+        if (info && info->is_regular && info->size > kMaxSaveFileBytes) {
+            return PimletWrite::SaveTooLarge;
+        }
+    }
+    if (!pimlet_carries_face_paint(avatar)) {
+        for (const char* suffix : {".canvas.zs", ".ugctex.zs"}) {
+            fs::path side = avatar_path;
+            side += suffix;
+            std::optional<platform::FileInfo> info = platform::file_info(side);
+            if (info && info->is_regular && info->size > kMaxPimletFileBytes) {
+                return PimletWrite::FacePaintTooLarge;
+            }
+        }
+    }
+    return PimletWrite::Ok;
+}
+
 PimletWrite write_pimlet_into_save(const fs::path& save_folder, uint32_t slot,
                                    std::span<const uint8_t> avatar, const fs::path& avatar_path,
-                                   const FileReplacer& replace) {
+                                   const FileWriter& writer) {
+    settle_save_writes(save_folder);
     const fs::path pimlet_path = save_folder / "Pimlet.sav";
     const fs::path player_path = save_folder / "Player.sav";
     std::vector<uint8_t> pimlet_sav;
     std::vector<uint8_t> player_sav;
-    if (!read_save_file(pimlet_path, pimlet_sav) || !read_save_file(player_path, player_sav)) {
+    platform::ReadFileResult pimlet_read = read_save(pimlet_path, pimlet_sav);
+    platform::ReadFileResult player_read = read_save(player_path, player_sav);
+    if (pimlet_read == platform::ReadFileResult::TooLarge ||
+        player_read == platform::ReadFileResult::TooLarge) {
+        return PimletWrite::SaveTooLarge;
+    }
+    if (pimlet_read != platform::ReadFileResult::Ok ||
+        player_read != platform::ReadFileResult::Ok) {
         return PimletWrite::NoSave;
     }
     FacePaintData side;
-    bool have_side = !pimlet_carries_face_paint(avatar) && read_side_face_paint(avatar_path, side);
+    bool have_side = false;
+    if (!pimlet_carries_face_paint(avatar)) {
+        platform::ReadFileResult sides = read_side_face_paint(avatar_path, side);
+        if (sides == platform::ReadFileResult::TooLarge) return PimletWrite::FacePaintTooLarge;
+        have_side = sides == platform::ReadFileResult::Ok;
+    }
     SaveEdit edit;
     PimletWrite result = edit_save_with_pimlet(pimlet_sav, player_sav, slot, avatar,
                                                have_side ? &side : nullptr, edit);
     if (result != PimletWrite::Ok) return result;
 
-    FileSwap swap(replace);
-    swap.remember(pimlet_path, pimlet_sav);
-    swap.remember(player_path, player_sav);
+    // Every new file is written before any is put in place, so a failure or a crash never
+    // leaves a resident with another's face paint.
+    SaveWriteSet writes(save_folder, writer);
     const fs::path ugc = save_folder / "Ugc";
     bool created_ugc = false;
     auto give_up = [&](PimletWrite failure) {
-        bool restored = swap.undo();
+        writes.discard();
         std::error_code ec;
         if (created_ugc) fs::remove(ugc, ec);  // only while it is empty
-        return restored ? failure : PimletWrite::SaveLeftChanged;
+        return failure;
     };
     if (edit.face_paint_number) {
         const fs::path canvas = ugc / face_paint_canvas_name(*edit.face_paint_number);
         const fs::path texture = ugc / face_paint_texture_name(*edit.face_paint_number);
         // A failure to create the folder shows in the writes below.
         created_ugc = !platform::is_directory(ugc) && platform::create_directories(ugc);
-        if (!swap.remember(canvas) || !swap.remember(texture) ||
-            !swap.replace(canvas, edit.face_paint.canvas) ||
-            !swap.replace(texture, edit.face_paint.texture)) {
+        if (!writes.stage(canvas, edit.face_paint.canvas) ||
+            !writes.stage(texture, edit.face_paint.texture)) {
             return give_up(PimletWrite::FacePaintNotWritten);
         }
     }
-    if (!swap.replace(pimlet_path, edit.pimlet_sav) ||
-        !swap.replace(player_path, edit.player_sav)) {
+    if (!writes.stage(pimlet_path, edit.pimlet_sav) ||
+        !writes.stage(player_path, edit.player_sav)) {
         return give_up(PimletWrite::SaveNotWritten);
     }
-    return PimletWrite::Ok;
+    switch (writes.commit()) {
+        case SaveWriteSet::Commit::Done:
+            return PimletWrite::Ok;
+        case SaveWriteSet::Commit::NotWritten:
+            return give_up(PimletWrite::SaveNotWritten);
+        case SaveWriteSet::Commit::Unfinished:
+            return PimletWrite::SaveUnfinished;
+    }
+    return PimletWrite::SaveNotWritten;
 }
 
 PimletWrite write_pimlet_into_save(const fs::path& save_folder, uint32_t slot,
                                    std::span<const uint8_t> avatar, const fs::path& avatar_path) {
     return write_pimlet_into_save(save_folder, slot, avatar, avatar_path,
-                                  platform::replace_file_atomically);
+                                  platform::write_new_file);
 }

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "saves/save_writes.h"
+
 enum class PimletWrite {
     Ok,
     NoSave,
@@ -27,8 +29,11 @@ enum class PimletWrite {
     FacePaintSlotsFull,
     FacePaintNotWritten,
     SaveNotWritten,
-    // A write failed and what had already been replaced could not be put back.
-    SaveLeftChanged,
+    // The new files are all written and committed, but not all are in place yet: the next
+    // settle_save_writes puts the rest in place.
+    SaveUnfinished,
+    SaveTooLarge,       // Pimlet.sav or Player.sav over kMaxSaveFileBytes
+    FacePaintTooLarge,  // a side face paint file over kMaxPimletFileBytes
 };
 
 // The line for a result, empty for Ok.
@@ -69,18 +74,21 @@ PimletWrite edit_save_with_pimlet(std::span<const uint8_t> pimlet_sav,
                                   std::span<const uint8_t> avatar,
                                   const FacePaintData* side_face_paint, SaveEdit& out);
 
-// Replaces one file with new contents; true on success.
-using FileReplacer = std::function<bool(const std::filesystem::path&, std::span<const uint8_t>)>;
+// Checks, before anything is backed up or read whole, that the save files and the avatar's side
+// face paint files are within the sizes the editor reads. Ok, SaveTooLarge or FacePaintTooLarge.
+PimletWrite check_pimlet_write_sizes(const std::filesystem::path& save_folder,
+                                     std::span<const uint8_t> avatar,
+                                     const std::filesystem::path& avatar_path);
 
 // Reads Pimlet.sav and Player.sav of `save_folder` (and the avatar's side files
-// `<avatar_path>.canvas.zs` / `.ugctex.zs` when needed), edits them and writes the face paint
-// files, Pimlet.sav and Player.sav in that order, each replaced whole. When a later write fails,
-// the files already replaced get their previous contents back.
+// `<avatar_path>.canvas.zs` / `.ugctex.zs` when needed), edits them, and replaces the face paint
+// files, Pimlet.sav and Player.sav as one change that a crash cannot split (save_writes.h).
+// A change that an earlier crash left half done is finished first.
 PimletWrite write_pimlet_into_save(const std::filesystem::path& save_folder, uint32_t slot,
                                    std::span<const uint8_t> avatar,
                                    const std::filesystem::path& avatar_path);
-// The same with the file replacement given (tests make it fail at a chosen step).
+// The same with the writer of the new files given (tests make it fail at a chosen step).
 PimletWrite write_pimlet_into_save(const std::filesystem::path& save_folder, uint32_t slot,
                                    std::span<const uint8_t> avatar,
                                    const std::filesystem::path& avatar_path,
-                                   const FileReplacer& replace);
+                                   const FileWriter& writer);

@@ -6,6 +6,7 @@
 #include "game/launch.h"
 #include "platform/files.h"
 #include "platform/fs.h"
+#include "platform/tree.h"
 #include "saves/backups.h"
 #include "shell/paths.h"
 #include "shell/state.h"
@@ -52,6 +53,11 @@ bool overlaps(const fs::path& source, const fs::path& save_dir) {
     return is_within(source, save_dir) || is_within(existing, source);
 }
 
+bool holds_anything(const fs::path& folder) {
+    std::error_code ec;
+    return platform::is_directory(folder) && !fs::is_empty(folder, ec) && !ec;
+}
+
 // Puts the files and folders of the imported save in place; false at the first failure.
 bool replace_save(const fs::path& source, const fs::path& save_dir) {
     platform::create_directories(save_dir);  // a failure shows in the copies
@@ -63,10 +69,9 @@ bool replace_save(const fs::path& source, const fs::path& save_dir) {
     }
     std::vector<fs::path> old_folders = subfolders(save_dir);
     std::vector<fs::path> new_folders = subfolders(source);
+    // A link among them goes, not what it names: that may lie outside the installation.
     for (const fs::path& old : old_folders) {
-        std::error_code ec;
-        fs::remove_all(old, ec);
-        if (ec) return false;
+        if (!platform::remove_tree(old)) return false;
     }
     for (const fs::path& folder : new_folders) {
         if (!copy_folder_contents(folder, save_dir / folder.filename())) return false;
@@ -113,10 +118,18 @@ void import_save(LauncherState& state, const fs::path& folder) {
         return;
     }
 
-    bool backed_up = !platform::is_directory(save_dir) || make_backup("before_import");
+    settle_player_data();
+    // Whatever `userdata` holds is backed up before anything is removed: the journal files
+    // alone are the player's too.
+    bool had_files = holds_anything(p.userdata_dir);
+    bool backed_up = !had_files || make_backup("before_import");
     bool ok = backed_up && replace_save(source, save_dir);
     state.status_ok = ok;
-    state.status_text = ok ? "Save imported. Your previous save is in the backups."
-                           : "The import failed: your previous save is in the backups.";
+    if (had_files) {
+        state.status_text = ok ? "Save imported. Your previous save is in the backups."
+                               : "The import failed: your previous save is in the backups.";
+    } else {
+        state.status_text = ok ? "Save imported." : "The import failed.";
+    }
     refresh_state(state);
 }

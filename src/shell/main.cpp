@@ -49,8 +49,16 @@ std::string absolute_folder(const std::string& utf8) {
     return ec ? utf8 : platform::path_to_utf8(whole);
 }
 
+// Every folder is placed from the launcher's own path: without it nothing may be touched.
+bool resolve_own_paths() {
+    if (resolve_paths()) return true;
+    std::printf("The launcher cannot tell where it is installed: nothing was done.\n");
+    std::fflush(stdout);
+    return false;
+}
+
 int run_window(const WindowOptions& options) {
-    resolve_paths();
+    if (!resolve_own_paths()) return 1;
     // One click on the close button must be one close request: by default SDL follows the
     // last window's close request with a quit event, which would pass the install's warning.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -76,6 +84,7 @@ int run_window(const WindowOptions& options) {
     state->launcher_ini.load(paths().launcher_ini);
     load_font(state->font);
     load_images(*state, work_dir);
+    settle_player_data();
     refresh_state(*state);
 
     apply_test_exit(*state);
@@ -147,7 +156,7 @@ int main_function(int argc, char** argv) {
     CommandLine cl = parse_command_line(args);
     switch (cl.mode) {
         case RunMode::Bootstrap:
-            resolve_paths();
+            if (!resolve_own_paths()) return 1;
             return run_bootstrap();
         case RunMode::Shortcut:
             return run_shortcut(cl.shortcut);

@@ -87,8 +87,11 @@ void resolve_paths_from(const std::filesystem::path& launcher_exe) {
     g_paths = make_path_set(launcher_exe);
 }
 
-void resolve_paths() {
-    resolve_paths_from(platform::own_executable_path());
+bool resolve_paths() {
+    std::filesystem::path own = platform::own_executable_path();
+    if (own.empty()) return false;
+    resolve_paths_from(own);
+    return true;
 }
 
 const PathSet& paths() {

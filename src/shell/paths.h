@@ -46,7 +46,8 @@ requires std::same_as<P, std::filesystem::path> P parent_path(const P& path) {
 }
 
 // Fills the process-wide PathSet from the running program's own path.
-void resolve_paths();
+// False when the system cannot say where the launcher is: nothing is resolved then.
+bool resolve_paths();
 // Fills it from a given launcher path (tests, and resolve_paths itself).
 void resolve_paths_from(const std::filesystem::path& launcher_exe);
 // Computes a PathSet without touching the process-wide one.

@@ -655,7 +655,8 @@ void Acceptance::saves() {
         std::vector<fs::path> found;
         for (const fs::path& b : list_backups(paths().saves_dir)) {
             std::string name = utf8(b.filename());
-            if (name.size() > kind.size() && name.ends_with("_" + kind)) found.push_back(b);
+            // The kind may be followed by the backup's number within its second.
+            if (name.find("_" + kind) != std::string::npos) found.push_back(b);
         }
         return found;
     };

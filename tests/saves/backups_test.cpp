@@ -51,9 +51,11 @@ TEST_F(Backups, NamesCarryTheStampAndTheKind) {
         std::string folder;
     } rows[] = {
         {"", kStamp},
-        {"before_restore", std::string(kStamp) + "_before_restore"},
-        {"before_import", std::string(kStamp) + "_before_import"},
-        {"before_pimlet_import", std::string(kStamp) + "_before_pimlet_import"},
+        // Within one second each backup gets the next number, whatever its kind, so that the
+        // newest always sorts first.
+        {"before_restore", std::string(kStamp) + "_before_restore_2"},
+        {"before_import", std::string(kStamp) + "_before_import_3"},
+        {"before_pimlet_import", std::string(kStamp) + "_before_pimlet_import_4"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.kind);
@@ -99,9 +101,17 @@ TEST_F(Backups, NothingToBackUpOrNowhereToPutIt) {
     EXPECT_FALSE(fs::exists(p().saves_dir));
 
     make_userdata();
-    write_file(saves(kStamp), "a file where the backup folder would go");
+    write_file(p().saves_dir, "a file where the backups folder would go");
     EXPECT_FALSE(make_backup(""));
-    EXPECT_EQ(read_text(saves(kStamp)), "a file where the backup folder would go");
+    EXPECT_EQ(read_text(p().saves_dir), "a file where the backups folder would go");
+}
+
+TEST_F(Backups, ANameTakenByAFileGetsTheNextNumber) {
+    make_userdata();
+    write_file(saves(kStamp), "in the way");
+    ASSERT_TRUE(make_backup(""));
+    EXPECT_EQ(read_text(saves(kStamp)), "in the way");
+    EXPECT_EQ(tree(saves(std::string(kStamp) + "_2")), tree(userdata()));
 }
 
 TEST_F(Backups, CopyFolderContentsOfAMissingFolderFails) {
@@ -319,14 +329,15 @@ TEST_F(Backups, RestoreWithoutUserdataMakesNoBackup) {
 TEST_F(Backups, RestoreFailuresLeaveUserdataAlone) {
     make_userdata();
     auto previous = tree(userdata());
-    write_file(saves("backup_20251224_080000/save/Map.sav"), "map");
+    write_file(tmp / "elsewhere/backup_20251224_080000/save/Map.sav", "map");
 
-    // The backup before the restore cannot be made: its folder name is taken by a file.
-    write_file(saves(std::string(kStamp) + "_before_restore"), "in the way");
-    restore_backup(*state, saves("backup_20251224_080000"));
+    // The backup before the restore cannot be made: a file holds the backups folder's name.
+    write_file(p().saves_dir, "in the way");
+    restore_backup(*state, tmp / "elsewhere/backup_20251224_080000");
     EXPECT_EQ(state->status_text, kRestoreFailed);
     EXPECT_FALSE(state->status_ok);
     EXPECT_EQ(tree(userdata()), previous);
+    fs::remove(p().saves_dir);
 
     // The backup has gone since the list was read.
     state->status_ok = true;

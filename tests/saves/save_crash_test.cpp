@@ -1,5 +1,6 @@
-// Kills a process that is importing avatars at random moments and checks that every save file
-// is then whole: byte for byte one of the versions an import can leave, never a mix.
+// Kills a process that is importing avatars at random moments and checks that the save is then
+// whole: after the launcher settles what the kill left, the four files are together the save
+// before or after one import, byte for byte, never a mix.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include "platform/text.h"
 #include "save_fixtures.h"
 #include "saves/save_editor.h"
+#include "saves/save_writes.h"
 
 namespace {
 
@@ -21,22 +23,15 @@ fs::path child_program() {
     return platform::own_executable_path().parent_path() / PIMLET_WRITER_CHILD_NAME;
 }
 
-// What one file may hold after any kill; "absent" is a version too.
-struct Versions {
-    std::vector<std::optional<Bytes>> allowed;
-    size_t seen_mask = 0;
-    bool check(const fs::path& path) {
-        std::optional<Bytes> now;
-        if (fs::exists(path)) now = fixtures::read_file(path);
-        for (size_t i = 0; i < allowed.size(); ++i) {
-            if (allowed[i] == now) {
-                seen_mask |= size_t{1} << i;
-                return true;
-            }
-        }
-        return false;
+// Which of the versions a file holds; -1 for none of them. "Absent" is a version too.
+int version_of(const fs::path& path, const std::vector<std::optional<Bytes>>& versions) {
+    std::optional<Bytes> now;
+    if (fs::exists(path)) now = fixtures::read_file(path);
+    for (size_t i = 0; i < versions.size(); ++i) {
+        if (versions[i] == now) return static_cast<int>(i);
     }
-};
+    return -1;
+}
 
 TEST(SaveCrash, EveryFileIsOldOrNewAfterAKill) {
     fixtures::TempDir dir;
@@ -71,10 +66,15 @@ TEST(SaveCrash, EveryFileIsOldOrNewAfterAKill) {
     ASSERT_EQ(after_ba.player_sav, after_a.player_sav);
     ASSERT_EQ(after_a.face_paint_number, 0);
 
-    Versions pimlet{{pimlet0, after_a.pimlet_sav, after_b.pimlet_sav}};
-    Versions player{{player0, after_a.player_sav, after_b.player_sav}};
-    Versions canvas{{std::nullopt, *a.canvas}};
-    Versions texture{{std::nullopt, a.texture}};
+    // The save before any import (0), after A (1), after B (2).
+    const std::vector<std::optional<Bytes>> pimlet = {pimlet0, after_a.pimlet_sav,
+                                                      after_b.pimlet_sav};
+    const std::vector<std::optional<Bytes>> player = {player0, after_a.player_sav,
+                                                      after_b.player_sav};
+    const std::vector<std::optional<Bytes>> canvas = {std::nullopt, *a.canvas};
+    const std::vector<std::optional<Bytes>> texture = {std::nullopt, a.texture};
+    const fs::path canvas_file = save / "Ugc" / "UgcFacePaint000.canvas.zs";
+    const fs::path texture_file = save / "Ugc" / "UgcFacePaint000.ugctex.zs";
 
     // The child runs to the end once, so a broken child cannot pass as a string of early kills.
     const std::vector<std::string> args = {platform::path_to_utf8(save), "0",
@@ -86,7 +86,7 @@ TEST(SaveCrash, EveryFileIsOldOrNewAfterAKill) {
         KillableChild child(child_program(), full);
         ASSERT_TRUE(child.started()) << child_program();
         EXPECT_EQ(child.wait(60000), 0);
-        EXPECT_TRUE(pimlet.check(save / "Pimlet.sav") && pimlet.seen_mask == 4);
+        EXPECT_EQ(version_of(save / "Pimlet.sav", pimlet), 2);
     }
 
     const unsigned seed = std::random_device{}();
@@ -95,8 +95,10 @@ TEST(SaveCrash, EveryFileIsOldOrNewAfterAKill) {
     std::uniform_int_distribution<int> delay_us(0, 40000);
     auto forever = args;
     forever.push_back("1000000");
-    const int kills = 40;
-    int mid_write = 0;
+    const int kills = 60;
+    int left_temporaries = 0;
+    int left_records = 0;
+    size_t seen = 0;
     for (int i = 0; i < kills; ++i) {
         SCOPED_TRACE("kill " + std::to_string(i));
         KillableChild child(child_program(), forever);
@@ -107,20 +109,29 @@ TEST(SaveCrash, EveryFileIsOldOrNewAfterAKill) {
         // The random moment of the kill is the point of the test, not a wait for anything.
         std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
         child.kill();
-        EXPECT_TRUE(pimlet.check(save / "Pimlet.sav"));
-        EXPECT_TRUE(player.check(save / "Player.sav"));
-        EXPECT_TRUE(canvas.check(save / "Ugc" / "UgcFacePaint000.canvas.zs"));
-        EXPECT_TRUE(texture.check(save / "Ugc" / "UgcFacePaint000.ugctex.zs"));
-        // Temporary files show where a kill caught a file between its write and its rename.
+
+        if (fs::exists(save / kSaveCommitRecord)) ++left_records;
         for (const auto& e : fs::recursive_directory_iterator(save)) {
-            if (e.path().extension() == ".tmp") {
-                ++mid_write;
-                fs::remove(e.path());
-            }
+            if (e.path().extension() == ".tmp") ++left_temporaries;
         }
+        ASSERT_TRUE(settle_save_writes(save));
+        int pim = version_of(save / "Pimlet.sav", pimlet);
+        EXPECT_NE(pim, -1);
+        EXPECT_EQ(version_of(save / "Player.sav", player), pim) << "Player.sav mixed with Pimlet.sav";
+        // After A the face paint files are A's; B keeps them in Ugc (they are not removed).
+        if (pim == 1) {
+            EXPECT_EQ(version_of(canvas_file, canvas), 1);
+            EXPECT_EQ(version_of(texture_file, texture), 1);
+        }
+        if (pim >= 0) seen |= size_t{1} << pim;
+        for (const auto& e : fs::recursive_directory_iterator(save)) {
+            EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+        }
+        EXPECT_FALSE(fs::exists(save / kSaveCommitRecord));
     }
-    std::printf("%d kills, %d of them with a temporary file left; Pimlet.sav versions seen %zx\n",
-                kills, mid_write, pimlet.seen_mask);
+    std::printf("%d kills: %d temporary files and %d commit records left, all settled; versions "
+                "seen %zx\n",
+                kills, left_temporaries, left_records, seen);
 }
 
 }  // namespace

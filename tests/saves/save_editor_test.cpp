@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "platform/fs.h"
+#include "platform/tree.h"
 #include "save_fixtures.h"
 #include "saves/pimlet_file.h"
 
@@ -426,7 +427,7 @@ TEST(PimletWriteMessage, Texts) {
                   std::string(text) + " Your save is unchanged (and backed up).");
     }
     EXPECT_EQ(pimlet_write_message(PimletWrite::Ok), "");
-    EXPECT_EQ(pimlet_write_failure_status(PimletWrite::SaveLeftChanged).find("unchanged"),
+    EXPECT_EQ(pimlet_write_failure_status(PimletWrite::SaveUnfinished).find("unchanged"),
               std::string::npos);
 }
 
@@ -525,7 +526,7 @@ TEST(WritePimletIntoSave, FailuresLeaveEveryFileAsItWas) {
         const char* what;
         uint32_t slot;
         std::function<void(SaveFolder&)> arrange;
-        std::set<int> failing_calls;  // replace calls (1-based) that fail
+        std::set<int> failing_calls;  // writes of new files (1-based) that fail
         PimletWrite result;
     };
     auto old_paint = [](SaveFolder& f) {
@@ -582,26 +583,49 @@ TEST(WritePimletIntoSave, FailuresLeaveEveryFileAsItWas) {
         fs::path path = f.avatar("A.vkp", a.file());
         auto before = fixtures::snapshot(f.save);
         int calls = 0;
-        FileReplacer replace = [&](const fs::path& p, std::span<const uint8_t> bytes) {
-            return !row.failing_calls.count(++calls) && platform::replace_file_atomically(p, bytes);
+        FileWriter writer = [&](const fs::path& p, std::span<const uint8_t> bytes) {
+            return !row.failing_calls.count(++calls) && platform::write_new_file(p, bytes);
         };
-        EXPECT_EQ(write_pimlet_into_save(f.save, row.slot, a.layout(), path, replace), row.result);
+        EXPECT_EQ(write_pimlet_into_save(f.save, row.slot, a.layout(), path, writer), row.result);
+        // No temporary file either: every new file is written aside and removed on failure.
         EXPECT_EQ(fixtures::snapshot(f.save), before);
     }
 }
 
-TEST(WritePimletIntoSave, SaysSoWhenThePreviousSaveCannotBePutBack) {
-    SaveFolder f;
-    Avatar a = fixtures::sample_avatar(3, false);
-    fs::path path = f.avatar("A.vkp", a.file());
-    int calls = 0;
-    // Pimlet.sav is written, Player.sav fails, and so does putting Pimlet.sav back.
-    FileReplacer replace = [&](const fs::path& p, std::span<const uint8_t> bytes) {
-        return ++calls == 1 && platform::replace_file_atomically(p, bytes);
+TEST(WritePimletIntoSave, SizeLimitsAreRefusedNotSkipped) {
+    const Avatar plain = fixtures::sample_avatar(3, false);
+    struct Row {
+        const char* what;
+        const char* file;  // relative to the save folder's parent
+        uint64_t size;
+        PimletWrite result;
     };
-    EXPECT_EQ(write_pimlet_into_save(f.save, 1, a.layout(), path, replace),
-              PimletWrite::SaveLeftChanged);
-    EXPECT_NE(fixtures::read_file(f.save / "Pimlet.sav"), f.fixture.pimlet.build());
+    const Row rows[] = {
+        {"face paint side file", "A.vkp.canvas.zs", (uint64_t{64} << 20) + 1,
+         PimletWrite::FacePaintTooLarge},
+        {"Pimlet.sav", "save/Pimlet.sav", (uint64_t{256} << 20) + 1, PimletWrite::SaveTooLarge},
+        {"Player.sav", "save/Player.sav", (uint64_t{256} << 20) + 1, PimletWrite::SaveTooLarge},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        SaveFolder f;
+        fs::path path = f.avatar("A.vkp", plain.file());
+        fixtures::write_file(f.save.parent_path() / "A.vkp.ugctex.zs", {5});
+        fixtures::write_file(f.save.parent_path() / "A.vkp.canvas.zs", {6});
+        // A sparse file: the size is what counts, not the bytes.
+        fs::resize_file(f.save.parent_path() / row.file, row.size);
+        auto names = [&] {
+            std::set<std::string> out;
+            for (const auto& e : fs::recursive_directory_iterator(f.save))
+                out.insert(e.path().filename().string());
+            return out;
+        };
+        auto before = names();
+        EXPECT_EQ(check_pimlet_write_sizes(f.save, plain.layout(), path), row.result);
+        EXPECT_EQ(write_pimlet_into_save(f.save, 1, plain.layout(), path), row.result);
+        EXPECT_EQ(names(), before);
+        EXPECT_EQ(fs::file_size(f.save.parent_path() / row.file), row.size);
+    }
 }
 
 }  // namespace

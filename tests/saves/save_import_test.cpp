@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/launch.h"
+#include "platform/tree.h"
 #include "saves/backups.h"
 #include "saves/save_tree.h"
 #include "support/running_game.h"
@@ -137,17 +138,25 @@ TEST_F(SaveImport, ReplacesTheSaveAndBacksUpTheOldOne) {
 TEST_F(SaveImport, WithoutASaveFolderCreatesItAndMakesNoBackup) {
     make_save(tmp / "chosen", "new");
     import_save(*state, tmp / "chosen");
-    EXPECT_EQ(state->status_text, kImported);
+    // Nothing was there before, so no backup holds it and the line does not say so.
+    EXPECT_EQ(state->status_text, "Save imported.");
     EXPECT_TRUE(state->status_ok);
     EXPECT_EQ(read_text(userdata("save/Pimlet.sav")), "pimlet new");
     EXPECT_FALSE(fs::exists(p().saves_dir));
+}
 
-    // userdata without a save folder: still no backup.
-    fs::remove_all(userdata("save"));
-    write_file(userdata("settings.dat"), "s");
+TEST_F(SaveImport, WhateverUserdataHoldsIsBackedUpFirst) {
+    make_save(tmp / "chosen", "new");
+    // Only the game's journal, no save folder: the journal is the player's last progress.
+    write_file(userdata("save.journal.1"), "journal");
+    write_file(userdata("save.commit"), "commit");
+    auto previous = tree(userdata());
     import_save(*state, tmp / "chosen");
     EXPECT_EQ(state->status_text, kImported);
-    EXPECT_FALSE(fs::exists(p().saves_dir));
+    EXPECT_TRUE(state->status_ok);
+    EXPECT_EQ(tree(before_import()), previous);
+    EXPECT_FALSE(fs::exists(userdata("save.journal.1")));
+    EXPECT_EQ(read_text(userdata("save/Pimlet.sav")), "pimlet new");
 }
 
 TEST_F(SaveImport, NoSaveThereChangesNothing) {
@@ -189,11 +198,13 @@ TEST_F(SaveImport, ALinkLoopIsSearchedOnlyToTheDepth) {
     EXPECT_EQ(state->status_text, kNoSave);
     EXPECT_EQ(everything(), before);
 
-    // A save is found through the links, but its looping subfolder cannot be copied.
+    // A save is found through the links; the looping link inside it is copied as a link.
     make_save(tmp / "loop", "looped");
     import_save(*state, tmp / "loop" / "again" / "again");
-    EXPECT_EQ(state->status_text, kFailed);
+    EXPECT_EQ(state->status_text, kImported);
     EXPECT_EQ(tree(before_import()), previous);
+    EXPECT_EQ(read_text(userdata("save/Pimlet.sav")), "pimlet looped");
+    EXPECT_EQ(platform::entry_info(userdata("save/again/again")).kind, platform::EntryKind::Link);
     EXPECT_EQ(read_text(userdata("other.dat")), "other");
 }
 
@@ -253,7 +264,7 @@ TEST_F(SaveImport, AFailureHalfWayLeavesThePreviousSaveInTheBackup) {
 TEST_F(SaveImport, AFailedBackupStopsTheImport) {
     make_current_save();
     make_save(tmp / "chosen", "new");
-    write_file(before_import(), "a file where the backup folder would go");
+    write_file(p().saves_dir, "a file where the backups folder would go");
     auto before = everything();
     import_save(*state, tmp / "chosen");
     EXPECT_EQ(state->status_text, kFailed);

@@ -1,0 +1,43 @@
+// Folder trees that hold the player's data: entries seen as they are (a link is a link, never
+// the thing it names), removal that never leaves the tree through a link or junction, and the
+// renames that make a change of several files one step.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+namespace platform {
+
+enum class EntryKind { Missing, File, Folder, Link, Other };
+
+struct EntryInfo {
+    EntryKind kind = EntryKind::Missing;
+    uint64_t size = 0;  // files only
+};
+
+// What the entry itself is, without following a link. On Windows a reparse point (symbolic
+// link or junction, of a file or a folder) is a Link: MinGW's std::filesystem does not report
+// folder links as links. Missing also when the entry cannot be asked about.
+EntryInfo entry_info(const std::filesystem::path& path);
+
+// Removes a file, a link or a folder with everything in it. A link or junction is removed
+// itself; what it points to is never entered. True when nothing of that name is left.
+bool remove_tree(const std::filesystem::path& path);
+
+// Renames a folder or file; fails when `to` exists already (a folder included, empty or not),
+// so two processes can never both take one name.
+bool rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Renames the file `from` over `to` in one step and flushes the change to the disk.
+bool move_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Creates `path` (it must not exist), writes the bytes and flushes them to the disk. On failure
+// the file is removed again.
+bool write_new_file(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+
+// Copies a symbolic link as a link with the same target (POSIX); false where the system has
+// no such copy.
+bool copy_link(const std::filesystem::path& from, const std::filesystem::path& to);
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+// Changes of several save files that a crash cannot split. Every new file is written first under
+// a temporary name beside its target; then a small commit record names them all; then each is
+// renamed over its target; then the record goes. A kill before the record leaves the old files
+// (and temporaries that settle_save_writes removes); a kill after it leaves a record that
+// settle_save_writes carries out to the end.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+// Writes a new file (one that does not exist yet); true on success. Tests make it fail.
+using FileWriter = std::function<bool(const std::filesystem::path&, std::span<const uint8_t>)>;
+
+// The record's name inside the save folder.
+inline constexpr const char* kSaveCommitRecord = "VorrinLauncher.commit";
+
+class SaveWriteSet {
+  public:
+    explicit SaveWriteSet(std::filesystem::path save_folder);
+    SaveWriteSet(std::filesystem::path save_folder, FileWriter writer);
+    ~SaveWriteSet();  // removes what was staged and never committed
+    SaveWriteSet(const SaveWriteSet&) = delete;
+    SaveWriteSet& operator=(const SaveWriteSet&) = delete;
+
+    // Writes the new contents of `target`, a file inside the save folder (in it or in one of
+    // its folders), under a temporary name beside it. False when that failed, or when a folder
+    // or something else than a file holds the target's name.
+    bool stage(const std::filesystem::path& target, std::span<const uint8_t> bytes);
+
+    // Removes what was staged; nothing is committed afterwards.
+    void discard();
+
+    enum class Commit {
+        Done,        // every target holds its new contents
+        NotWritten,  // nothing changed
+        Unfinished,  // the record stands: settle_save_writes finishes the change later
+    };
+    Commit commit();
+
+  private:
+    struct Staged {
+        std::filesystem::path temp;
+        std::filesystem::path target;
+    };
+    std::filesystem::path folder_;
+    FileWriter writer_;
+    std::vector<Staged> staged_;
+    bool committed_ = false;
+};
+
+// Carries out a commit record that a crash left in `save_folder`, then removes the temporary
+// files that launchers no longer running left there and in its Ugc folder. True when no record
+// is left.
+bool settle_save_writes(const std::filesystem::path& save_folder);
+
+// A temporary name beside `target`: "<name>.<process id>.<counter>.tmp".
+std::filesystem::path temporary_name_for(const std::filesystem::path& target);

@@ -102,9 +102,6 @@ void dialog_callback(void* userdata, const char* const* filelist, int) {
 
 namespace {
 
-constexpr std::string_view kGameFolderNotSaved =
-    "Could not write launcher.ini: the game folder is not saved.";
-
 void take_game_folder(LauncherState& state, const std::string& path) {
     // A line break would end the INI line and start another with whatever follows.
     if (path.find_first_of("\r\n") != std::string::npos) {
@@ -114,12 +111,13 @@ void take_game_folder(LauncherState& state, const std::string& path) {
     }
     state.game_folder = platform::utf8_to_path(path);
     bool saved = state.launcher_ini.set("game", path) == IniWrite::Written;
+    // A choice that cannot be saved still holds until the launcher closes: the player chose it
+    // to play now. The home page keeps saying that it is not saved.
+    state.unsaved_game_folder = saved ? std::string() : path;
     refresh_state(state);
     if (!saved) {
-        // refresh_state has read the old folder back from the file; say why the choice is gone.
         state.status_text = kGameFolderNotSaved;
         state.status_ok = false;
-        return;
     }
     if (state.launch_after_folder_choice && build_present() && game_folder_usable(state)) {
         launch_game(state);

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr size_t kPieceBytes = 1023;
-
 bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
@@ -39,8 +37,9 @@ bool IniFile::load(const std::filesystem::path& file) {
     std::vector<std::string> read;
     size_t pos = 0;
     while (pos < bytes.size()) {
+        // A long line stays whole: cut into pieces it would come back as several lines on the
+        // next write, and a long game folder would be read back cut short.
         size_t end = std::min(bytes.find('\n', pos), bytes.size() - 1);
-        end = std::min(end, pos + kPieceBytes - 1);
         std::string piece = bytes.substr(pos, end + 1 - pos);
         pos = end + 1;
         while (!piece.empty() && (piece.back() == '\r' || piece.back() == '\n'))

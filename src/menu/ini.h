@@ -3,7 +3,7 @@
 // that holds a key wins, wherever it stands. A write rewrites the whole file with CR LF line
 // ends and changes only the one line of the key.
 //
-// Limits: a line is read in pieces of at most 1023 bytes, and each piece is a line of its own.
+// Lines of any length are kept whole.
 #pragma once
 
 #include <filesystem>

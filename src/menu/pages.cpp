@@ -92,7 +92,7 @@ void add(LauncherState& s, std::string label, std::string value = {}, bool adjus
 std::string game_row_value(const LauncherState& s) {
     if (!build_present()) return "Not installed";
     if (!game_folder_usable(s)) {
-        return s.launcher_ini.get("game", "").empty() ? "Choose..." : "Wrong folder";
+        return game_folder_setting(s).empty() ? "Choose..." : "Wrong folder";
     }
     return game_version_text(locate_game_main(s));
 }

@@ -92,7 +92,7 @@ StatusBlockContent home_page(const LauncherState& s) {
             text += " Last session: " + std::to_string(s.last_session_minutes) + " min.";
         c = make(text, kStatusGood, StatusIcon::CheckMark, "");
     } else if (built) {
-        c = make(s.launcher_ini.get("game", "").empty()
+        c = make(game_folder_setting(s).empty()
                      ? "Choose the game folder."
                      : "That folder is not Vorrin (exefs\\ and romfs\\).",
                  kStatusProblem, StatusIcon::Cross, "");
@@ -115,6 +115,8 @@ StatusBlockContent home_page(const LauncherState& s) {
         c.subline =
             "It builds the game on this PC from your own game files and keys: about 40 minutes, "
             "once.";
+    } else if (!s.unsaved_game_folder.empty() && s.focused_row != 1) {
+        c.subline = kGameFolderNotSaved;
     } else if (s.focused_row == 1) {
         c.subline = platform::path_to_utf8(s.game_folder);
     } else if (usable) {

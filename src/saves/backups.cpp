@@ -325,7 +325,7 @@ void restore_backup(LauncherState& state, const fs::path& backup) {
 void refresh_state(LauncherState& state) {
     const PathSet& p = paths();
 
-    std::string game = state.launcher_ini.get("game", "");
+    std::string game = game_folder_setting(state);
     state.game_folder =
         game.empty() ? join_path(p.build_dir, "dump") : platform::utf8_to_path(game);
 

@@ -41,6 +41,9 @@ struct LauncherState {
     SDL_Texture* shade_layer = nullptr;  // the frame's shade quads, drawn once per output size
     IniFile graphics_ini;
     IniFile launcher_ini;
+    // The game folder chosen while launcher.ini could not be written: used until the launcher
+    // closes (UTF-8, as the setting would hold it).
+    std::string unsaved_game_folder;
     std::filesystem::path game_folder;
     std::filesystem::path game_log_path;
     std::vector<std::filesystem::path> backups;
@@ -104,3 +107,12 @@ struct LauncherState {
     double step_total = 0;
     uint64_t step_start_ticks = 0;
 };
+
+// The game folder setting in force: the unsaved choice, else launcher.ini's "game".
+inline std::string game_folder_setting(const LauncherState& s) {
+    return s.unsaved_game_folder.empty() ? s.launcher_ini.get("game", "") : s.unsaved_game_folder;
+}
+
+// The line that keeps an unsaved game folder choice visible.
+inline constexpr const char* kGameFolderNotSaved =
+    "Could not write launcher.ini: the game folder is not saved.";

@@ -82,7 +82,7 @@ TEST_F(IniFileOnDisk, MissingFileKeepsOldLinesAndTheFirstSetCreatesFolderAndFile
     EXPECT_EQ(TestTree::read(file), "game = D:\\Dump\r\n");
 }
 
-TEST_F(IniFileOnDisk, LoadCutsLinesIntoPiecesAndSurvivesOddBytes) {
+TEST_F(IniFileOnDisk, LoadKeepsLongLinesWholeAndSurvivesOddBytes) {
     struct Row {
         const char* name;
         std::string bytes;
@@ -93,11 +93,8 @@ TEST_F(IniFileOnDisk, LoadCutsLinesIntoPiecesAndSurvivesOddBytes) {
     const Row rows[] = {
         {"CR LF and LF", "a=1\r\nb=2\n\nc=3\r\r\n", {3, 3, 0, 3}},
         {"no line end at the end", "a=1\nb=2", {3, 3}},
-        {"5000-byte line",
-         long_line + "\nwindow = fullscreen\n",
-         {1023, 1023, 1023, 1023, 908, 19}},
-        // The line end after a full piece arrives as an empty piece of its own.
-        {"1023 bytes then LF", exact + "\nz=1\n", {1023, 0, 3}},
+        {"5000-byte line", long_line + "\nwindow = fullscreen\n", {5000, 19}},
+        {"1023 bytes then LF", exact + "\nz=1\n", {1023, 3}},
         {"NUL bytes", std::string("a=\0\0b\nwindow = fullscreen\n", 26), {5, 19}},
         {"empty file", "", {}},
     };
@@ -114,6 +111,19 @@ TEST_F(IniFileOnDisk, LoadCutsLinesIntoPiecesAndSurvivesOddBytes) {
             EXPECT_EQ(ini.get("window", "windowed"), "fullscreen");
         }
     }
+}
+
+TEST_F(IniFileOnDisk, ALongValueComesBackWholeAndKeepsItsNeighbours) {
+    const std::string folder = "D:\\" + std::string(1500, 'd');
+    TestTree::write(file, "; mine\n" + std::string(3000, 'n') + "\n");
+    IniFile ini;
+    ini.load(file);
+    ASSERT_EQ(ini.set("game", folder), IniWrite::Written);
+    IniFile again;
+    ASSERT_TRUE(again.load(file));
+    EXPECT_EQ(again.get("game", ""), folder);
+    EXPECT_EQ(TestTree::read(file),
+              "; mine\r\n" + std::string(3000, 'n') + "\r\ngame = " + folder + "\r\n");
 }
 
 TEST_F(IniFileOnDisk, LfFileIsRewrittenWithCrLfThroughout) {

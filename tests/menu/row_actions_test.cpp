@@ -5,7 +5,9 @@
 
 #include "chooser_recorder.h"
 #include "install/child_process.h"
+#include "install/install_state.h"
 #include "menu/controllers.h"
+#include "menu/status_block.h"
 #include "platform/fs.h"
 #include "saves/backups.h"
 #include "shell/input.h"
@@ -159,12 +161,27 @@ TEST_F(RowActions, GameFolderAnswerIsStoredAndRefreshed) {
     EXPECT_EQ(state->game_folder, folder);
 }
 
-TEST_F(RowActions, GameFolderThatCannotBeSavedIsReported) {
+TEST_F(RowActions, GameFolderThatCannotBeSavedIsReportedAndStillUsed) {
     fs::create_directories(paths().launcher_ini);  // a folder where the file should be
+    // A built game, so that the home page shows the game folder's state, not the install.
+    TestTree::write(paths().native_exe, "exe");
+    TestTree::write(join_path(paths().work_dir, "vorrin_game.dll"), "dll");
+    const fs::path chosen = tree.root / "elsewhere";
+    TestTree::write(chosen / "exefs" / "main.elf", "ELF");
+    fs::create_directories(chosen / "romfs");
     state->folder_dialog_kind = kChooseGameFolder;
-    answer(platform::path_to_utf8(tree.root / "elsewhere").c_str());
+    show(kHomePage);
+    answer(platform::path_to_utf8(chosen).c_str());
     EXPECT_EQ(state->status_text, "Could not write launcher.ini: the game folder is not saved.");
     EXPECT_FALSE(state->status_ok);
+    // The choice holds until the launcher closes, through every refresh, and the home page keeps
+    // saying that it is not saved.
+    refresh_state(*state);
+    EXPECT_EQ(state->game_folder, chosen);
+    EXPECT_TRUE(game_folder_usable(*state));
+    state->focused_row = 0;
+    EXPECT_EQ(status_block_content(*state, 0).subline,
+              "Could not write launcher.ini: the game folder is not saved.");
 }
 
 TEST_F(RowActions, AGameFolderWithALineBreakIsRefused) {

@@ -4,11 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/env.h"
 #include "platform/files.h"
+#include "platform/process.h"
+#include "platform/tree.h"
+#include "support/held_file.h"
 #include "saves/save_tree.h"
 
 namespace {
@@ -119,6 +126,120 @@ TEST_F(Backups, CopyFolderContentsOfAMissingFolderFails) {
     make_userdata();
     EXPECT_TRUE(copy_folder_contents(userdata(), tmp / "new/parents/to"));
     EXPECT_EQ(tree(tmp / "new/parents/to"), tree(userdata()));
+}
+
+TEST_F(Backups, EveryNameTheLauncherMakesSortsNewestFirst) {
+    // In the order they were made: the list must give them back in reverse.
+    const char* made[] = {
+        "backup_20260105_213006_before_import_12",
+        "backup_20260105_213007",
+        "backup_20260105_213007_before_import_2",
+        "backup_20260105_213007_3",
+        "backup_20260105_213007_before_pimlet_import_4",
+        "backup_20260105_213007_9",
+        "backup_20260105_213007_before_restore_10",
+        "backup_20260105_213008",
+    };
+    make_userdata();
+    for (const char* name : made)
+        fs::create_directories(saves(name));
+    std::vector<std::string> expected(std::rbegin(made), std::rend(made));
+    refresh_state(*state);
+    EXPECT_EQ(backup_names(), expected);
+
+    // Each new one of the same second takes the next number, whatever its kind.
+    ASSERT_TRUE(make_backup("before_import"));
+    refresh_state(*state);
+    EXPECT_EQ(backup_names()[1], "backup_20260105_213007_before_import_11");
+}
+
+TEST_F(Backups, ACopyThatFailsLeavesNoBackupBehind) {
+    make_userdata();
+    // One file the copy cannot take: on Windows held open without sharing (the shell has been
+    // seen to skip such a file and answer success); on POSIX one whose copy's path is too long.
+    std::optional<test_support::HeldFile> held;
+#ifdef _WIN32
+    held.emplace(userdata("save/Player.sav"));
+    ASSERT_TRUE(held->held());
+#else
+    // The file's own path just fits in PATH_MAX; its copy's, in the longer working folder,
+    // does not.
+    fs::path deep = userdata("deep");
+    while (deep.native().size() + 201 < 4080)
+        deep /= std::string(200, 'd');
+    std::error_code ec;
+    fs::create_directories(deep, ec);
+    if (ec) GTEST_SKIP() << "cannot make a deep folder here: " << ec.message();
+    write_file(deep / std::string(4094 - deep.native().size() - 1, 'f'), "x");
+#endif
+    EXPECT_FALSE(make_backup(""));
+    refresh_state(*state);
+    EXPECT_TRUE(state->backups.empty());
+    // Nothing half made is left either, listed or not.
+    std::error_code ec2;
+    EXPECT_TRUE(!fs::exists(p().saves_dir) || fs::is_empty(p().saves_dir, ec2));
+
+    // A restore that needs that backup first changes nothing.
+    write_file(saves("backup_20251224_080000/save/Map.sav"), "old map");
+    restore_backup(*state, saves("backup_20251224_080000"));
+    EXPECT_EQ(state->status_text, kRestoreFailed);
+    EXPECT_EQ(read_text(userdata("save/Map.sav")), "map");
+}
+
+TEST_F(Backups, WorkLeftByACrashIsRemovedAtTheNextStart) {
+    make_userdata();
+    write_file(saves(".partial_2147483632_0/save/Map.sav"), "half");
+    write_file(saves(".partial_" + std::to_string(platform::current_process_id()) + "_3/x"), "half");
+    write_file(saves("backup_20251224_080000/save/Map.sav"), "kept");
+    settle_player_data();
+    EXPECT_EQ(tree(p().saves_dir), (std::map<std::string, std::string>{
+                                       {"backup_20251224_080000", "<folder>"},
+                                       {"backup_20251224_080000/save", "<folder>"},
+                                       {"backup_20251224_080000/save/Map.sav", "kept"},
+                                   }));
+}
+
+TEST_F(Backups, LinksAreCopiedAsLinksAndNeverFollowedWhenRemoving) {
+    make_userdata();
+    const fs::path outside = tmp / "outside";
+    write_file(outside / "precious.txt", "not the save's");
+    std::error_code ec;
+    fs::create_directory_symlink(outside, userdata("save/linked"), ec);
+    if (ec) GTEST_SKIP() << "no folder links here: " << ec.message();
+    fs::create_directory_symlink(outside, userdata("save.journal.link"), ec);
+#ifndef _WIN32
+    // A link that names nothing must not make every backup fail.
+    fs::create_symlink(tmp / "nothing", userdata("dangling"));
+#endif
+    ASSERT_TRUE(make_backup(""));
+#ifndef _WIN32
+    EXPECT_TRUE(fs::is_symlink(saves(kStamp) / "save/linked"));
+    EXPECT_TRUE(fs::is_symlink(saves(kStamp) / "dangling"));
+#endif
+    clear_save_journal();
+    EXPECT_EQ(platform::entry_info(userdata("save.journal.link")).kind,
+              platform::EntryKind::Missing);
+    EXPECT_TRUE(platform::remove_tree(userdata("save")));
+    EXPECT_FALSE(fs::exists(userdata("save")));
+    EXPECT_EQ(read_text(outside / "precious.txt"), "not the save's");
+}
+
+TEST_F(Backups, RestoreWhereTheRecycleBinRefusesRemovesTheCurrentSaveForGood) {
+    make_userdata();
+    write_file(userdata("save.journal.1"), "current journal");
+    auto previous = tree(userdata());
+    write_file(saves("backup_20251224_080000/save/Map.sav"), "old map");
+    auto restored = tree(saves("backup_20251224_080000"));
+    // No trash can be made: its parent is a file.
+    std::optional<std::string> data_home = platform::get_env("XDG_DATA_HOME");
+    write_file(tmp / "not a folder", "x");
+    platform::set_env("XDG_DATA_HOME", platform::path_to_utf8(tmp / "not a folder"));
+    restore_backup(*state, saves("backup_20251224_080000"));
+    if (data_home) platform::set_env("XDG_DATA_HOME", *data_home);
+    EXPECT_EQ(state->status_text, kRestored);
+    // The current journal is not left for the game to replay over the restored save.
+    EXPECT_EQ(tree(userdata()), restored);
+    EXPECT_EQ(tree(saves(std::string(kStamp) + "_before_restore")), previous);
 }
 
 // [SECTION] What refresh_state reads

@@ -3,6 +3,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/long_path_win32.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -10,7 +11,7 @@ namespace platform {
 
 std::optional<FileInfo> file_info(const std::filesystem::path& path) {
     // GetFileAttributesExW describes a link itself; the file it names is what counts here.
-    HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+    HANDLE h = CreateFileW(win32_path(path).c_str(), FILE_READ_ATTRIBUTES,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return std::nullopt;
@@ -53,7 +54,7 @@ bool copy_file_replacing(const std::filesystem::path& from, const std::filesyste
         if (message) *message = "the source and the target are the same file";
         return false;
     }
-    if (CopyFileW(from.c_str(), to.c_str(), FALSE)) return true;
+    if (CopyFileW(win32_path(from).c_str(), win32_path(to).c_str(), FALSE)) return true;
     if (message) *message = error_text(GetLastError());
     return false;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/long_path_win32.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 
@@ -61,7 +62,7 @@ ReadFileResult read_file(const std::filesystem::path& path, size_t max_bytes,
                          std::vector<uint8_t>& out) {
     out.clear();
     // Without FILE_FLAG_BACKUP_SEMANTICS a folder does not open, so only files get this far.
-    Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    Handle file(CreateFileW(win32_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK) {
         return ReadFileResult::Unreadable;
@@ -94,7 +95,7 @@ bool replace_file_atomically(const std::filesystem::path& path, std::span<const 
         temp = path.native() + L"." + std::to_wstring(GetCurrentProcessId()) + L"." +
                std::to_wstring(counter.fetch_add(1)) + L".tmp";
         // CREATE_NEW: never write into a file that someone else's temporary name already holds.
-        HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        HANDLE h = CreateFileW(win32_path(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
         file.reset(h);
@@ -113,16 +114,16 @@ bool replace_file_atomically(const std::filesystem::path& path, std::span<const 
     // REPLACE_EXISTING swaps the file in one step; WRITE_THROUGH returns only once the move is
     // on the disk, so a power loss right after cannot bring the old file back.
     if (ok) {
-        ok = MoveFileExW(temp.c_str(), path.c_str(),
+        ok = MoveFileExW(win32_path(temp).c_str(), win32_path(path).c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     }
-    if (!ok) DeleteFileW(temp.c_str());
+    if (!ok) DeleteFileW(win32_path(temp).c_str());
     return ok;
 }
 
 std::FILE* open_file(const std::filesystem::path& path, const char* mode) {
     std::wstring wide_mode(mode, mode + std::char_traits<char>::length(mode));
-    return _wfopen(path.c_str(), wide_mode.c_str());
+    return _wfopen(win32_path(path).c_str(), wide_mode.c_str());
 }
 
 }  // namespace platform

@@ -29,6 +29,8 @@ bool shell_file_operation(ShellOperation operation, const std::filesystem::path&
                           const std::filesystem::path& destination) {
     std::wstring from = path_list(source);
     std::wstring to = destination.empty() ? std::wstring() : path_list(destination);
+    // The shell takes no path of MAX_PATH or more (the lists end in two zeros).
+    if (from.size() - 2 >= MAX_PATH || (!to.empty() && to.size() - 2 >= MAX_PATH)) return false;
 
     SHFILEOPSTRUCTW op{};
     op.hwnd = nullptr;

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
+#include <vector>
 
 namespace platform {
 
@@ -20,6 +22,10 @@ struct EntryInfo {
 // link or junction, of a file or a folder) is a Link: MinGW's std::filesystem does not report
 // folder links as links. Missing also when the entry cannot be asked about.
 EntryInfo entry_info(const std::filesystem::path& path);
+
+// The names of the entries directly inside a folder, in the file system's order; nullopt when
+// it cannot be listed. Takes paths of any length on every system.
+std::optional<std::vector<std::filesystem::path>> list_folder(const std::filesystem::path& folder);
 
 // Removes a file, a link or a folder with everything in it. A link or junction is removed
 // itself; what it points to is never entered. True when nothing of that name is left.

@@ -24,6 +24,23 @@ EntryInfo entry_info(const fs::path& path) {
     return {EntryKind::Other, 0};
 }
 
+std::optional<std::vector<fs::path>> list_folder(const fs::path& folder) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return std::nullopt;
+    std::vector<fs::path> names;
+    for (;;) {
+        errno = 0;
+        struct dirent* entry = readdir(dir);
+        if (!entry) break;
+        std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    bool ok = errno == 0;
+    closedir(dir);
+    if (!ok) return std::nullopt;
+    return names;
+}
+
 bool remove_tree(const fs::path& path) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/long_path_win32.h"
 #include "platform/tree.h"
 
 namespace platform {
@@ -12,16 +13,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A reparse point that names another place: a symbolic link or a junction. Other reparse
-// points (cloud placeholders, deduplicated files) hold their own data and count as what they are.
-bool names_another_place(const fs::path& path, DWORD attributes) {
-    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW(path.c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return true;  // unknown: never walk into it
-    FindClose(find);
-    return data.dwReserved0 == IO_REPARSE_TAG_SYMLINK ||
-           data.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT;
+// Any reparse point counts as a link: symbolic links and junctions name another place, and
+// Wine reports a POSIX link as a reparse point with no tag at all. Walking into one could
+// delete what lies outside the tree.
+bool names_another_place(DWORD attributes) {
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 bool gone(DWORD error) {
@@ -34,32 +30,48 @@ EntryInfo entry_info(const fs::path& path) {
     // GetFileAttributesExW describes the entry itself and opens nothing, so a file that another
     // program holds open without sharing is still seen with its size.
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return {};
-    if (names_another_place(path, data.dwFileAttributes)) return {EntryKind::Link, 0};
+    if (!GetFileAttributesExW(win32_path(path).c_str(), GetFileExInfoStandard, &data)) return {};
+    if (names_another_place(data.dwFileAttributes)) return {EntryKind::Link, 0};
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return {EntryKind::Folder, 0};
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) return {EntryKind::Other, 0};
     uint64_t size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     return {EntryKind::File, size};
 }
 
+std::optional<std::vector<fs::path>> list_folder(const fs::path& folder) {
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(win32_path(folder / L"*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::vector<fs::path> names;
+    do {
+        std::wstring name = data.cFileName;
+        if (name != L"." && name != L"..") names.emplace_back(std::move(name));
+    } while (FindNextFileW(find, &data));
+    bool ok = GetLastError() == ERROR_NO_MORE_FILES;
+    FindClose(find);
+    if (!ok) return std::nullopt;
+    return names;
+}
+
 bool remove_tree(const fs::path& path) {
-    DWORD attributes = GetFileAttributesW(path.c_str());
+    DWORD attributes = GetFileAttributesW(win32_path(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return gone(GetLastError());
     if (attributes & FILE_ATTRIBUTE_READONLY) {
-        SetFileAttributesW(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+        SetFileAttributesW(win32_path(path).c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
     }
     bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     // A link to a folder (or a junction) is removed as an empty folder: RemoveDirectoryW takes
-    // the link away and never touches what it names.
-    if (names_another_place(path, attributes)) {
-        return (folder ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str())) ||
+    // the link away and never touches what it names. (Wine cannot remove a POSIX link to a
+    // folder this way; the removal then fails, which is safe.)
+    if (names_another_place(attributes)) {
+        return (folder ? RemoveDirectoryW(win32_path(path).c_str()) : DeleteFileW(win32_path(path).c_str())) ||
                gone(GetLastError());
     }
-    if (!folder) return DeleteFileW(path.c_str()) || gone(GetLastError());
+    if (!folder) return DeleteFileW(win32_path(path).c_str()) || gone(GetLastError());
 
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((path / L"*").c_str(), &data);
+    HANDLE find = FindFirstFileW(win32_path(path / L"*").c_str(), &data);
     if (find != INVALID_HANDLE_VALUE) {
         do {
             std::wstring name = data.cFileName;
@@ -70,22 +82,22 @@ bool remove_tree(const fs::path& path) {
     bool ok = true;
     for (const std::wstring& name : names)
         ok = remove_tree(path / name) && ok;
-    return (RemoveDirectoryW(path.c_str()) || gone(GetLastError())) && ok;
+    return (RemoveDirectoryW(win32_path(path).c_str()) || gone(GetLastError())) && ok;
 }
 
 bool rename_no_replace(const fs::path& from, const fs::path& to) {
     // Without MOVEFILE_REPLACE_EXISTING the move fails when anything holds the name.
-    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+    return MoveFileExW(win32_path(from).c_str(), win32_path(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 bool move_replacing(const fs::path& from, const fs::path& to) {
     // WRITE_THROUGH: returns once the rename is on the disk.
-    return MoveFileExW(from.c_str(), to.c_str(),
+    return MoveFileExW(win32_path(from).c_str(), win32_path(to).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 bool write_new_file(const fs::path& path, std::span<const uint8_t> bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    HANDLE file = CreateFileW(win32_path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     bool ok = true;
@@ -99,7 +111,7 @@ bool write_new_file(const fs::path& path, std::span<const uint8_t> bytes) {
     }
     ok = ok && FlushFileBuffers(file);
     ok = CloseHandle(file) && ok;
-    if (!ok) DeleteFileW(path.c_str());
+    if (!ok) DeleteFileW(win32_path(path).c_str());
     return ok;
 }
 

@@ -166,20 +166,18 @@ constexpr std::string_view kWorkingPrefix = ".partial_";
 // whole contents, links as some entry of the same name (the shell may copy what a link names).
 // Pipes and devices are not copied and not asked for.
 bool holds_everything(const fs::path& source, const fs::path& copy) {
-    std::error_code ec;
-    fs::directory_iterator it(source, ec);
-    if (ec) return false;
-    for (fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec) return false;
-        const fs::path name = it->path().filename();
-        platform::EntryInfo from = platform::entry_info(it->path());
+    std::optional<std::vector<fs::path>> names = platform::list_folder(source);
+    if (!names) return false;
+    for (const fs::path& name : *names) {
+        const fs::path from_path = source / name;
+        platform::EntryInfo from = platform::entry_info(from_path);
         platform::EntryInfo to = platform::entry_info(copy / name);
         switch (from.kind) {
             case platform::EntryKind::File:
                 if (to.kind != platform::EntryKind::File || to.size != from.size) return false;
                 break;
             case platform::EntryKind::Folder:
-                if (to.kind != platform::EntryKind::Folder || !holds_everything(it->path(), copy / name))
+                if (to.kind != platform::EntryKind::Folder || !holds_everything(from_path, copy / name))
                     return false;
                 break;
             case platform::EntryKind::Link:
@@ -191,7 +189,17 @@ bool holds_everything(const fs::path& source, const fs::path& copy) {
                 break;
         }
     }
-    return !ec;
+    return true;
+}
+
+// True when a link or junction lies anywhere in the tree (links are not entered).
+bool holds_a_link(const fs::path& folder) {
+    for (const fs::path& name : platform::list_folder(folder).value_or(std::vector<fs::path>{})) {
+        platform::EntryKind kind = platform::entry_info(folder / name).kind;
+        if (kind == platform::EntryKind::Link) return true;
+        if (kind == platform::EntryKind::Folder && holds_a_link(folder / name)) return true;
+    }
+    return false;
 }
 
 void remove_partial_backups(const fs::path& saves_dir) {
@@ -214,6 +222,33 @@ void remove_partial_backups(const fs::path& saves_dir) {
         platform::remove_tree(folder);
 }
 
+// Copies every entry of `source` into the existing folder `destination`, files replacing what
+// is there, links as links where the system can.
+bool copy_entries(const fs::path& source, const fs::path& destination) {
+    std::optional<std::vector<fs::path>> names = platform::list_folder(source);
+    if (!names) return false;
+    for (const fs::path& name : *names) {
+        const fs::path from = source / name;
+        const fs::path to = destination / name;
+        switch (platform::entry_info(from).kind) {
+            case platform::EntryKind::File:
+                if (!platform::copy_file_replacing(from, to)) return false;
+                break;
+            case platform::EntryKind::Folder:
+                if (!platform::create_directories(to) || !copy_entries(from, to)) return false;
+                break;
+            case platform::EntryKind::Link:
+                if (!platform::copy_link(from, to)) return false;
+                break;
+            case platform::EntryKind::Missing:
+                return false;
+            case platform::EntryKind::Other:
+                break;
+        }
+    }
+    return true;
+}
+
 fs::path save_dir() {
     return join_path(paths().userdata_dir, "save");
 }
@@ -229,14 +264,18 @@ bool copy_folder_contents(const fs::path& source, const fs::path& destination) {
     if (!platform::create_directories(destination)) return false;
     // "All entries" of a missing folder matches nothing, which the shell may report as a
     // success; an empty folder has nothing to copy, which it may report as a failure.
-    std::error_code ec;
-    if (!fs::is_directory(source, ec)) return false;
-    if (fs::is_empty(source, ec) && !ec) return true;
+    std::optional<std::vector<fs::path>> entries = platform::list_folder(source);
+    if (!entries || platform::entry_info(source).kind == platform::EntryKind::File) return false;
+    if (entries->empty()) return true;
     // The shell's word is not enough: it has been seen to answer success for a copy that left
-    // out a file it could not open.
-    return platform::shell_file_operation(platform::ShellOperation::Copy, join_path(source, "*"),
-                                          destination) &&
-           holds_everything(source, destination);
+    // out a file it could not open. Where it refuses (the Windows shell takes no path longer
+    // than MAX_PATH), the launcher's own copy takes over; the check decides either way.
+    if (platform::shell_file_operation(platform::ShellOperation::Copy, join_path(source, "*"),
+                                       destination) &&
+        holds_everything(source, destination)) {
+        return true;
+    }
+    return copy_entries(source, destination) && holds_everything(source, destination);
 }
 
 bool make_backup(std::string_view kind) {
@@ -299,8 +338,12 @@ void restore_backup(LauncherState& state, const fs::path& backup) {
         if (!had_userdata || make_backup("before_restore")) {
             bool cleared = true;
             if (had_userdata) {
-                platform::shell_file_operation(platform::ShellOperation::Delete, p.userdata_dir,
-                                               {});
+                // The shell's delete has been seen to follow a link and empty the folder it
+                // names; a tree with a link goes straight to the removal that never follows one.
+                if (!holds_a_link(p.userdata_dir)) {
+                    platform::shell_file_operation(platform::ShellOperation::Delete,
+                                                   p.userdata_dir, {});
+                }
                 // The current save is in the backup just made and checked: where the Recycle
                 // Bin will not take it, it goes for good rather than stay and mix with the
                 // restored one.

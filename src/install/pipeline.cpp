@@ -16,6 +16,7 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "saves/backups.h"
+#include "saves/installation_lock.h"
 #include "shell/paths.h"
 #include "shell/state.h"
 
@@ -68,6 +69,19 @@ void set_detail(LauncherState& state, std::string_view line) {
     state.install_detail = one_line_text(line.substr(first));
 }
 
+// The pipeline holds the installation from a step's start to the end of the run; false, after
+// the failure step, when another launcher has it.
+bool hold_installation(LauncherState& state) {
+    if (state.install_lock && state.install_lock->held()) return true;
+    state.install_lock.emplace();
+    if (state.install_lock->held()) return true;
+    std::string refusal = state.install_lock->refusal();
+    state.install_lock.reset();
+    fail_install(state, refusal,
+                 platform::path_to_utf8(join_path(paths().build_dir, kInstallationLockName)));
+    return false;
+}
+
 void end_of_runtime_step(LauncherState& state, uint32_t exit_code) {
     if (exit_code == 0 && platform::is_file(find_installer_python())) {
         start_input_search(state);
@@ -84,6 +98,7 @@ void end_of_search(LauncherState& state, uint32_t exit_code) {
         return;
     }
     take_discovery_result(state);
+    if (!unattended(state)) state.install_lock.reset();  // the player chooses next
     if (unattended(state)) {
         // The given folder replaces whatever was found; a found firmware is still passed.
         state.dump_folder = state.auto_install_dump;
@@ -107,6 +122,7 @@ void end_of_install(LauncherState& state, uint32_t exit_code) {
         return;
     }
     state.install_phase = Idle;
+    state.install_lock.reset();
     // The install may have brought the title logo and the background.
     reload_images(state, paths().work_dir);
     refresh_state(state);
@@ -156,6 +172,7 @@ void start_install_pipeline(LauncherState& state) {
     state.install_detail.clear();
     state.close_requested = false;
     set_installer_environment();
+    if (!hold_installation(state)) return;
 
     // The one wait of the window: the import check runs to its end (it takes a moment).
     fs::path python = find_installer_python();
@@ -174,6 +191,7 @@ void start_install_pipeline(LauncherState& state) {
 }
 
 void start_input_search(LauncherState& state) {
+    if (!hold_installation(state)) return;
     state.install_phase = FindingInputs;
     state.discovery_output.clear();
     fs::path python = find_installer_python();
@@ -186,6 +204,7 @@ void start_input_search(LauncherState& state) {
 }
 
 void start_install_run(LauncherState& state) {
+    if (!hold_installation(state)) return;
     fs::path python = find_installer_python();
     state.install_steps.clear();
     state.current_step = -1;
@@ -206,6 +225,7 @@ void start_install_run(LauncherState& state) {
 
 void stop_install_run(LauncherState& state) {
     state.installer_child.stop();
+    state.install_lock.reset();
     state.install_phase = Idle;
     change_page(state, kHomePage);
     // status_ok is left as it was.
@@ -214,6 +234,7 @@ void stop_install_run(LauncherState& state) {
 
 void fail_install(LauncherState& state, const std::string& headline, const std::string& detail) {
     state.install_phase = Failed;
+    state.install_lock.reset();
     state.install_error = one_line_text(headline);
     state.install_hint = one_line_text(detail);
     if (unattended(state)) {

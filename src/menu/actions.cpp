@@ -12,6 +12,7 @@
 #include "platform/fs.h"
 #include "platform/shell.h"
 #include "saves/backups.h"
+#include "saves/installation_lock.h"
 #include "saves/pimlet_import.h"
 #include "shell/paths.h"
 #include "shell/state.h"
@@ -117,9 +118,12 @@ void activate_saves_row(LauncherState& state) {
     const int32_t shown = static_cast<int32_t>(std::min<size_t>(state.backups.size(), 4));
     const int32_t row = state.focused_row;
     if (row == 0) {
+        InstallationLock lock;
         bool save_exists = platform::is_directory(paths().userdata_dir);
-        bool made = save_exists && make_backup("");
-        if (made) {
+        bool made = lock.held() && save_exists && make_backup("");
+        if (!lock.held()) {
+            state.status_text = lock.refusal();
+        } else if (made) {
             state.status_text = "Backup made.";
         } else if (save_exists) {
             state.status_text = "The backup could not be made: the save is as it was.";

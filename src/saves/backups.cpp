@@ -16,6 +16,7 @@
 #include "platform/text.h"
 #include "platform/process.h"
 #include "platform/tree.h"
+#include "saves/installation_lock.h"
 #include "saves/save_writes.h"
 #include "shell/paths.h"
 #include "shell/state.h"
@@ -256,6 +257,10 @@ fs::path save_dir() {
 }  // namespace
 
 void settle_player_data() {
+    // A launcher that holds the installation is in the middle of its own change, which it
+    // finishes itself: settling under it would race its renames.
+    InstallationLock lock(0);
+    if (!lock.held()) return;
     settle_save_writes(save_dir());
     remove_partial_backups(paths().saves_dir);
 }
@@ -280,6 +285,8 @@ bool copy_folder_contents(const fs::path& source, const fs::path& destination) {
 
 bool make_backup(std::string_view kind) {
     const PathSet& p = paths();
+    InstallationLock lock;
+    if (!lock.held()) return false;
     settle_player_data();
     if (!platform::is_directory(p.userdata_dir)) return false;
     std::string name =
@@ -315,6 +322,8 @@ bool make_backup(std::string_view kind) {
 }
 
 void clear_save_journal() {
+    InstallationLock lock;
+    if (!lock.held()) return;
     std::vector<fs::path> doomed;
     std::error_code ec;
     fs::directory_iterator it(paths().userdata_dir, ec);
@@ -329,6 +338,13 @@ void clear_save_journal() {
 
 void restore_backup(LauncherState& state, const fs::path& backup) {
     const PathSet& p = paths();
+    InstallationLock lock;
+    if (!lock.held()) {
+        state.status_ok = false;
+        state.status_text = lock.refusal();
+        refresh_state(state);
+        return;
+    }
     settle_player_data();
     bool ok = false;
     std::string failure = kRestoreFailed;

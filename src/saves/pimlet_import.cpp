@@ -7,6 +7,7 @@
 #include "menu/pages.h"
 #include "platform/text.h"
 #include "saves/backups.h"
+#include "saves/installation_lock.h"
 #include "saves/pimlet_file.h"
 #include "saves/save_editor.h"
 #include "shell/paths.h"
@@ -77,6 +78,15 @@ void import_pimlet(LauncherState& state, uint32_t slot, const std::string& resid
         rebuild_rows(state);
         return;
     }
+    // From here to the write, the save is this launcher's alone: a second import at the same
+    // moment waits, so neither overwrites the other's resident.
+    InstallationLock lock;
+    if (!lock.held()) {
+        state.status_text = lock.refusal();
+        rebuild_rows(state);
+        return;
+    }
+    settle_player_data();
     // Sizes are checked again: the files may have changed since the avatar was chosen, and a
     // backup of a save that cannot be edited would be made for nothing.
     if (PimletWrite sizes =

@@ -8,6 +8,7 @@
 #include "platform/fs.h"
 #include "platform/tree.h"
 #include "saves/backups.h"
+#include "saves/installation_lock.h"
 #include "shell/paths.h"
 #include "shell/state.h"
 
@@ -118,6 +119,11 @@ void import_save(LauncherState& state, const fs::path& folder) {
         return;
     }
 
+    InstallationLock lock;
+    if (!lock.held()) {
+        state.status_text = lock.refusal();
+        return;
+    }
     settle_player_data();
     // Whatever `userdata` holds is backed up before anything is removed: the journal files
     // alone are the player's too.

@@ -1,10 +1,12 @@
 #include "saves/save_writes.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <system_error>
 
+#include "platform/env.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/process.h"
@@ -16,6 +18,18 @@ namespace {
 
 constexpr std::string_view kRecordHeader = "VorrinLauncher commit 1";
 constexpr size_t kMaxRecordBytes = 64 * 1024;
+
+// The test switch LAUNCHER_TEST_CRASH_STEP=N ends the process at once at the N-th step of a
+// write (after each new file, after the record, after each replacement, counted from 1), the
+// way a kill there would: no destructor runs and nothing is cleaned up.
+void crash_point() {
+    static const long at = [] {
+        auto value = platform::get_env("LAUNCHER_TEST_CRASH_STEP");
+        return value ? std::strtol(value->c_str(), nullptr, 10) : 0L;
+    }();
+    static long step = 0;
+    if (at > 0 && ++step == at) std::_Exit(kTestCrashExitCode);
+}
 
 bool all_digits(std::string_view s) {
     return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
@@ -114,13 +128,14 @@ std::optional<std::vector<RecordEntry>> read_record(const fs::path& folder) {
 
 // Renames every temporary still there over its target; a pair whose temporary is gone was done
 // before the crash.
-bool carry_out(const std::vector<RecordEntry>& entries) {
+bool carry_out(const std::vector<RecordEntry>& entries, bool crash_points = false) {
     for (const RecordEntry& e : entries) {
         if (platform::entry_info(e.temp).kind != platform::EntryKind::File) continue;
         if (!platform::move_replacing(e.temp, e.target) &&
             !platform::move_replacing(e.temp, e.target)) {
             return false;
         }
+        if (crash_points) crash_point();
     }
     return true;
 }
@@ -178,6 +193,7 @@ bool SaveWriteSet::stage(const fs::path& target, std::span<const uint8_t> bytes)
         if (platform::entry_info(temp).kind != platform::EntryKind::Missing) continue;
         if (!writer_(temp, bytes)) return false;
         staged_.push_back({temp, target});
+        crash_point();
         return true;
     }
     return false;
@@ -201,10 +217,11 @@ SaveWriteSet::Commit SaveWriteSet::commit() {
         return Commit::NotWritten;
     }
     committed_ = true;
+    crash_point();
     std::vector<RecordEntry> entries;
     for (const Staged& s : staged_)
         entries.push_back({s.temp, s.target});
-    if (!carry_out(entries)) return Commit::Unfinished;
+    if (!carry_out(entries, true)) return Commit::Unfinished;
     platform::remove_file(record_path);
     return Commit::Done;
 }

@@ -18,6 +18,9 @@ using FileWriter = std::function<bool(const std::filesystem::path&, std::span<co
 // The record's name inside the save folder.
 inline constexpr const char* kSaveCommitRecord = "VorrinLauncher.commit";
 
+// The exit code of a process ended by the test switch LAUNCHER_TEST_CRASH_STEP (see commit).
+inline constexpr int kTestCrashExitCode = 86;
+
 class SaveWriteSet {
   public:
     explicit SaveWriteSet(std::filesystem::path save_folder);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "menu/ini.h"
 #include "menu/pages.h"
 #include "platform/process.h"
+#include "saves/installation_lock.h"
 #include "saves/pimlet_file.h"
 
 struct SDL_Window;
@@ -85,6 +87,9 @@ struct LauncherState {
     bool dialog_answered = false;
     int32_t install_phase = Idle;
     ChildProcess installer_child;
+    // Held while the install pipeline runs a step, so that no other launcher changes the
+    // installation under it; let go while the page waits for the player.
+    std::optional<InstallationLock> install_lock;
     std::string discovery_output;
     std::string game_file;
     std::string update_file;

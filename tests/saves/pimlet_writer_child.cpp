@@ -1,6 +1,7 @@
 // Imports two avatar files into one slot of a save by turns, the way the launcher writes an
 // import, until it is killed or has done `count` imports:
 //   pimlet_writer_child <save folder> <slot> <avatar A> <avatar B> <count>
+// Settles what an earlier run left first, as the launcher does before it touches a save.
 // Prints "ready" before the first write and "done" at the end.
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "platform/text.h"
 #include "saves/pimlet_file.h"
 #include "saves/save_editor.h"
+#include "saves/save_writes.h"
 
 namespace {
 
@@ -30,6 +32,10 @@ int child_main(int argc, char** argv) {
             std::printf("cannot read %s\n", argv[3 + i]);
             return 2;
         }
+    }
+    if (!settle_save_writes(save)) {
+        std::puts("cannot settle");
+        return 2;
     }
     std::puts("ready");
     std::fflush(stdout);

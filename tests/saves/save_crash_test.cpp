@@ -8,11 +8,13 @@
 #include <thread>
 
 #include "killable_child.h"
+#include "platform/env.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "save_fixtures.h"
 #include "saves/save_editor.h"
 #include "saves/save_writes.h"
+#include "shell/paths.h"
 
 namespace {
 
@@ -35,6 +37,8 @@ int version_of(const fs::path& path, const std::vector<std::optional<Bytes>>& ve
 
 TEST(SaveCrash, EveryFileIsOldOrNewAfterAKill) {
     fixtures::TempDir dir;
+    // The child starts in the port folder: this test's own, not what an earlier test left.
+    resolve_paths_from(dir.path() / "build" / "work" / "VorrinLauncher.exe");
     const fs::path save = dir.path() / "save";
     fs::create_directories(save);
     fixtures::SaveFixture fixture = fixtures::standard_save();
@@ -132,6 +136,63 @@ TEST(SaveCrash, EveryFileIsOldOrNewAfterAKill) {
     std::printf("%d kills: %d temporary files and %d commit records left, all settled; versions "
                 "seen %zx\n",
                 kills, left_temporaries, left_records, seen);
+}
+
+// The switch ends the writer at each step of one import in turn; a restart, which settles
+// first, must then find the save of before the import up to the record, and after it from the
+// record on, byte for byte, with no temporary file or record left.
+TEST(SaveCrash, EachStepOfTheWriteEndsAllOldOrAllNew) {
+    fixtures::TempDir dir;
+    // The child starts in the port folder: this test's own, not what an earlier test left.
+    resolve_paths_from(dir.path() / "build" / "work" / "VorrinLauncher.exe");
+    const fs::path save = dir.path() / "save";
+    fixtures::SaveFixture fixture = fixtures::standard_save();
+    const Bytes pimlet0 = fixture.pimlet.build();
+    const Bytes player0 = fixture.player.build();
+    fixtures::Avatar a = fixtures::sample_avatar(3, true);
+    fixtures::write_file(dir.path() / "A.vkp", a.file());
+    SaveEdit after_a;
+    ASSERT_EQ(edit_save_with_pimlet(pimlet0, player0, 0, a.layout(), nullptr, after_a),
+              PimletWrite::Ok);
+    const fs::path canvas_file = save / "Ugc" / "UgcFacePaint000.canvas.zs";
+    const fs::path texture_file = save / "Ugc" / "UgcFacePaint000.ugctex.zs";
+    auto run = [&](int count) {
+        const std::string vkp = platform::path_to_utf8(dir.path() / "A.vkp");
+        KillableChild child(child_program(),
+                            {platform::path_to_utf8(save), "0", vkp, vkp, std::to_string(count)});
+        EXPECT_TRUE(child.started());
+        return child.wait(60000);
+    };
+
+    // Four new files, the record, four replacements; step 10 is never reached.
+    for (int step = 1; step <= 10; ++step) {
+        SCOPED_TRACE("ended after step " + std::to_string(step));
+        fs::remove_all(save);
+        fs::create_directories(save / "Ugc");
+        fixtures::write_file(save / "Pimlet.sav", pimlet0);
+        fixtures::write_file(save / "Player.sav", player0);
+
+        ASSERT_TRUE(platform::set_env("LAUNCHER_TEST_CRASH_STEP", std::to_string(step)));
+        int ended = run(1);
+        platform::unset_env("LAUNCHER_TEST_CRASH_STEP");
+        EXPECT_EQ(ended, step < 10 ? kTestCrashExitCode : 0);
+        ASSERT_EQ(run(0), 0);  // the restart
+
+        const bool is_new = step >= 5;  // from the record on
+        EXPECT_EQ(fixtures::read_file(save / "Pimlet.sav"), is_new ? after_a.pimlet_sav : pimlet0);
+        EXPECT_EQ(fixtures::read_file(save / "Player.sav"), is_new ? after_a.player_sav : player0);
+        if (is_new) {
+            EXPECT_EQ(fixtures::read_file(canvas_file), *a.canvas);
+            EXPECT_EQ(fixtures::read_file(texture_file), a.texture);
+        } else {
+            EXPECT_FALSE(fs::exists(canvas_file));
+            EXPECT_FALSE(fs::exists(texture_file));
+        }
+        for (const auto& e : fs::recursive_directory_iterator(save)) {
+            EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+        }
+        EXPECT_FALSE(fs::exists(save / kSaveCommitRecord));
+    }
 }
 
 }  // namespace

@@ -6,10 +6,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "platform/local_time.h"
+#include "saves/installation_lock.h"
 #include "shell/paths.h"
 #include "shell/state.h"
 #include "support/temp_tree.h"
@@ -24,6 +26,10 @@ class SaveTree : public ::testing::Test {
   protected:
     void SetUp() override {
         resolve_paths_from(tmp / "port/build/work/VorrinLauncher.exe");
+        // The lock file every change of the installation leaves, there from the start so that
+        // a test's before-and-after pictures of the tree see only the change itself.
+        fs::create_directories(p().build_dir);
+        std::ofstream(p().build_dir / kInstallationLockName).flush();
         platform::set_clock_for_tests(kNow, 0);
         trash = test_trash(tmp);
     }

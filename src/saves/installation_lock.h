@@ -1,0 +1,46 @@
+// The installation-wide lock: every operation that changes `userdata`, the backups or the
+// build (backup, restore, the imports, the journal clean-up, an install) holds it while it
+// runs, so that two launchers never change one installation together.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/file_lock.h"
+
+// How long a second operation waits for the first before it refuses.
+inline constexpr uint32_t kInstallationLockWaitMs = 5000;
+
+// The file in the build folder that carries the lock.
+inline constexpr char kInstallationLockName[] = "launcher.lock";
+
+inline constexpr char kInstallationBusy[] =
+    "Another launcher is changing this installation: nothing was changed. Try again when it "
+    "has finished.";
+inline constexpr char kInstallationLockFailed[] =
+    "The installation's lock file (launcher.lock in the build folder) cannot be opened: nothing "
+    "was changed.";
+
+// Holds the lock for its life. Holders nested in one process share the one lock, so an
+// operation may call another that takes it too. Main thread only.
+class InstallationLock {
+public:
+    explicit InstallationLock(uint32_t wait_ms = kInstallationLockWaitMs);
+    ~InstallationLock();
+    InstallationLock(InstallationLock&& other) noexcept
+        : result_(other.result_), counted_(other.counted_) {
+        other.counted_ = false;
+    }
+    InstallationLock& operator=(InstallationLock&&) = delete;
+    InstallationLock(const InstallationLock&) = delete;
+    InstallationLock& operator=(const InstallationLock&) = delete;
+
+    bool held() const { return counted_; }
+    platform::LockResult result() const { return result_; }
+    // The refusal line for a lock not held.
+    std::string refusal() const;
+
+private:
+    platform::LockResult result_ = platform::LockResult::Failed;
+    bool counted_ = false;
+};

@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "platform/file_lock.h"
 #include "platform/fs.h"
 
 namespace {
@@ -85,6 +86,34 @@ TEST_F(FsFiles, RemoveFile) {
     EXPECT_TRUE(platform::remove_file(dir_ / "x"));
     EXPECT_FALSE(fs::exists(dir_ / "x"));
     EXPECT_TRUE(platform::remove_file(dir_ / "never-there"));
+}
+
+// One holder at a time, whichever open of the file asks (two in one process count as two
+// holders, as two launchers would); the lock goes with its object, moves with it, and a file
+// that cannot be opened is a failure, not a wait.
+TEST_F(FsFiles, AFileLockHasOneHolderAtATime) {
+    const fs::path file = dir_ / "launcher.lock";
+    platform::FileLock first;
+    ASSERT_EQ(first.acquire(file, 0), platform::LockResult::Held);
+    EXPECT_TRUE(fs::exists(file));
+    {
+        platform::FileLock second;
+        EXPECT_EQ(second.acquire(file, 50), platform::LockResult::Busy);
+        EXPECT_FALSE(second.held());
+    }
+    platform::FileLock moved = std::move(first);
+    EXPECT_FALSE(first.held());
+    EXPECT_TRUE(moved.held());
+    platform::FileLock third;
+    EXPECT_EQ(third.acquire(file, 0), platform::LockResult::Busy);
+    moved.release();
+    EXPECT_EQ(third.acquire(file, 0), platform::LockResult::Held);
+
+    fs::create_directories(dir_ / "folder.lock");
+    platform::FileLock on_folder;
+    EXPECT_EQ(on_folder.acquire(dir_ / "folder.lock", 1000), platform::LockResult::Failed);
+    EXPECT_EQ(on_folder.acquire(dir_ / "no" / "such" / "folder.lock", 0),
+              platform::LockResult::Failed);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // make_backup of a userdata folder of 300 MB in 3000 files against `cp -a` of the same tree, and
-// refresh_state on it. Target: make_backup at most 1.5 times cp -a; refresh_state under 20 ms.
+// refresh_state on it; the avatar write of four files through its commit record against the same
+// four files each written aside and renamed over its target. Targets: make_backup at most 1.5
+// times cp -a; refresh_state under 20 ms; the commit record adds under 10 ms.
 //   cmake --preset linux-release && cmake --build --preset linux-release --target backup_bench
 //   build/linux-release/bench/backup_bench
 #include <benchmark/benchmark.h>
@@ -14,7 +16,11 @@
 #include <vector>
 
 #include "platform/local_time.h"
+#include "platform/fs.h"
+#include "platform/process.h"
+#include "platform/tree.h"
 #include "saves/backups.h"
+#include "saves/save_writes.h"
 #include "shell/paths.h"
 #include "shell/state.h"
 
@@ -33,7 +39,8 @@ fs::path userdata() {
 }
 
 void make_tree() {
-    g_root = fs::temp_directory_path() / "vorrin_backup_bench";
+    g_root = fs::temp_directory_path() /
+             ("vorrin_backup_bench_" + std::to_string(platform::current_process_id()));
     fs::remove_all(g_root);
     resolve_paths_from(g_root / "port/build/work/VorrinLauncher.exe");
     std::string bytes(kFileBytes, '\0');
@@ -81,6 +88,51 @@ void BM_RefreshState(benchmark::State& state) {
     }
 }
 
+// Pimlet.sav, Player.sav and the two face-paint files, at sizes of a grown island.
+struct AvatarFiles {
+    fs::path folder = userdata() / "avatar_bench";
+    std::vector<std::pair<fs::path, std::vector<uint8_t>>> files;
+    AvatarFiles() {
+        fs::create_directories(folder / "Ugc");
+        const std::pair<const char*, size_t> sizes[] = {{"Pimlet.sav", 2u << 20},
+                                                        {"Player.sav", 4u << 20},
+                                                        {"Ugc/UgcFacePaint000.canvas.zs", 64u << 10},
+                                                        {"Ugc/UgcFacePaint000.ugctex.zs", 256u << 10}};
+        for (const auto& [name, size] : sizes) {
+            files.emplace_back(folder / name, std::vector<uint8_t>(size, 0x5A));
+            std::ofstream(files.back().first, std::ios::binary) << "old";
+        }
+    }
+    ~AvatarFiles() { fs::remove_all(folder); }
+};
+
+void BM_AvatarWriteWithRecord(benchmark::State& state) {
+    AvatarFiles avatar;
+    for (auto _ : state) {
+        SaveWriteSet set(avatar.folder);
+        for (const auto& [target, bytes] : avatar.files) {
+            if (!set.stage(target, bytes)) state.SkipWithError("stage failed");
+        }
+        if (set.commit() != SaveWriteSet::Commit::Done) state.SkipWithError("commit failed");
+    }
+}
+
+// The same files replaced one after another, with no record: what the record's step is
+// measured against.
+void BM_AvatarWriteFileByFile(benchmark::State& state) {
+    AvatarFiles avatar;
+    for (auto _ : state) {
+        for (const auto& [target, bytes] : avatar.files) {
+            fs::path temp = temporary_name_for(target);
+            if (!platform::write_new_file(temp, bytes) || !platform::move_replacing(temp, target)) {
+                state.SkipWithError("replace failed");
+            }
+        }
+    }
+}
+
+BENCHMARK(BM_AvatarWriteFileByFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_AvatarWriteWithRecord)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_CpA)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_MakeBackup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_RefreshState)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -113,6 +165,12 @@ int main(int argc, char** argv) {
     auto refresh = reporter.seconds.find("BM_RefreshState/real_time");
     if (refresh != reporter.seconds.end()) {
         std::printf("refresh_state: %.2f ms (target under 20 ms)\n", refresh->second * 1000.0);
+    }
+    auto with_record = reporter.seconds.find("BM_AvatarWriteWithRecord/iterations:20/real_time");
+    auto file_by_file = reporter.seconds.find("BM_AvatarWriteFileByFile/iterations:20/real_time");
+    if (with_record != reporter.seconds.end() && file_by_file != reporter.seconds.end()) {
+        std::printf("the avatar write's commit record adds %.2f ms (target under 10 ms)\n",
+                    (with_record->second - file_by_file->second) * 1000.0);
     }
     fs::remove_all(g_root);
     benchmark::Shutdown();

@@ -25,6 +25,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const char kCutShortImportFinished[] = "An avatar import that was cut short is now finished.";
+const char kCutShortImportDamaged[] =
+    "The record of an unfinished avatar import was damaged: the save is as it was before that "
+    "import, which the backups also hold.";
 const char kRestoreFailed[] = "The restore failed: your previous save is in the backups.";
 const char kRestoreNotCleared[] =
     "The restore failed: the current save could not be removed. It is in the backups.";
@@ -256,13 +260,27 @@ fs::path save_dir() {
 
 }  // namespace
 
-void settle_player_data() {
+SettleFound settle_player_data() {
     // A launcher that holds the installation is in the middle of its own change, which it
     // finishes itself: settling under it would race its renames.
     InstallationLock lock(0);
-    if (!lock.held()) return;
-    settle_save_writes(save_dir());
+    if (!lock.held()) return SettleFound::Nothing;
+    SettleFound found = SettleFound::Nothing;
+    settle_save_writes(save_dir(), &found);
     remove_partial_backups(paths().saves_dir);
+    return found;
+}
+
+std::string settle_message(SettleFound found) {
+    switch (found) {
+        case SettleFound::Finished:
+            return kCutShortImportFinished;
+        case SettleFound::DamagedRecord:
+            return kCutShortImportDamaged;
+        case SettleFound::Nothing:
+            break;
+    }
+    return {};
 }
 
 bool copy_folder_contents(const fs::path& source, const fs::path& destination) {

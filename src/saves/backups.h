@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "saves/save_writes.h"
+
 struct LauncherState;
 
 struct FolderMeasure {
@@ -54,7 +56,9 @@ void restore_backup(LauncherState& state, const std::filesystem::path& backup);
 // Finishes what a crash left half done in the player data: an avatar write whose commit record
 // stands is carried out, and working backup folders and temporary files of launchers that no
 // longer run are removed. Runs at start and before every operation on the save.
-void settle_player_data();
+SettleFound settle_player_data();
+// The line that tells the player what settling did; empty for Nothing.
+std::string settle_message(SettleFound found);
 
 // Reads again the game folder, the save size and date, the backups, the shader-pair count and
 // the gamepad name, then rebuilds the rows of the current page. Changes no file.

@@ -159,8 +159,12 @@ void remove_stale_temporaries(const fs::path& folder) {
 fs::path temporary_name_for(const fs::path& target) {
     static std::atomic<unsigned> counter{0};
     fs::path temp = target;
-    temp += "." + std::to_string(platform::current_process_id()) + "." +
-            std::to_string(counter.fetch_add(1)) + ".tmp";
+    std::string suffix = ".";
+    suffix += std::to_string(platform::current_process_id());
+    suffix += '.';
+    suffix += std::to_string(counter.fetch_add(1));
+    suffix += ".tmp";
+    temp += suffix;
     return temp;
 }
 
@@ -226,15 +230,19 @@ SaveWriteSet::Commit SaveWriteSet::commit() {
     return Commit::Done;
 }
 
-bool settle_save_writes(const fs::path& save_folder) {
+bool settle_save_writes(const fs::path& save_folder, SettleFound* found) {
     const fs::path record_path = save_folder / kSaveCommitRecord;
     bool settled = true;
+    if (found) *found = SettleFound::Nothing;
     if (platform::entry_info(record_path).kind != platform::EntryKind::Missing) {
         std::optional<std::vector<RecordEntry>> entries = read_record(save_folder);
         // A damaged record cannot come from a commit (it appears whole); with nothing to carry
         // out, the temporaries below go and the save keeps its files.
         if (!entries || carry_out(*entries)) {
             settled = platform::remove_file(record_path);
+            if (settled && found) {
+                *found = entries ? SettleFound::Finished : SettleFound::DamagedRecord;
+            }
         } else {
             settled = false;
         }

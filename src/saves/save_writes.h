@@ -55,10 +55,17 @@ class SaveWriteSet {
     bool committed_ = false;
 };
 
+// What settling found of a change a crash cut short.
+enum class SettleFound {
+    Nothing,        // no record
+    Finished,       // a record stood and its change was carried out to the end
+    DamagedRecord,  // a record that cannot be read was removed: the old files stay
+};
+
 // Carries out a commit record that a crash left in `save_folder`, then removes the temporary
 // files that launchers no longer running left there and in its Ugc folder. True when no record
-// is left.
-bool settle_save_writes(const std::filesystem::path& save_folder);
+// is left. `found`, when given, says what there was.
+bool settle_save_writes(const std::filesystem::path& save_folder, SettleFound* found = nullptr);
 
 // A temporary name beside `target`: "<name>.<process id>.<counter>.tmp".
 std::filesystem::path temporary_name_for(const std::filesystem::path& target);

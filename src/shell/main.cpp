@@ -84,7 +84,12 @@ int run_window(const WindowOptions& options) {
     state->launcher_ini.load(paths().launcher_ini);
     load_font(state->font);
     load_images(*state, work_dir);
-    settle_player_data();
+    // What a crash cut short is finished before anything reads the save; the player is told.
+    const SettleFound settled = settle_player_data();
+    if (settled != SettleFound::Nothing) {
+        state->status_text = settle_message(settled);
+        state->status_ok = settled == SettleFound::Finished;
+    }
     refresh_state(*state);
 
     apply_test_exit(*state);
@@ -108,6 +113,10 @@ int run_window(const WindowOptions& options) {
             break;
     }
 
+    // The windowless imports say it on a line of its own, before their own line.
+    if (settled != SettleFound::Nothing && (options.pimlet_file || options.import_folder)) {
+        std::printf("%s\n", settle_message(settled).c_str());
+    }
     if (options.pimlet_file) {
         begin_pimlet_import(*state, platform::utf8_to_path(*options.pimlet_file));
         if (state->page == kAvatarTargetPage) {

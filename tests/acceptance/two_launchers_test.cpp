@@ -167,13 +167,49 @@ TEST(TwoLaunchers, ALauncherThatDiedMidWriteKeepsNoOneOut) {
     EXPECT_TRUE(fs::exists(installation.save() / kSaveCommitRecord));
     ProgramRun run = installation.launcher({"--import-pimlet", "Pimlets/Tansy.vkp", "6"});
     ASSERT_TRUE(run.finished);
-    EXPECT_TRUE(run.out.starts_with("Tansy replaced ")) << run.out;
+    EXPECT_TRUE(run.out.starts_with("An avatar import that was cut short is now finished.\n"
+                                    "Tansy replaced "))
+        << run.out;
     // The first change was carried out to its end before the second began.
     EXPECT_EQ(installation.name_in_slot(5), "Juniper");
     EXPECT_EQ(installation.name_in_slot(6), "Tansy");
     EXPECT_FALSE(fs::exists(installation.save() / kSaveCommitRecord));
     for (const auto& e : fs::recursive_directory_iterator(installation.save())) {
         EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+    }
+}
+
+// A record damaged on the disk (cut short here) cannot be carried out: the next launcher
+// removes it and what it named, keeps the save as it was and says so; the import's own backup
+// still holds that save.
+TEST(TwoLaunchers, ADamagedRecordLeavesTheSaveAsItWasAndIsReported) {
+    Installation installation("damaged-record");
+    installation.fresh_save();
+    {
+        test_support::ScopedEnv crash("LAUNCHER_TEST_CRASH_STEP", "5");  // after the record
+        ProgramRun run = installation.launcher({"--import-pimlet", "Pimlets/Juniper.vkp", "5"});
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exit_code, kTestCrashExitCode);
+    }
+    const fs::path record = installation.save() / kSaveCommitRecord;
+    ASSERT_TRUE(fs::exists(record));
+    fs::resize_file(record, fs::file_size(record) / 2);
+    const auto before = test_support::tree(installation.save());
+
+    ProgramRun run = installation.launcher({"--import-pimlet", "Pimlets/Missing.vkp", "5"});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.out,
+              "The record of an unfinished avatar import was damaged: the save is as it was "
+              "before that import, which the backups also hold.\n"
+              "That file is empty or cannot be read.\n");
+    EXPECT_EQ(installation.name_in_slot(5), "Sorrel");
+    auto after = test_support::tree(installation.save());
+    for (const auto& [name, bytes] : before) {
+        if (name.ends_with(".tmp") || name == kSaveCommitRecord) {
+            EXPECT_FALSE(after.contains(name)) << name;
+        } else {
+            EXPECT_EQ(after[name], bytes) << name;
+        }
     }
 }
 

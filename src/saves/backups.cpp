@@ -29,6 +29,7 @@ const char kCutShortImportFinished[] = "An avatar import that was cut short is n
 const char kCutShortImportDamaged[] =
     "The record of an unfinished avatar import was damaged: the save is as it was before that "
     "import, which the backups also hold.";
+const char kNotBackedUp[] = "The save could not be backed up: nothing was changed.";
 const char kRestoreFailed[] = "The restore failed: your previous save is in the backups.";
 const char kRestoreNotCleared[] =
     "The restore failed: the current save could not be removed. It is in the backups.";
@@ -37,18 +38,32 @@ const char kRestoreNotCleared[] =
 
 // [SECTION] Measuring and listing
 
-FolderMeasure measure_folder(const fs::path& folder) {
-    FolderMeasure m;
-    std::error_code ec;
-    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
-    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        std::error_code type_ec;
-        if (!it->is_regular_file(type_ec)) continue;
-        std::optional<platform::FileInfo> info = platform::file_info(it->path());
+namespace {
+
+// Listing goes through list_folder everywhere here: MinGW's directory iterator cannot open a
+// folder past MAX_PATH, and a save that looked empty there would be replaced without a backup.
+void measure_into(const fs::path& folder, FolderMeasure& m) {
+    auto names = platform::list_folder(folder);
+    if (!names) return;
+    for (const fs::path& name : *names) {
+        const fs::path full = folder / name;
+        // A link to a folder is not entered, as before; a link to a file counts as the file.
+        if (platform::entry_info(full).kind == platform::EntryKind::Folder) {
+            measure_into(full, m);
+            continue;
+        }
+        std::optional<platform::FileInfo> info = platform::file_info(full);
         if (!info || !info->is_regular) continue;
         m.bytes += static_cast<int64_t>(info->size);
         m.newest_write_time = std::max(m.newest_write_time, info->write_time);
     }
+}
+
+}  // namespace
+
+FolderMeasure measure_folder(const fs::path& folder) {
+    FolderMeasure m;
+    measure_into(folder, m);
     return m;
 }
 
@@ -60,11 +75,8 @@ std::string format_file_time(uint64_t file_time) {
 
 std::vector<fs::path> subfolders(const fs::path& folder) {
     std::vector<fs::path> found;
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::error_code type_ec;
-        if (it->is_directory(type_ec)) found.push_back(it->path());
+    for (const fs::path& name : platform::list_folder(folder).value_or(std::vector<fs::path>{})) {
+        if (platform::is_directory(folder / name)) found.push_back(folder / name);
     }
     return found;
 }
@@ -114,9 +126,9 @@ BackupKey backup_key(const fs::path& folder) {
 // the newest of a second always sorts first.
 uint64_t next_sequence(const fs::path& saves_dir, std::string_view stamp) {
     uint64_t highest = 0;
-    std::error_code ec;
-    for (fs::directory_iterator it(saves_dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = platform::path_to_utf8(it->path().filename());
+    for (const fs::path& entry :
+         platform::list_folder(saves_dir).value_or(std::vector<fs::path>{})) {
+        std::string name = platform::path_to_utf8(entry);
         if (!has_stamp(name) || std::string_view(name).substr(0, kStampLength) != stamp) continue;
         highest = std::max(highest, sequence_of(name));
     }
@@ -210,9 +222,9 @@ bool holds_a_link(const fs::path& folder) {
 void remove_partial_backups(const fs::path& saves_dir) {
     const uint32_t self = platform::current_process_id();
     std::vector<fs::path> doomed;
-    std::error_code ec;
-    for (fs::directory_iterator it(saves_dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = platform::path_to_utf8(it->path().filename());
+    for (const fs::path& entry :
+         platform::list_folder(saves_dir).value_or(std::vector<fs::path>{})) {
+        std::string name = platform::path_to_utf8(entry);
         if (!name.starts_with(kWorkingPrefix)) continue;
         std::string_view rest = std::string_view(name).substr(kWorkingPrefix.size());
         std::string_view pid = rest.substr(0, rest.find('_'));
@@ -221,7 +233,7 @@ void remove_partial_backups(const fs::path& saves_dir) {
         uint64_t owner = std::stoull(std::string(pid));
         // A launcher that still runs may be copying into its own.
         if (owner == self || owner > 0xFFFFFFFFu || !platform::process_exists(static_cast<uint32_t>(owner)))
-            doomed.push_back(it->path());
+            doomed.push_back(saves_dir / entry);
     }
     for (const fs::path& folder : doomed)
         platform::remove_tree(folder);
@@ -343,12 +355,12 @@ void clear_save_journal() {
     InstallationLock lock;
     if (!lock.held()) return;
     std::vector<fs::path> doomed;
-    std::error_code ec;
-    fs::directory_iterator it(paths().userdata_dir, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::string name = platform::path_to_utf8(it->path().filename());
+    const fs::path& userdata = paths().userdata_dir;
+    for (const fs::path& entry :
+         platform::list_folder(userdata).value_or(std::vector<fs::path>{})) {
+        std::string name = platform::path_to_utf8(entry);
         if (name == "save.commit" || name.starts_with("save.journal."))
-            doomed.push_back(it->path());
+            doomed.push_back(userdata / entry);
     }
     for (const fs::path& entry : doomed)
         platform::remove_tree(entry);
@@ -369,7 +381,10 @@ void restore_backup(LauncherState& state, const fs::path& backup) {
     // A backup that has gone since the list was read would leave an empty `userdata` behind.
     if (platform::is_directory(backup)) {
         bool had_userdata = platform::is_directory(p.userdata_dir);
-        if (!had_userdata || make_backup("before_restore")) {
+        bool backed_up = !had_userdata || make_backup("before_restore");
+        // No backup holds the current save then, and it is still in place: say that.
+        if (!backed_up) failure = kNotBackedUp;
+        if (backed_up) {
             bool cleared = true;
             if (had_userdata) {
                 // The shell's delete has been seen to follow a link and empty the folder it

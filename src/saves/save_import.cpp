@@ -55,8 +55,11 @@ bool overlaps(const fs::path& source, const fs::path& save_dir) {
 }
 
 bool holds_anything(const fs::path& folder) {
-    std::error_code ec;
-    return platform::is_directory(folder) && !fs::is_empty(folder, ec) && !ec;
+    // Whatever cannot be listed counts as holding something: it is then backed up, or the
+    // backup fails and nothing is removed.
+    if (!platform::is_directory(folder)) return false;
+    auto names = platform::list_folder(folder);
+    return !names || !names->empty();
 }
 
 // Puts the files and folders of the imported save in place; false at the first failure.
@@ -131,7 +134,11 @@ void import_save(LauncherState& state, const fs::path& folder) {
     bool backed_up = !had_files || make_backup("before_import");
     bool ok = backed_up && replace_save(source, save_dir);
     state.status_ok = ok;
-    if (had_files) {
+    if (!backed_up) {
+        // Nothing was removed, and no backup holds the save: the line must not send the player
+        // to the backups for it.
+        state.status_text = "The save could not be backed up: nothing was changed.";
+    } else if (had_files) {
         state.status_text = ok ? "Save imported. Your previous save is in the backups."
                                : "The import failed: your previous save is in the backups.";
     } else {

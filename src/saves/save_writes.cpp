@@ -143,12 +143,12 @@ bool carry_out(const std::vector<RecordEntry>& entries, bool crash_points = fals
 void remove_stale_temporaries(const fs::path& folder) {
     const uint32_t self = platform::current_process_id();
     std::vector<fs::path> doomed;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        auto owner = temporary_owner(platform::path_to_utf8(it->path().filename()));
-        if (!owner || platform::entry_info(it->path()).kind != platform::EntryKind::File) continue;
+    for (const fs::path& entry : platform::list_folder(folder).value_or(std::vector<fs::path>{})) {
+        auto owner = temporary_owner(platform::path_to_utf8(entry));
+        const fs::path full = folder / entry;
+        if (!owner || platform::entry_info(full).kind != platform::EntryKind::File) continue;
         // This process has no write under way when it settles; another that runs may have.
-        if (*owner == self || !platform::process_exists(*owner)) doomed.push_back(it->path());
+        if (*owner == self || !platform::process_exists(*owner)) doomed.push_back(full);
     }
     for (const fs::path& path : doomed)
         platform::remove_file(path);

@@ -182,7 +182,7 @@ TEST_F(Backups, ACopyThatFailsLeavesNoBackupBehind) {
     // A restore that needs that backup first changes nothing.
     write_file(saves("backup_20251224_080000/save/Map.sav"), "old map");
     restore_backup(*state, saves("backup_20251224_080000"));
-    EXPECT_EQ(state->status_text, kRestoreFailed);
+    EXPECT_EQ(state->status_text, "The save could not be backed up: nothing was changed.");
     EXPECT_EQ(read_text(userdata("save/Map.sav")), "map");
 }
 
@@ -455,7 +455,7 @@ TEST_F(Backups, RestoreFailuresLeaveUserdataAlone) {
     // The backup before the restore cannot be made: a file holds the backups folder's name.
     write_file(p().saves_dir, "in the way");
     restore_backup(*state, tmp / "elsewhere/backup_20251224_080000");
-    EXPECT_EQ(state->status_text, kRestoreFailed);
+    EXPECT_EQ(state->status_text, "The save could not be backed up: nothing was changed.");
     EXPECT_FALSE(state->status_ok);
     EXPECT_EQ(tree(userdata()), previous);
     fs::remove(p().saves_dir);

@@ -267,7 +267,8 @@ TEST_F(SaveImport, AFailedBackupStopsTheImport) {
     write_file(p().saves_dir, "a file where the backups folder would go");
     auto before = everything();
     import_save(*state, tmp / "chosen");
-    EXPECT_EQ(state->status_text, kFailed);
+    // No backup holds the save, so the line does not send the player there.
+    EXPECT_EQ(state->status_text, "The save could not be backed up: nothing was changed.");
     EXPECT_FALSE(state->status_ok);
     EXPECT_EQ(everything(), before);
 }

@@ -1,18 +1,32 @@
 #include "install/install_run.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "install/json.h"
 #include "shell/state.h"
+
+namespace {
+
+// An amount the script reports. Python writes NaN and Infinity as bare words, which the reader
+// takes as numbers: those, and negative amounts, count as missing.
+double event_amount(const JsonValue& value) {
+    if (value.kind != JsonValue::Number || !std::isfinite(value.number) || value.number < 0) {
+        return 0;
+    }
+    return value.number;
+}
+
+}  // namespace
 
 void apply_progress_event(LauncherState& state, const JsonValue& event, uint64_t now_ticks) {
     const JsonValue& ev = event.member("ev");
     if (ev.kind != JsonValue::String) return;
     const std::string& kind = ev.text;
     if (kind == "progress") {
-        state.step_done = event.member("done").number;
-        state.step_total = event.member("total").number;
+        state.step_done = event_amount(event.member("done"));
+        state.step_total = event_amount(event.member("total"));
     } else if (kind == "error") {
         state.install_error = event.member("msg").as_string();
         state.install_hint = event.member("hint").as_string();
@@ -22,7 +36,7 @@ void apply_progress_event(LauncherState& state, const JsonValue& event, uint64_t
             InstallStep step;
             step.id = s.member("id").as_string();
             step.title = s.member("title").as_string();
-            step.weight = std::max(s.member("est_s").number, 1.0);
+            step.weight = std::max(event_amount(s.member("est_s")), 1.0);
             state.install_steps.push_back(std::move(step));
         }
     } else if (kind == "step") {

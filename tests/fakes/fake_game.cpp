@@ -49,10 +49,10 @@ std::string environment_faults() {
     };
     folder("VESK_ROMFS");
     folder("VESK_REPORT_DIR");
-    for (const char* name : {"VESK_HITCH", "VESK_REC"}) {
-        auto got = platform::get_env(name);
-        if (!got || got->empty()) faults += std::string(" ") + name;
-    }
+    // A VESK_HITCH the user set, the empty one included, reaches the game unchanged.
+    if (!platform::get_env("VESK_HITCH")) faults += " VESK_HITCH";
+    auto rec = platform::get_env("VESK_REC");
+    if (!rec || rec->empty()) faults += " VESK_REC";
     return faults;
 }
 

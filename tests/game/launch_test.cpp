@@ -152,17 +152,23 @@ TEST_F(Launch, RunsTheCopyWithItsEnvironmentAndLogThenShowsTheWindow) {
 }
 
 TEST_F(Launch, AUserHitchValueIsKeptAndASecondPlayDoesNothing) {
-    platform::set_env("VESK_HITCH", "17");
-    std::ofstream(control_) << "sleep 400\nexit 0\n";
-    launch_game(*state_);
-    ASSERT_TRUE(state_->game_process.running()) << state_->launch_error;
-    const platform::ProcessRecord first = state_->game_process;
-    state_->launch_error = "kept";
-    launch_game(*state_);
-    EXPECT_EQ(state_->game_process.process_id, first.process_id);
-    EXPECT_EQ(state_->launch_error, "kept");
-    ASSERT_TRUE(wait_for_end());
-    EXPECT_EQ(line_of(read_text(work_ / "fake_game_run.txt"), "VESK_HITCH="), "17");
+    // The empty value too is the user's: only an absent variable gets "300".
+    for (const char* value : {"17", ""}) {
+        SCOPED_TRACE(std::string("VESK_HITCH=") + value);
+        platform::set_env("VESK_HITCH", value);
+        std::ofstream(control_) << "sleep 400\nexit 0\n";
+        launch_game(*state_);
+        ASSERT_TRUE(state_->game_process.running()) << state_->launch_error;
+        const platform::ProcessRecord first = state_->game_process;
+        state_->launch_error = "kept";
+        launch_game(*state_);
+        EXPECT_EQ(state_->game_process.process_id, first.process_id);
+        EXPECT_EQ(state_->launch_error, "kept");
+        ASSERT_TRUE(wait_for_end());
+        const std::string run = read_text(work_ / "fake_game_run.txt");
+        EXPECT_EQ(line_of(run, "VESK_HITCH="), value) << run;
+        state_->launch_error.clear();
+    }
 }
 
 TEST_F(Launch, PlayModeEndsCleanlyOrShowsTheVerdict) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "install/json.h"
 #include "shell/state.h"
 
@@ -144,6 +147,51 @@ TEST(InstallProgress, EdgeCases) {
     EXPECT_EQ(p.fraction, 0);
     EXPECT_GT(p.minutes_left, 1000);
     EXPECT_EQ(p.headline.rfind("Starting  -  0 %  -  about ", 0), 0u);
+}
+
+// Every amount an event carries, given as a word Python writes for a float it cannot put in
+// JSON, or as a negative: the outcome is that of the event without the field.
+TEST(ProgressEvents, NonFiniteOrNegativeAmountsCountAsMissing) {
+    const struct {
+        const char* field;
+        const char* with;     // the events, "%s" where the value goes
+        const char* without;  // the same without the field
+    } fields[] = {
+        {"est_s", R"({"ev":"plan","steps":[{"id":"a","title":"A","est_s":%s}]})",
+         R"({"ev":"plan","steps":[{"id":"a","title":"A"}]})"},
+        {"done", R"({"ev":"progress","done":%s,"total":10})", R"({"ev":"progress","total":10})"},
+        {"total", R"({"ev":"progress","done":5,"total":%s})", R"({"ev":"progress","done":5})"},
+    };
+    const char* values[] = {"NaN", "Infinity", "-Infinity", "-1", "-1e308"};
+    auto outcome = [](const std::string& event) {
+        LauncherState s;
+        feed(s, R"({"ev":"plan","steps":[{"id":"a","title":"A","est_s":120}]})");
+        feed(s, R"({"ev":"step","id":"a","state":"start"})", 1000);
+        feed(s, event.c_str(), 2000);
+        if (s.install_steps.empty() || s.install_steps[0].status == InstallStep::Pending) {
+            feed(s, R"({"ev":"step","id":"a","state":"start"})", 1000);
+        }
+        InstallProgress p = install_progress(s, 31000);
+        return p.headline + " | " + std::to_string(s.step_done) + "/" +
+               std::to_string(s.step_total);
+    };
+    for (const auto& f : fields) {
+        for (const char* value : values) {
+            SCOPED_TRACE(std::string(f.field) + " = " + value);
+            char event[256];
+            std::snprintf(event, sizeof event, f.with, value);
+            EXPECT_EQ(outcome(event), outcome(f.without));
+        }
+        // The largest finite amount is an amount: it must not wrap the minutes or the bar.
+        char event[256];
+        std::snprintf(event, sizeof event, f.with, "1e308");
+        LauncherState s;
+        feed(s, event);
+        InstallProgress p = install_progress(s, 0);
+        EXPECT_GE(p.fraction, 0);
+        EXPECT_LE(p.fraction, 1);
+        EXPECT_GE(p.minutes_left, 0);
+    }
 }
 
 }  // namespace

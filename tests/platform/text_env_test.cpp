@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <filesystem>
 #include <fstream>
 
@@ -57,6 +59,10 @@ TEST(Env, SetGetUnset) {
     EXPECT_FALSE(platform::get_env(name).has_value());
     ASSERT_TRUE(platform::set_env(name, "wert ü"));
     EXPECT_EQ(platform::get_env(name).value_or("?"), "wert ü");
+    // Set to the empty text is present, not absent: the launcher adds its own value only
+    // for an absent variable.
+    ASSERT_TRUE(platform::set_env(name, ""));
+    EXPECT_EQ(platform::get_env(name), std::optional<std::string>(""));
     ASSERT_TRUE(platform::unset_env(name));
     EXPECT_FALSE(platform::get_env(name).has_value());
 }

@@ -96,6 +96,16 @@ int run_window(const WindowOptions& options) {
 
     switch (options.start_action()) {
         case StartAction::AutoInstall:
+            // An empty folder would read as "not unattended" and run the install page behind
+            // a hidden window that nobody can answer.
+            if (options.auto_install_dump->empty()) {
+                std::printf("FAILED: The game folder is missing: --auto-install needs the "
+                            "folder of a game dump.\n");
+                std::fflush(stdout);
+                state->auto_exit_code = 1;
+                state->quit_requested = true;
+                break;
+            }
             state->auto_install_dump = absolute_folder(*options.auto_install_dump);
             start_install_pipeline(*state);
             break;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
+
+#include "support/system.h"
 
 namespace {
 
@@ -168,6 +171,23 @@ TEST(CommandLine, TestExitVariable) {
             EXPECT_EQ(*t.log_path, row.log);
         }
     }
+}
+
+// The built launcher given an empty unattended folder ends at once with its line, instead of
+// waiting on an install page that its hidden window never shows.
+TEST(CommandLine, AnEmptyAutoInstallFolderEndsAtOnce) {
+    test_support::TempTree tree("empty-auto-install");
+    std::filesystem::path built = test_support::build_file(VORRIN_LAUNCHER_EXE);
+    std::filesystem::path work = tree.root() / "port" / "build" / "work";
+    std::filesystem::create_directories(work);
+    std::filesystem::copy_file(built, work / built.filename());
+    test_support::ProgramRun run = test_support::run_program(
+        work / built.filename(), {"--auto-install", ""}, tree.root(), std::chrono::seconds(60));
+    ASSERT_TRUE(run.finished) << "still running after a minute";
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out,
+              "FAILED: The game folder is missing: --auto-install needs the folder of a game "
+              "dump.\n");
 }
 
 }  // namespace

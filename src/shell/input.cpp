@@ -14,14 +14,21 @@
 
 namespace {
 
-void move_focus(LauncherState& state, int step) {
-    int n = static_cast<int>(state.rows.size());
-    if (n == 0) return;
-    state.focused_row = (state.focused_row + n + step) % n;
+// Every focus move, from a key, the stick or the mouse, drops a "Press again": the second press
+// must be on the row that was armed, with nothing in between.
+void focus_row(LauncherState& state, int row) {
+    if (row == state.focused_row) return;
+    state.focused_row = row;
     if (state.armed_row >= 0) {
         state.armed_row = -1;
         rebuild_rows(state);
     }
+}
+
+void move_focus(LauncherState& state, int step) {
+    int n = static_cast<int>(state.rows.size());
+    if (n == 0) return;
+    focus_row(state, (state.focused_row + n + step) % n);
 }
 
 void toggle_fullscreen(LauncherState& state) {
@@ -99,14 +106,14 @@ void handle_mouse_motion(LauncherState& state, const SDL_MouseMotionEvent& motio
     }
     if (!state.mouse_active) return;
     int row = row_at(state, motion.x, motion.y);
-    if (row >= 0) state.focused_row = row;
+    if (row >= 0) focus_row(state, row);
 }
 
 void handle_click(LauncherState& state, const SDL_MouseButtonEvent& button) {
     if (button.button != SDL_BUTTON_LEFT) return;
     int row = row_at(state, button.x, button.y);
     if (row < 0) return;
-    state.focused_row = row;
+    focus_row(state, row);
     if (state.rows[static_cast<size_t>(row)].adjustable) {
         // Only a click near the right end steps forward.
         float forward_from = state.list_right - 0.06f * state.canvas_height;

@@ -208,6 +208,30 @@ TEST_F(InputTest, HoverFocusesOnlyAfterTheMouseMovedPastTheStart) {
     EXPECT_EQ(state->page, kMorePage);  // hovering never activates
 }
 
+// A hover away and back between two clicks is a focus move like a key's: the second click
+// arms the row again instead of carrying out what the first one armed.
+TEST_F(InputTest, AnyFocusMoveDropsTheConfirmation) {
+    open(kMorePage);
+    state->anim_seconds = 1.0f;
+    const float x = state->content_left;
+    send(mouse_motion(x, row_y(2), 0, 2));
+    send(mouse_button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT, x, row_y(2)));
+    ASSERT_EQ(state->armed_row, 2);
+    EXPECT_EQ(state->rows[2].value, "Press again");
+
+    send(mouse_motion(x, row_y(3), 0, 2));
+    EXPECT_EQ(state->armed_row, -1);
+    EXPECT_NE(state->rows[2].value, "Press again");  // the row reads its own value again
+    send(mouse_motion(x, row_y(2), 0, -2));
+    send(mouse_button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT, x, row_y(2)));
+    EXPECT_EQ(state->armed_row, 2);
+    EXPECT_EQ(state->rows[2].value, "Press again");
+
+    // A hover that stays on the armed row keeps it armed.
+    send(mouse_motion(x, row_y(2) + 1, 0, 1));
+    EXPECT_EQ(state->armed_row, 2);
+}
+
 TEST_F(InputTest, BackButtonsAndGamepadActivate) {
     open(kHomePage);
     state->focused_row = 4;  // CONTROLS

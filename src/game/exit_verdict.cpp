@@ -4,6 +4,7 @@
 #include <array>
 #include <fstream>
 
+#include "platform/fs.h"
 #include "shell/state.h"
 
 namespace {
@@ -30,6 +31,8 @@ bool is_driver_module(const std::string& module) {
 }  // namespace
 
 std::string read_log_tail(const std::filesystem::path& log) {
+    // A FIFO or device in the log's place would stop the launcher in the open.
+    if (!platform::is_file(log)) return {};
     std::ifstream in(log, std::ios::binary | std::ios::ate);
     if (!in) return {};
     std::streamoff size = in.tellg();

@@ -72,7 +72,8 @@ std::optional<FileInfo> file_info(const std::filesystem::path& path) {
 bool copy_file_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
                          std::string* message) {
     errno = 0;
-    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    // A FIFO in the file's place must be refused, not waited on.
+    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0) {
         if (message) *message = std::strerror(errno);
         return false;

@@ -58,7 +58,9 @@ bool write_all(int fd, std::span<const uint8_t> bytes) {
 ReadFileResult read_file(const std::filesystem::path& path, size_t max_bytes,
                          std::vector<uint8_t>& out) {
     out.clear();
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a FIFO or a device in a file's place is refused below instead of
+    // stopping the launcher in open; a regular file reads as ever.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) return ReadFileResult::Unreadable;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {

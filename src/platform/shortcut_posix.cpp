@@ -38,6 +38,7 @@ std::filesystem::path xdg_base(const char* variable, const std::filesystem::path
 // xdg-user-dirs-update writes); nullopt when the file does not set it.
 std::optional<std::filesystem::path> desktop_from_user_dirs(const std::filesystem::path& file,
                                                             const std::filesystem::path& home) {
+    if (!is_file(file)) return std::nullopt;  // a FIFO would never end
     std::ifstream in(file);
     std::string line;
     while (std::getline(in, line)) {

@@ -160,6 +160,7 @@ std::vector<fs::path> list_backups(const fs::path& saves_dir) {
 }
 
 int32_t count_line_feeds(const fs::path& file) {
+    if (!platform::is_file(file)) return 0;  // a FIFO would never end
     std::ifstream in(file, std::ios::binary);
     if (!in) return 0;
     int32_t count = 0;

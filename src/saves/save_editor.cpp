@@ -138,6 +138,8 @@ std::string_view pimlet_write_message(PimletWrite result) {
             return "That save is too large to edit (Pimlet.sav or Player.sav is over 256 MiB).";
         case PimletWrite::FacePaintTooLarge:
             return "The Pimlet's face paint file is too large (over 64 MiB).";
+        case PimletWrite::FacePaintUnreadable:
+            return pimlet_read_message(PimletRead::Unreadable);
     }
     return "The save could not be written.";
 }
@@ -297,6 +299,9 @@ PimletWrite check_pimlet_write_sizes(const fs::path& save_folder, std::span<cons
             fs::path side = avatar_path;
             side += suffix;
             std::optional<platform::FileInfo> info = platform::file_info(side);
+            // Something there that is not a file (a FIFO would block the read) is refused now,
+            // before the backup, rather than taken for no face paint.
+            if (info && !info->is_regular) return PimletWrite::FacePaintUnreadable;
             if (info && info->is_regular && info->size > kMaxPimletFileBytes) {
                 return PimletWrite::FacePaintTooLarge;
             }
@@ -326,6 +331,10 @@ PimletWrite write_pimlet_into_save(const fs::path& save_folder, uint32_t slot,
     FacePaintData side;
     bool have_side = false;
     if (!pimlet_carries_face_paint(avatar)) {
+        if (PimletWrite found = check_pimlet_write_sizes(save_folder, avatar, avatar_path);
+            found == PimletWrite::FacePaintUnreadable) {
+            return found;
+        }
         platform::ReadFileResult sides = read_side_face_paint(avatar_path, side);
         if (sides == platform::ReadFileResult::TooLarge) return PimletWrite::FacePaintTooLarge;
         have_side = sides == platform::ReadFileResult::Ok;

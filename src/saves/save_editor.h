@@ -34,6 +34,7 @@ enum class PimletWrite {
     SaveUnfinished,
     SaveTooLarge,       // Pimlet.sav or Player.sav over kMaxSaveFileBytes
     FacePaintTooLarge,  // a side face paint file over kMaxPimletFileBytes
+    FacePaintUnreadable,  // a side face paint name held by a FIFO, a device or a folder
 };
 
 // The line for a result, empty for Ok.

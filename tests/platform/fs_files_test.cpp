@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 
 #include "platform/file_lock.h"
+#include "platform/files.h"
 #include "platform/fs.h"
 
 namespace {
@@ -115,5 +120,22 @@ TEST_F(FsFiles, AFileLockHasOneHolderAtATime) {
     EXPECT_EQ(on_folder.acquire(dir_ / "no" / "such" / "folder.lock", 0),
               platform::LockResult::Failed);
 }
+
+#ifndef _WIN32
+// A FIFO or a device where a file should be is refused at once, never waited on: nothing writes
+// into the FIFO here, so an open that blocked would hang the test.
+TEST_F(FsFiles, AFifoOrDeviceIsRefusedWithoutBlocking) {
+    const fs::path fifo = dir_ / "avatar.vkp";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<uint8_t> bytes;
+    for (const fs::path& path : {fifo, fs::path("/dev/zero")}) {
+        SCOPED_TRACE(path.string());
+        EXPECT_EQ(platform::read_file(path, 1 << 20, bytes), platform::ReadFileResult::Unreadable);
+        EXPECT_FALSE(platform::read_file(path).has_value());
+        EXPECT_FALSE(platform::copy_file_replacing(path, dir_ / "copy"));
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "copy"));
+}
+#endif
 
 }  // namespace

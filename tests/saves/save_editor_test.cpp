@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <functional>
 #include <set>
 #include <tuple>
@@ -625,6 +629,36 @@ TEST(WritePimletIntoSave, SizeLimitsAreRefusedNotSkipped) {
         EXPECT_EQ(write_pimlet_into_save(f.save, 1, plain.layout(), path), row.result);
         EXPECT_EQ(names(), before);
         EXPECT_EQ(fs::file_size(f.save.parent_path() / row.file), row.size);
+    }
+}
+
+// Something in a face paint file's place that is not a file is refused with the unreadable
+// line, before anything is written; a FIFO there used to block the read for good.
+TEST(WritePimletIntoSave, ASideFileThatIsNotAFileIsRefused) {
+    const Avatar plain = fixtures::sample_avatar(3, false);
+    for (const char* kind : {"folder", "fifo"}) {
+        SCOPED_TRACE(kind);
+        SaveFolder f;
+        fs::path path = f.avatar("A.vkp", plain.file());
+        fixtures::write_file(f.save.parent_path() / "A.vkp.ugctex.zs", {5});
+        const fs::path canvas = f.save.parent_path() / "A.vkp.canvas.zs";
+        if (std::string(kind) == "folder") {
+            fs::create_directories(canvas);
+        } else {
+#ifdef _WIN32
+            continue;
+#else
+            ASSERT_EQ(mkfifo(canvas.c_str(), 0600), 0);
+#endif
+        }
+        const auto pimlet_before = fixtures::read_file(f.save / "Pimlet.sav");
+        EXPECT_EQ(check_pimlet_write_sizes(f.save, plain.layout(), path),
+                  PimletWrite::FacePaintUnreadable);
+        EXPECT_EQ(write_pimlet_into_save(f.save, 1, plain.layout(), path),
+                  PimletWrite::FacePaintUnreadable);
+        EXPECT_EQ(pimlet_write_message(PimletWrite::FacePaintUnreadable),
+                  "That file is empty or cannot be read.");
+        EXPECT_EQ(fixtures::read_file(f.save / "Pimlet.sav"), pimlet_before);
     }
 }
 

@@ -99,6 +99,8 @@ void launch_game(LauncherState& state) {
     }
     state.game_start_ticks = SDL_GetTicks();
     state.last_exit_code = 0;
+    // A line set before the start ("Installed. Press PLAY.") is done with once the game runs.
+    state.status_text.clear();
     if (state.window) SDL_HideWindow(state.window);
     rebuild_rows(state);  // PLAY reads "Running"
 }

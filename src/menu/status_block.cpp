@@ -86,6 +86,12 @@ StatusBlockContent home_page(const LauncherState& s) {
         std::snprintf(text, sizeof text, "The game closed with an error (0x%08lX).",
                       static_cast<unsigned long>(s.last_exit_code));
         c = make(text, kStatusProblem, StatusIcon::Cross, "");
+    } else if (!s.status_text.empty() && built) {
+        // A line an action left on the home page ("Installed. Press PLAY.", "The install
+        // stopped…", a game folder that was not saved) says more than the steady headline
+        // below, which would hide it for good.
+        c = make(s.status_text, s.status_ok ? kStatusGood : kStatusProblem,
+                 s.status_ok ? StatusIcon::CheckMark : StatusIcon::Cross, "");
     } else if (usable) {
         std::string text = "Game ready.";
         if (s.last_session_minutes >= 0)

@@ -14,21 +14,27 @@
 
 namespace {
 
-// Every focus move, from a key, the stick or the mouse, drops a "Press again": the second press
-// must be on the row that was armed, with nothing in between.
-void focus_row(LauncherState& state, int row) {
-    if (row == state.focused_row) return;
-    state.focused_row = row;
+void disarm(LauncherState& state) {
     if (state.armed_row >= 0) {
         state.armed_row = -1;
         rebuild_rows(state);
     }
 }
 
+// A key or stick move drops a "Press again" even where the list has one row.
 void move_focus(LauncherState& state, int step) {
     int n = static_cast<int>(state.rows.size());
     if (n == 0) return;
-    focus_row(state, (state.focused_row + n + step) % n);
+    state.focused_row = (state.focused_row + n + step) % n;
+    disarm(state);
+}
+
+// So does a mouse that moves the focus to another row: the second press must be on the row
+// that was armed with nothing in between. Resting on the armed row keeps it.
+void focus_row(LauncherState& state, int row) {
+    if (row == state.focused_row) return;
+    state.focused_row = row;
+    disarm(state);
 }
 
 void toggle_fullscreen(LauncherState& state) {

@@ -62,7 +62,12 @@ int run_window(const WindowOptions& options) {
     // One click on the close button must be one close request: by default SDL follows the
     // last window's close request with a quit event, which would pass the install's warning.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) return 1;
+    // Gamepads only where someone can use them: the windowless modes end quickly, and on
+    // Windows the joystick threads and DLLs they start have been seen still running while the
+    // process was ending.
+    const bool interactive =
+        !options.headless && !options.shot_file && !options.auto_install_dump;
+    if (!SDL_Init(SDL_INIT_VIDEO | (interactive ? SDL_INIT_GAMEPAD : 0))) return 1;
 
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;

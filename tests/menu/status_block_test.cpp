@@ -245,10 +245,17 @@ TEST_F(StatusBlock, HomePage) {
          .headline = "Game ready.",
          .icon = StatusIcon::CheckMark,
          .subline = folder_text});
+    // A line an action leaves on the home page is not hidden by the steady headline.
+    add({.name = "installed, then the home page",
+         .built = true,
+         .usable_folder = true,
+         .status = "Installed. Press PLAY.",
+         .headline = "Installed. Press PLAY.",
+         .icon = StatusIcon::CheckMark,
+         .subline = ready_sub + "1080p"});
     add({.name = "folder not usable",
          .built = true,
          .ini_game = "D:/x",
-         .status = "st",
          .headline = "That folder is not Vorrin (exefs\\ and romfs\\).",
          .subline = "Needs your own dump of the game: exefs\\ and romfs\\ in one folder"});
     add({.name = "folder not usable, GAME row focused",

@@ -1,5 +1,6 @@
 #include "install/child_process.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -25,6 +26,7 @@ ChildProcess::~ChildProcess() {
 
 bool ChildProcess::start(const std::wstring& command_line, const std::filesystem::path& log_path) {
     stop();
+    give_up_at = 0;
     platform::JobChild child = platform::start_job_child(command_line, paths().port_dir);
     if (child.process == 0) return false;
     job = child.job;
@@ -48,18 +50,34 @@ bool ChildProcess::start(const std::wstring& command_line, const std::filesystem
     return true;
 }
 
-void ChildProcess::append_line(std::string_view line) {
-    std::lock_guard<std::mutex> lock(lines_mutex);
-    lines.append(line);
+void ChildProcess::append_line(std::string_view line, bool continues) {
+    std::unique_lock<std::mutex> lock(lines_mutex);
+    // Back-pressure: wait while the main thread has much untaken, unless finish is waiting.
+    while (lines.byte_count() >= kMaxWaitingBytes && give_up_at == 0) {
+        lines_taken.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    lines.append(line, continues);
 }
 
-// Runs on the reader thread; owns the pipe and the log until the pipe breaks.
+bool ChildProcess::should_give_up() const {
+    int64_t at = give_up_at.load();
+    return at != 0 && std::chrono::steady_clock::now().time_since_epoch().count() >= at;
+}
+
+// Runs on the reader thread; owns the pipe and the log until the pipe breaks or finish gives
+// up on it.
 void ChildProcess::read_output(ChildProcess* owner, intptr_t pipe, std::FILE* log) {
     std::unique_ptr<char[]> buffer(new char[kReadBlock]);
     std::string pending;  // the start of a line whose line feed has not come yet
     for (;;) {
-        size_t got = platform::read_pipe(pipe, buffer.get(), kReadBlock);
-        if (got == 0) break;
+        size_t got = 0;
+        platform::PipeRead read =
+            platform::read_pipe_for(pipe, buffer.get(), kReadBlock, 50, got);
+        if (read == platform::PipeRead::End) break;
+        if (read == platform::PipeRead::Nothing) {
+            if (owner->should_give_up()) break;
+            continue;
+        }
         if (log != nullptr) {
             // At once, so the log holds the output even if the launcher dies.
             std::fwrite(buffer.get(), 1, got, log);
@@ -80,6 +98,12 @@ void ChildProcess::read_output(ChildProcess* owner, intptr_t pipe, std::FILE* lo
             begin = feed + 1;
         }
         pending.append(data + begin, got - begin);
+        // A line that never ends goes on in pieces rather than growing without bound.
+        while (pending.size() >= kMaxLineBytes) {
+            owner->append_line(std::string_view(pending).substr(0, kMaxLineBytes), true);
+            pending.erase(0, kMaxLineBytes);
+        }
+        if (owner->should_give_up()) break;
     }
     // The last piece without a line feed keeps a carriage return it ends with.
     if (!pending.empty()) owner->append_line(pending);
@@ -97,8 +121,11 @@ std::vector<std::string> LineBatch::to_strings() const {
 
 LineBatch ChildProcess::take_lines() {
     LineBatch taken;
-    std::lock_guard<std::mutex> lock(lines_mutex);
-    std::swap(taken, lines);
+    {
+        std::lock_guard<std::mutex> lock(lines_mutex);
+        std::swap(taken, lines);
+    }
+    lines_taken.notify_all();
     return taken;
 }
 
@@ -116,6 +143,13 @@ uint32_t ChildProcess::finish() {
     process = 0;
     job = 0;
     pid = 0;
+    // What is already in the pipe is read within the grace; a process that left the child's
+    // group and keeps the pipe open is not waited for beyond it.
+    give_up_at = std::chrono::steady_clock::now().time_since_epoch().count() +
+                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                     std::chrono::milliseconds(kGraceMs))
+                     .count();
+    lines_taken.notify_all();
     if (reader.joinable()) reader.join();
     return code;
 }

@@ -3,6 +3,8 @@
 // log; the frame loop takes the lines once per frame and notices the end with ended().
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -22,6 +24,10 @@ class LineBatch {
         size_t begin = i == 0 ? 0 : ends_[i - 1];
         return std::string_view(bytes_).substr(begin, ends_[i] - begin);
     }
+    // True for a piece of a line too long to be held whole: the rest follows in the next
+    // entries, the last of which ends the line.
+    bool continues(size_t i) const { return continues_[i] != 0; }
+    size_t byte_count() const { return bytes_.size(); }
     std::vector<std::string> to_strings() const;
 
     class Iterator {
@@ -43,16 +49,19 @@ class LineBatch {
 
   private:
     friend class ChildProcess;
-    void append(std::string_view line) {
+    void append(std::string_view line, bool continues) {
         bytes_.append(line);
         ends_.push_back(bytes_.size());
+        continues_.push_back(continues ? 1 : 0);
     }
     void clear() {
         bytes_.clear();
         ends_.clear();
+        continues_.clear();
     }
     std::string bytes_;
     std::vector<size_t> ends_;
+    std::vector<uint8_t> continues_;
 };
 
 class ChildProcess {
@@ -72,22 +81,35 @@ class ChildProcess {
     bool running() const { return process != 0; }
     // No child, or the child has ended: time for finish().
     bool ended() const;
-    // Waits for the reader to hand over the last of the output, reads the exit code and closes
-    // everything (the job's end kills what is left in it).
+    // Reads the exit code and closes everything (the job's end kills what is left in it), then
+    // gives the reader a short grace for the last of the output. A process that left the job
+    // and keeps the pipe open is not waited for beyond it.
     uint32_t finish();
     // Ends the child and all it started at once and drops its unread lines.
     void stop();
     uint32_t process_id() const { return pid; }
 
+    // The reader stops taking output while this much waits untaken: the pipe then fills and
+    // slows the child, so a flood cannot fill the launcher's memory.
+    static constexpr size_t kMaxWaitingBytes = 4u << 20;
+    // A line longer than this is handed over in pieces of this size: room for the largest plan
+    // a script may print (100,000 steps are 6 MB), not for a flood without line feeds.
+    static constexpr size_t kMaxLineBytes = 16u << 20;
+    // How long finish waits for the output after the child has ended.
+    static constexpr int kGraceMs = 300;
+
   private:
-    void append_line(std::string_view line);
+    void append_line(std::string_view line, bool continues = false);
+    bool should_give_up() const;
     static void read_output(ChildProcess* owner, intptr_t pipe, std::FILE* log);
 
     uintptr_t job = 0;
     uintptr_t process = 0;
     std::thread reader;
     std::mutex lines_mutex;
+    std::condition_variable lines_taken;
     LineBatch lines;  // complete lines not yet taken
+    std::atomic<int64_t> give_up_at{0};  // steady-clock ns after which the reader ends; 0: never
     uint32_t pid = 0;
 };
 

@@ -32,10 +32,11 @@ bool unattended(const LauncherState& state) {
     return !state.auto_install_dump.empty();
 }
 
-// Windowless output: one line, flushed at once so that whoever reads the pipe sees it now.
-void print_line(std::string_view line) {
+// Windowless output: one line, flushed at once so that whoever reads the pipe sees it now. A
+// piece of a longer line goes out without a line end, so the echo holds every byte as it came.
+void print_line(std::string_view line, bool continues = false) {
     std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
+    if (!continues) std::fputc('\n', stdout);
     std::fflush(stdout);
 }
 
@@ -45,6 +46,7 @@ fs::path script_path(const char* name) {
 
 // A reader thread that cannot be made is a start that failed, not the launcher's end.
 bool start_child(LauncherState& state, const std::wstring& command_line) {
+    state.output_line_cut = false;
     try {
         return state.installer_child.start(command_line, install_log_path());
     } catch (const std::system_error&) {
@@ -253,23 +255,29 @@ void on_plain_output_line(LauncherState& state, std::string_view line) {
     set_detail(state, line);
 }
 
-void on_install_output_line(LauncherState& state, const std::string& line) {
+void on_install_output_line(LauncherState& state, std::string_view line, bool continues) {
+    // Where a line that came in pieces began: only a whole line is an event, and only the
+    // first piece of a long one becomes the detail.
+    const bool first_piece = !state.output_line_cut;
+    const bool whole = first_piece && !continues;
+    state.output_line_cut = continues;
     if (state.install_phase == FindingInputs) {
         // A flood is cut off rather than held whole: a document that does not fit is not
         // complete, so it parses as nothing, and text after a document is ignored anyway.
         if (state.discovery_output.size() >= kMaxDiscoveryBytes) return;
         state.discovery_output += line;
-        state.discovery_output += '\n';
+        if (!continues) state.discovery_output += '\n';
         return;
     }
-    if (unattended(state)) print_line(line);
+    if (unattended(state)) print_line(line, continues);
     std::string_view view(line);
-    if (state.install_phase == Installing && view.starts_with(kProgressPrefix)) {
+    if (whole && state.install_phase == Installing && view.starts_with(kProgressPrefix)) {
         view.remove_prefix(kProgressPrefix.size());
         apply_progress_event(state, parse_json(view), SDL_GetTicks());
         return;
     }
-    set_detail(state, view);
+    // The start of an event too long to be one is no detail either.
+    if (first_piece && !(continues && view.starts_with(kProgressPrefix))) set_detail(state, view);
 }
 
 void on_installer_exit(LauncherState& state, uint32_t exit_code) {
@@ -291,12 +299,14 @@ void on_installer_exit(LauncherState& state, uint32_t exit_code) {
 void step_installer_child(LauncherState& state) {
     ChildProcess& child = state.installer_child;
     if (!child.running()) return;
-    for (std::string_view line : child.take_lines())
-        on_install_output_line(state, std::string(line));
+    auto hand_over = [&](const LineBatch& lines) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            on_install_output_line(state, lines[i], lines.continues(i));
+    };
+    hand_over(child.take_lines());
     if (!child.ended()) return;
     uint32_t exit_code = child.finish();
-    // The join in finish guarantees these are the last of the output.
-    for (std::string_view line : child.take_lines())
-        on_install_output_line(state, std::string(line));
+    // The reader has ended in finish: these are the last of the output.
+    hand_over(child.take_lines());
     on_installer_exit(state, exit_code);
 }

@@ -28,8 +28,9 @@ void stop_install_run(LauncherState& state);
 // The common failure step: phase Failed with a headline and a detail.
 void fail_install(LauncherState& state, const std::string& headline, const std::string& detail);
 
-// Every output line of every installer child, in order.
-void on_install_output_line(LauncherState& state, const std::string& line);
+// Every output line of every installer child, in order. `continues`: a piece of a line too long
+// to be held whole, whose rest comes next (ChildProcess hands such lines over in pieces).
+void on_install_output_line(LauncherState& state, std::string_view line, bool continues = false);
 // The rule for a line no step takes: echoed in unattended mode; its text without leading blanks,
 // when any is left, becomes install_detail.
 void on_plain_output_line(LauncherState& state, std::string_view line);

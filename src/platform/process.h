@@ -48,6 +48,12 @@ JobChild start_job_child(std::wstring_view command_line, const std::filesystem::
 size_t read_pipe(intptr_t pipe, char* buffer, size_t size);
 void close_pipe(intptr_t pipe);
 
+enum class PipeRead { Data, Nothing, End };
+// Reads what the pipe holds, waiting at most timeout_ms for something to come: Data with `got`
+// bytes, Nothing when the time passed, End when every writer is gone (or on an error). A reader
+// that must be able to stop waiting, for a writer that never closes, reads this way.
+PipeRead read_pipe_for(intptr_t pipe, char* buffer, size_t size, int timeout_ms, size_t& got);
+
 // True when the process has ended (or cannot be asked); never waits. Does not reap it.
 bool child_has_ended(uintptr_t process);
 

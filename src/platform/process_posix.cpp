@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -190,6 +191,24 @@ size_t read_pipe(intptr_t pipe, char* buffer, size_t size) {
         ssize_t n = ::read(static_cast<int>(pipe), buffer, size);
         if (n >= 0) return static_cast<size_t>(n);
         if (errno != EINTR) return 0;
+    }
+}
+
+PipeRead read_pipe_for(intptr_t pipe, char* buffer, size_t size, int timeout_ms, size_t& got) {
+    got = 0;
+    pollfd waiting{static_cast<int>(pipe), POLLIN, 0};
+    int ready = ::poll(&waiting, 1, timeout_ms);
+    if (ready == 0 || (ready < 0 && errno == EINTR)) return PipeRead::Nothing;
+    if (ready < 0) return PipeRead::End;
+    for (;;) {
+        ssize_t n = ::read(static_cast<int>(pipe), buffer, size);
+        if (n > 0) {
+            got = static_cast<size_t>(n);
+            return PipeRead::Data;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return PipeRead::Nothing;
+        return PipeRead::End;
     }
 }
 

@@ -103,6 +103,28 @@ size_t read_pipe(intptr_t pipe, char* buffer, size_t size) {
     return got;
 }
 
+PipeRead read_pipe_for(intptr_t pipe, char* buffer, size_t size, int timeout_ms, size_t& got) {
+    got = 0;
+    HANDLE h = reinterpret_cast<HANDLE>(pipe);
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeout_ms);
+    for (;;) {
+        DWORD waiting = 0;
+        // Fails with ERROR_BROKEN_PIPE once every writer is gone and nothing is left in it.
+        if (!PeekNamedPipe(h, nullptr, 0, nullptr, &waiting, nullptr)) return PipeRead::End;
+        if (waiting > 0) {
+            DWORD want = static_cast<DWORD>(std::min<size_t>(size, waiting));
+            DWORD n = 0;
+            if (!ReadFile(h, buffer, want, &n, nullptr)) return PipeRead::End;
+            got = n;
+            return n > 0 ? PipeRead::Data : PipeRead::Nothing;
+        }
+        // Anonymous pipes have no wait of their own: a short sleep between looks.
+        ULONGLONG now = GetTickCount64();
+        if (now >= deadline) return PipeRead::Nothing;
+        Sleep(static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, 5)));
+    }
+}
+
 void close_pipe(intptr_t pipe) {
     if (pipe != -1 && pipe != 0) CloseHandle(reinterpret_cast<HANDLE>(pipe));
 }

@@ -87,6 +87,7 @@ struct LauncherState {
     bool dialog_answered = false;
     int32_t install_phase = Idle;
     ChildProcess installer_child;
+    bool output_line_cut = false;  // the last output handed over was a piece of a longer line
     // Held while the install pipeline runs a step, so that no other launcher changes the
     // installation under it; let go while the page waits for the player.
     std::optional<InstallationLock> install_lock;

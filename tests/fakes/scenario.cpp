@@ -1,5 +1,9 @@
 #include "scenario.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -165,6 +169,24 @@ int run_scenario(const std::string& scenario, const std::vector<std::string>& sc
                                    L" --fake-sleep " + platform::utf8_to_wide(text);
             uint32_t child = platform::start_detached(command, {});
             out("spawned " + std::to_string(child) + "\n");
+        } else if (name == "hold") {
+            // A process that leaves the group (setsid) and keeps the output pipe open for the
+            // given time, as a daemon an installer starts would. Windows' job allows no
+            // breakaway, so there nothing can leave it.
+#ifdef _WIN32
+            err("hold: not on Windows\n");
+            return 2;
+#else
+            std::string self = platform::path_to_utf8(platform::own_executable_path());
+            pid_t holder = fork();
+            if (holder == 0) {
+                setsid();
+                execl(self.c_str(), self.c_str(), "--fake-sleep", text.c_str(),
+                      static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            out("held " + std::to_string(holder) + "\n");
+#endif
         } else if (name == "burst" || name == "bigline") {
             std::istringstream numbers(text);
             size_t bytes = 0;

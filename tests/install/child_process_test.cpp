@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -330,6 +334,26 @@ TEST_F(RunningFamily, FinishDoesNotWaitForWhatTheChildLeftBehind) {
     EXPECT_TRUE(wait_for([&] { return !platform::process_exists(grandchild_); },
                          std::chrono::seconds(10)));
 }
+
+#ifndef _WIN32
+// A process that left the child's group really holds the pipe here (a minute). The child's end
+// is still noticed and its lines handed over; finish gives up on the pipe after its grace.
+TEST_F(RunningFamily, FinishGivesUpOnAPipeHeldOutsideTheGroup) {
+    ChildProcess child;
+    ASSERT_TRUE(child.start(script("holds", "hold 60000\nout bye\nexit 5"), log_));
+    ASSERT_TRUE(wait_for([&] { return child.ended(); }));
+    auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(child.finish(), 5u);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(20));
+    std::vector<std::string> lines = child.take_lines().to_strings();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "bye");
+    std::string log = read_bytes(log_);
+    const pid_t holder = static_cast<pid_t>(std::stol(log.substr(log.find("held ") + 5)));
+    EXPECT_TRUE(platform::process_exists(static_cast<uint32_t>(holder)));  // it did hold on
+    ::kill(holder, SIGKILL);
+}
+#endif
 
 TEST_F(RunningFamily, StopEndsTheChildAndWhatItStarted) {
     ChildProcess child;

@@ -94,7 +94,7 @@ class ChildProcess {
     static constexpr size_t kMaxWaitingBytes = 4u << 20;
     // A line longer than this is handed over in pieces of this size: room for the largest plan
     // a script may print (100,000 steps are 6 MB), not for a flood without line feeds.
-    static constexpr size_t kMaxLineBytes = 16u << 20;
+    static constexpr size_t kMaxLineBytes = 8u << 20;
     // How long finish waits for the output after the child has ended.
     static constexpr int kGraceMs = 300;
 

@@ -13,8 +13,9 @@ struct LauncherState;
 // The longest install_detail, install_error and install_hint kept (longer texts are cut and
 // "..." added).
 inline constexpr size_t kMaxDetailBytes = 4096;
-// The search's output is collected up to this size; the rest is dropped.
-inline constexpr size_t kMaxDiscoveryBytes = 64u << 20;
+// The search's output is collected up to this size; the rest is dropped. Its document is a few
+// kilobytes; the limit only keeps a flood out of memory.
+inline constexpr size_t kMaxDiscoveryBytes = 8u << 20;
 
 // Begins the whole pipeline on the install page (the runtime first when it does not work yet).
 void start_install_pipeline(LauncherState& state);

@@ -255,6 +255,39 @@ TEST_F(ChildTree, FolderEnvironmentAndArguments) {
     platform::unset_env("VORRIN_CHILD_TEST");
 }
 
+// Nobody takes the lines for a while: the reader stops at its limit (the log, written as it
+// reads, stops growing there and the child waits on the full pipe), and the rest follows once
+// the lines are taken, every line of it.
+TEST_F(ChildTree, AFloodNobodyTakesWaitsInThePipe) {
+    constexpr size_t kBytes = 50u << 20;
+    ChildProcess child;
+    ASSERT_TRUE(child.start(script("burst", "burst " + std::to_string(kBytes) + " 100"), log_));
+    auto log_size = [&] {
+        std::error_code ec;
+        auto size = fs::file_size(log_, ec);
+        return ec ? 0 : static_cast<size_t>(size);
+    };
+    // Until the log has stood still for a quarter of a second.
+    size_t last = 0;
+    auto still_since = std::chrono::steady_clock::now();
+    ASSERT_TRUE(wait_for([&] {
+        size_t now = log_size();
+        if (now != last) {
+            last = now;
+            still_since = std::chrono::steady_clock::now();
+        }
+        return now > 0 && std::chrono::steady_clock::now() - still_since > std::chrono::milliseconds(250);
+    }));
+    EXPECT_LT(last, kBytes / 2);
+    EXPECT_FALSE(child.ended());
+    LineBatch first = child.take_lines();
+    EXPECT_LE(first.byte_count(), ChildProcess::kMaxWaitingBytes + ChildProcess::kMaxLineBytes);
+    Lines lines = first.to_strings();
+    EXPECT_EQ(run_to_end(child, lines), 0u);
+    EXPECT_EQ(lines.size(), kBytes / 100);
+    EXPECT_EQ(log_size(), kBytes);
+}
+
 TEST_F(ChildTree, BurstOfFiftyMegabytesWhileTakingLines) {
     constexpr size_t kBytes = 50u << 20;
     constexpr size_t kLength = 100;
@@ -275,17 +308,39 @@ TEST_F(ChildTree, BurstOfFiftyMegabytesWhileTakingLines) {
     EXPECT_EQ(fs::file_size(log_, ec), kBytes);
 }
 
-TEST_F(ChildTree, TenMegabyteLineWithoutLineFeedIsKeptWhole) {
-    constexpr size_t kBytes = 10u << 20;
-    ChildProcess child;
-    ASSERT_TRUE(child.start(
-        script("bigline", "bigline " + std::to_string(kBytes) + "\nraw \\n\\0tail"), log_));
-    Lines lines;
-    EXPECT_EQ(run_to_end(child, lines), 0u);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].size(), kBytes);
-    EXPECT_EQ(lines[0].find_first_not_of('x'), std::string::npos);
-    EXPECT_EQ(lines[1], std::string("\0tail", 5));
+// A line up to the piece size comes whole; a longer one in pieces flagged as continued, which
+// together hold every byte, so no line costs more memory than one piece.
+TEST_F(ChildTree, LongLinesComeWholeOrInPiecesThatHoldEveryByte) {
+    for (size_t bytes : {ChildProcess::kMaxLineBytes - 1, 2 * ChildProcess::kMaxLineBytes + 5}) {
+        SCOPED_TRACE(bytes);
+        ChildProcess child;
+        ASSERT_TRUE(child.start(
+            script("bigline", "bigline " + std::to_string(bytes) + "\nraw \\n\\0tail"), log_));
+        std::vector<std::pair<std::string, bool>> entries;
+        auto take = [&] {
+            LineBatch batch = child.take_lines();
+            for (size_t i = 0; i < batch.size(); ++i)
+                entries.emplace_back(std::string(batch[i]), batch.continues(i));
+        };
+        EXPECT_TRUE(wait_for([&] {
+            take();
+            return child.ended();
+        }));
+        EXPECT_EQ(child.finish(), 0u);
+        take();
+        std::string line;
+        size_t pieces = 0;
+        while (pieces < entries.size() && entries[pieces].second) {
+            EXPECT_EQ(entries[pieces].first.size(), ChildProcess::kMaxLineBytes);
+            line += entries[pieces++].first;
+        }
+        ASSERT_EQ(entries.size(), pieces + 2);
+        line += entries[pieces].first;
+        EXPECT_EQ(pieces, bytes / ChildProcess::kMaxLineBytes);
+        EXPECT_EQ(line.size(), bytes);
+        EXPECT_EQ(line.find_first_not_of('x'), std::string::npos);
+        EXPECT_EQ(entries.back(), std::make_pair(std::string("\0tail", 5), false));
+    }
 }
 
 // A running child that started a child of its own, both sleeping for a minute.

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <string>
 #include <system_error>
 
@@ -163,6 +166,64 @@ pid_t spawn(std::wstring_view command_line, const std::filesystem::path& working
     return pid;
 }
 
+// The watchers of the running groups: the writing end of each one's lifeline, and its pid.
+struct Watcher {
+    int lifeline = -1;
+    pid_t pid = -1;
+};
+std::mutex g_watchers_mutex;
+std::map<pid_t, Watcher> g_watchers;
+
+// A Windows job ends all its processes when the launcher ends in any way; a process group does
+// not. The watcher is a forked copy that only reads a pipe whose writing end this process alone
+// holds: when this process ends, even by SIGKILL, the pipe breaks and the watcher ends the whole
+// group. finish_child tells it to go without doing so. Only async-signal-safe calls after fork.
+Watcher start_watcher(pid_t group) {
+    int life[2];
+    if (::pipe2(life, O_CLOEXEC) != 0) return {};
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setpgid(0, 0);  // out of the launcher's group, so a kill of that group spares it
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT})
+            ::sigaction(signal_number, &ignore, nullptr);
+        ::dup2(life[0], 0);
+        // Nothing else stays open here: least of all the lifeline's writing end.
+        ::syscall(SYS_close_range, 1u, ~0u, 0u);
+        char word = 0;
+        ssize_t got;
+        do {
+            got = ::read(0, &word, 1);
+        } while (got < 0 && errno == EINTR);
+        if (got <= 0) ::kill(-group, SIGKILL);
+        ::_exit(0);
+    }
+    ::close(life[0]);
+    if (pid < 0) {
+        ::close(life[1]);
+        return {};
+    }
+    return {life[1], pid};
+}
+
+// Lets the watcher of the group go, its work done.
+void retire_watcher(pid_t group) {
+    Watcher watcher;
+    {
+        std::lock_guard<std::mutex> lock(g_watchers_mutex);
+        auto it = g_watchers.find(group);
+        if (it == g_watchers.end()) return;
+        watcher = it->second;
+        g_watchers.erase(it);
+    }
+    write_all(watcher.lifeline, "x", 1);
+    ::close(watcher.lifeline);
+    int status;
+    while (::waitpid(watcher.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
 }  // namespace
 
 JobChild start_job_child(std::wstring_view command_line, const std::filesystem::path& working_dir) {
@@ -177,6 +238,11 @@ JobChild start_job_child(std::wstring_view command_line, const std::filesystem::
     if (pid <= 0) {
         ::close(fds[0]);
         return {};
+    }
+    Watcher watcher = start_watcher(pid);
+    if (watcher.pid > 0) {
+        std::lock_guard<std::mutex> lock(g_watchers_mutex);
+        g_watchers[pid] = watcher;
     }
     JobChild child;
     child.process = static_cast<uintptr_t>(pid);
@@ -238,6 +304,7 @@ uint32_t finish_child(uintptr_t process, uintptr_t job) {
     uint32_t code = 1;
     if (process == 0) {
         if (job != 0) ::kill(-static_cast<pid_t>(job), SIGKILL);
+        if (job != 0) retire_watcher(static_cast<pid_t>(job));
         return code;
     }
     auto pid = static_cast<pid_t>(process);
@@ -255,6 +322,7 @@ uint32_t finish_child(uintptr_t process, uintptr_t job) {
     }
     // The group goes while its leader is still unreaped, so its id cannot have been reused.
     if (job != 0) ::kill(-static_cast<pid_t>(job), SIGKILL);
+    if (job != 0) retire_watcher(static_cast<pid_t>(job));
     if (r == 0 && (ended || job != 0)) {
         int status;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -7,41 +7,16 @@
 #include <cstring>
 #include <memory>
 
+#include "draw/font_check.h"
+#include "platform/files.h"
 #include "platform/fs.h"
 #include "platform/system.h"
 #include "shell/paths.h"
 
 namespace {
 
-uint32_t read_u32(const uint8_t* p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-
-uint16_t read_u16(const uint8_t* p) {
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-
-// stb_truetype trusts the file's table directory; a short or cut-off file would make it read
-// past the end, so the directory and every table it names must lie inside the data.
-bool tables_inside(const std::vector<uint8_t>& data, uint32_t offset) {
-    const uint64_t size = data.size();
-    if (uint64_t{offset} + 12 > size) return false;
-    uint16_t tables = read_u16(&data[offset + 4]);
-    if (tables == 0 || uint64_t{offset} + 12 + uint64_t{tables} * 16 > size) return false;
-    for (uint16_t i = 0; i < tables; ++i) {
-        const uint8_t* record = &data[offset + 12 + i * 16];
-        uint64_t start = read_u32(record + 8);
-        uint64_t length = read_u32(record + 12);
-        if (start + length > size) return false;
-    }
-    return true;
-}
-
 bool init_font(Font& font) {
-    if (font.data.size() < 16) return false;  // the longest header stb reads before checking
-    int offset = stbtt_GetFontOffsetForIndex(font.data.data(), 0);
-    if (offset < 0 || !tables_inside(font.data, static_cast<uint32_t>(offset))) return false;
-    return stbtt_InitFont(&font.info, font.data.data(), offset) != 0;
+    return init_checked_font(font.data, font.info);
 }
 
 // Packs the 95 glyphs at this pixel size into a side x side coverage bitmap; empty when they
@@ -49,17 +24,10 @@ bool init_font(Font& font) {
 std::vector<uint8_t> pack_glyphs(const Font& font, int pixel_size, int oversampling, int side,
                                  GlyphAtlas& atlas) {
     std::vector<uint8_t> bitmap(static_cast<size_t>(side) * side, 0);
-    stbtt_pack_context context;
-    if (!stbtt_PackBegin(&context, bitmap.data(), side, side, side, 1, nullptr)) return {};
-    stbtt_PackSetOversampling(&context, oversampling, oversampling);
-    stbtt_pack_range range{};
-    range.font_size = static_cast<float>(pixel_size);
-    range.first_unicode_codepoint_in_range = kFirstGlyph;
-    range.num_chars = kGlyphCount;
-    range.chardata_for_range = atlas.glyphs.data();
-    int packed = stbtt_PackFontRanges(&context, font.data.data(), 0, &range, 1);
-    stbtt_PackEnd(&context);
-    if (!packed) return {};
+    if (!pack_checked_font(font.info, static_cast<float>(pixel_size), oversampling, bitmap.data(),
+                           side, kFirstGlyph, kGlyphCount, atlas.glyphs.data())) {
+        return {};
+    }
     return bitmap;
 }
 
@@ -93,9 +61,12 @@ std::vector<std::filesystem::path> font_candidates(const std::filesystem::path& 
 
 bool load_font(Font& font, const std::vector<std::filesystem::path>& candidates) {
     for (const auto& candidate : candidates) {
-        auto bytes = platform::read_file(candidate);
-        if (!bytes) continue;
-        font.data.assign(bytes->begin(), bytes->end());
+        // A file this large is no font to draw a menu with; reading it whole would only cost
+        // the memory.
+        if (platform::read_file(candidate, kMaxFontFileBytes, font.data) !=
+            platform::ReadFileResult::Ok) {
+            continue;
+        }
         if (init_font(font)) return true;
     }
     font.data.clear();

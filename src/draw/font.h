@@ -20,6 +20,8 @@ inline constexpr int kFirstGlyph = 32;
 inline constexpr int kGlyphCount = 95;
 inline constexpr int kMinAtlasPixelSize = 6;
 inline constexpr int kMaxAtlasSide = 4096;
+// Larger font files are passed over (the largest of Debian's CJK collections is under 100 MB).
+inline constexpr size_t kMaxFontFileBytes = size_t{128} << 20;
 
 struct GlyphAtlas {
     // side x side, ABGR8888, static, blended: white pixels whose alpha is the glyph coverage.

@@ -215,18 +215,43 @@ bool take_screenshot(SDL_Renderer* renderer, const std::string& file) {
     return saved;
 }
 
+namespace {
+
+// One frame of the display the window is on; 60 Hz where it does not say.
+uint64_t frame_interval_ns(SDL_Window* window) {
+    const SDL_DisplayMode* mode =
+        window ? SDL_GetCurrentDisplayMode(SDL_GetDisplayForWindow(window)) : nullptr;
+    const float hz = mode && mode->refresh_rate >= 1 ? mode->refresh_rate : 60.0f;
+    return static_cast<uint64_t>(1e9 / hz);
+}
+
+}  // namespace
+
 void run_frame_loop(LauncherState& state, const LoopOptions& options) {
     const bool screenshot = options.shot_file.has_value();
     const uint64_t loop_start = SDL_GetTicksNS();
     uint64_t previous = loop_start;
+    uint64_t next_frame = loop_start;
     while (!state.quit_requested && !options.headless) {
         // Events. While the game runs nothing is drawn, and a hidden window (an unattended
         // install) has no vsync, so nothing paces the loop but this wait; a screenshot still
-        // draws at full speed.
+        // draws at full speed. A minimised or covered window draws nothing either. A shown
+        // window waits for its next frame: where vsync is not in effect (the software
+        // renderer, a remote or virtual display) nothing else would keep it from drawing as
+        // fast as it can.
         SDL_Event event;
-        const bool hidden =
-            state.window && (SDL_GetWindowFlags(state.window) & SDL_WINDOW_HIDDEN) != 0;
-        const int wait_ms = state.game_process.running() ? 250 : hidden && !screenshot ? 16 : 0;
+        const SDL_WindowFlags flags = state.window ? SDL_GetWindowFlags(state.window) : 0;
+        const bool hidden = (flags & SDL_WINDOW_HIDDEN) != 0;
+        const bool unseen = (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_OCCLUDED)) != 0;
+        int wait_ms = 0;
+        if (state.game_process.running()) {
+            wait_ms = 250;
+        } else if ((hidden || unseen) && !screenshot) {
+            wait_ms = hidden || state.installer_child.running() ? 16 : 250;
+        } else if (!screenshot) {
+            const uint64_t now = SDL_GetTicksNS();
+            if (next_frame > now) wait_ms = static_cast<int>((next_frame - now) / 1000000);
+        }
         bool have = wait_ms > 0 ? SDL_WaitEventTimeout(&event, wait_ms) : SDL_PollEvent(&event);
         while (have) {
             SDL_ConvertEventToRenderCoordinates(state.renderer, &event);
@@ -247,7 +272,10 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options) {
         take_dialog_answer(state);
 
         // Nothing shows: no frame to draw (an unattended install would spend a core on it).
-        if (state.game_process.running() || (hidden && !screenshot)) continue;
+        if (state.game_process.running() || ((hidden || unseen) && !screenshot)) continue;
+        const uint64_t frame_start = SDL_GetTicksNS();
+        if (frame_start < next_frame && !screenshot) continue;  // an event came early
+        next_frame = std::max(next_frame + frame_interval_ns(state.window), frame_start);
         draw_frame(state, options.canvas);
         if (screenshot && SDL_GetTicksNS() - loop_start > kShotDelayNs) {
             take_screenshot(state.renderer, *options.shot_file);

@@ -13,10 +13,11 @@
 namespace starter {
 
 bool own_program_path(Text<Char, kOwnPathCap>& out) {
-    ssize_t n = readlink("/proc/self/exe", out.data(), kOwnPathCap - 1);
-    if (n <= 0 || static_cast<size_t>(n) >= kOwnPathCap - 1) return false;
+    using Own = Text<Char, kOwnPathCap>;
+    ssize_t n = readlink("/proc/self/exe", out.data(), Own::kUnits - 1);
+    if (n <= 0 || static_cast<size_t>(n) >= Own::kUnits - 1) return false;
     out.set_size(static_cast<size_t>(n));
-    return true;
+    return out.fits();  // within the limit in characters, not bytes
 }
 
 size_t read_file_start(const Char* path, char* bytes, size_t capacity) {

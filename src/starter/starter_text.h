@@ -9,14 +9,27 @@
 
 namespace starter {
 
-// The system's own text: UTF-16 on Windows, UTF-8 bytes on POSIX.
+// The system's own text: UTF-16 on Windows, UTF-8 bytes on POSIX. Limits count characters on
+// both (UTF-16 units on Windows, as its calls do); a POSIX buffer holds four bytes a character.
 #ifdef _WIN32
 using Char = wchar_t;
 inline constexpr Char kSeparator = L'\\';
+inline constexpr size_t kUnitsPerChar = 1;
 #else
 using Char = char;
 inline constexpr Char kSeparator = '/';
+inline constexpr size_t kUnitsPerChar = 4;
 #endif
+
+// Whether the unit begins a character (a UTF-8 continuation byte does not).
+template <class C>
+constexpr bool starts_character(C c) {
+    if constexpr (sizeof(C) == 1) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    } else {
+        return true;
+    }
+}
 
 // Buffer capacities in characters, the terminating NUL included (the line in bytes).
 inline constexpr size_t kOwnPathCap = 260;
@@ -30,26 +43,32 @@ inline constexpr size_t kMessageCap = 356;
 // The quoted launcher path and " --play" always fit the command line.
 static_assert(kLauncherCap - 1 + 2 + 7 < kCommandCap);
 
-// A fixed buffer, always NUL-terminated; what does not fit is dropped and remembered.
+// A fixed buffer of N - 1 characters, always NUL-terminated; what does not fit is dropped and
+// remembered.
 template <class C, size_t N>
 class Text {
   public:
     static_assert(N > 0);
     static constexpr size_t kCapacity = N;
+    // The units the buffer holds, its NUL included.
+    static constexpr size_t kUnits = sizeof(C) == 1 ? N * kUnitsPerChar : N;
 
     Text() { data_[0] = 0; }
 
     const C* c_str() const { return data_; }
     C* data() { return data_; }
     size_t size() const { return size_; }
+    size_t characters() const { return characters_; }
     bool empty() const { return size_ == 0; }
     // False once anything was dropped.
     bool fits() const { return fits_; }
 
     Text& add(C c) {
-        if (size_ + 1 < N) {
+        const bool starts = starts_character(c);
+        if (fits_ && size_ + 1 < kUnits && (!starts || characters_ + 1 < N)) {
             data_[size_++] = c;
             data_[size_] = 0;
+            if (starts) ++characters_;
         } else {
             fits_ = false;
         }
@@ -79,13 +98,19 @@ class Text {
     }
     void clear() {
         size_ = 0;
+        characters_ = 0;
         fits_ = true;
         data_[0] = 0;
     }
-    // After an outside call wrote size characters into data().
+    // After an outside call wrote size units into data() (at most kUnits - 1); fits() says
+    // whether they are within the character limit.
     void set_size(size_t size) {
-        size_ = size < N ? size : N - 1;
+        size_ = size < kUnits ? size : kUnits - 1;
         data_[size_] = 0;
+        characters_ = 0;
+        for (size_t i = 0; i < size_; ++i)
+            characters_ += starts_character(data_[i]) ? 1 : 0;
+        fits_ = characters_ < N;
     }
     // Cuts the text at its last separator (the separator goes too); no separator: unchanged.
     void cut_at_last(C separator) {
@@ -98,8 +123,9 @@ class Text {
     }
 
   private:
-    C data_[N];
+    C data_[kUnits];
     size_t size_ = 0;
+    size_t characters_ = 0;
     bool fits_ = true;
 };
 

@@ -164,6 +164,35 @@ TEST(StarterPaths, LongestFoldersStillFit) {
     EXPECT_FALSE(starter::join_names(refused, too_long.c_str(), starter::kSeparator, "work"));
 }
 
+// The limits count characters, not bytes: a folder of 200 characters with names that are not
+// ASCII (more bytes than characters on POSIX) fits as it does on Windows; one character past a
+// limit does not, whatever its bytes.
+TEST(StarterPaths, LimitsCountCharacters) {
+    auto count = [](const NativeString& text) {
+        size_t n = 0;
+        for (Char c : text)
+            n += starter::starts_character(c) ? 1 : 0;
+        return n;
+    };
+    std::string folder = "/";
+    for (int i = 0; count(native(folder)) < 200; ++i)
+        folder += i % 4 == 3 ? "/" : "\xC3\xBC";  // "ü"
+    NativeString text = native(folder);
+    const size_t characters = count(text);
+    Text<Char, starter::kLocationCap> location;
+    location.add(text.c_str());
+    EXPECT_TRUE(location.fits());
+    EXPECT_EQ(location.characters(), characters);
+
+    Text<Char, starter::kLocationCap> at_limit, past;
+    NativeString full = native(std::string(starter::kLocationCap - 1, 'x'));
+    at_limit.add(full.c_str());
+    EXPECT_TRUE(at_limit.fits());
+    past.add(full.c_str()).add(native("\xC3\xBC").c_str());
+    EXPECT_FALSE(past.fits());
+    EXPECT_EQ(past.characters(), starter::kLocationCap - 1);
+}
+
 TEST(StarterPaths, OwnFolderIsCutAtTheLastSeparator) {
     Text<Char, starter::kOwnPathCap> own;
     own.add(native("D:\\Games\\Vorrin PC\\VorrinPlay.exe").c_str());

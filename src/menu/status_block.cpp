@@ -34,8 +34,18 @@ StatusBlockContent make(std::string headline, SDL_FColor colour, StatusIcon icon
 
 StatusBlockContent install_page(const LauncherState& s, uint64_t now_ticks) {
     const int32_t phase = s.install_phase;
-    if (phase == Installing && !s.status_text.empty())
+    if (phase == Installing && !s.status_text.empty()) {
+        // The close warning is longer than a headline holds at any 16:9 size: its last
+        // sentence, what to do, goes on the subline where it is read whole.
+        constexpr std::string_view kCloseAgain = " Close again to stop.";
+        std::string_view text = s.status_text;
+        if (text.ends_with(kCloseAgain)) {
+            text.remove_suffix(kCloseAgain.size());
+            return make(std::string(text), kStatusProblem, StatusIcon::None,
+                        std::string(kCloseAgain.substr(1)));
+        }
         return make(s.status_text, kStatusProblem, StatusIcon::None, s.install_detail);
+    }
     if (phase == PreparingRuntime)
         return make("Getting the installer ready (a minute or two, once)...", kStatusGood,
                     StatusIcon::Spinner, s.install_detail);

@@ -44,8 +44,15 @@ TEST_F(StatusBlock, InstallPageByPhase) {
         bool bar;
     };
     const Row rows[] = {
-        {"installing, stop warning", Installing, "Close again to stop.", "", "", "",
+        {"installing, a status line", Installing, "Close again to stop.", "", "", "",
          "Close again to stop.", false, StatusIcon::None, "detail", false},
+        // The close warning's last sentence goes to the subline, where it is seen whole.
+        {"installing, the close warning", Installing,
+         "Closing stops the install (it goes on where it was when you press PLAY again). Close "
+         "again to stop.",
+         "", "", "",
+         "Closing stops the install (it goes on where it was when you press PLAY again).", false,
+         StatusIcon::None, "Close again to stop.", false},
         {"preparing", PreparingRuntime, "", "", "", "",
          "Getting the installer ready (a minute or two, once)...", true, StatusIcon::Spinner,
          "detail", false},

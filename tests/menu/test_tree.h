@@ -8,12 +8,16 @@
 
 #include "shell/paths.h"
 #include "support/temp_tree.h"
+#include "support/trash.h"
 
 class TestTree {
   public:
     TestTree() {
         std::filesystem::create_directories(work);
         resolve_paths_from(work / "VorrinLauncher.exe");
+        // Restores and the shader-cache row delete to the trash: never the user's own, also
+        // when the test program runs outside ctest.
+        test_support::test_trash(folder);
     }
     ~TestTree() { make_writable(root); }
 

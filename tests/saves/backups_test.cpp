@@ -230,12 +230,10 @@ TEST_F(Backups, RestoreWhereTheRecycleBinRefusesRemovesTheCurrentSaveForGood) {
     auto previous = tree(userdata());
     write_file(saves("backup_20251224_080000/save/Map.sav"), "old map");
     auto restored = tree(saves("backup_20251224_080000"));
-    // No trash can be made: its parent is a file.
-    std::optional<std::string> data_home = platform::get_env("XDG_DATA_HOME");
-    write_file(tmp / "not a folder", "x");
-    platform::set_env("XDG_DATA_HOME", platform::path_to_utf8(tmp / "not a folder"));
-    restore_backup(*state, saves("backup_20251224_080000"));
-    if (data_home) platform::set_env("XDG_DATA_HOME", *data_home);
+    {
+        test_support::ScopedNoTrash no_trash(tmp / "no trash");
+        restore_backup(*state, saves("backup_20251224_080000"));
+    }
     EXPECT_EQ(state->status_text, kRestored);
     // The current journal is not left for the game to replay over the restored save.
     EXPECT_EQ(tree(userdata()), restored);

@@ -147,8 +147,7 @@ class SaveFaults : public test_support::SaveTree,
         unreadable_.clear();
 #endif
         held_.reset();
-        if (data_home_) platform::set_env("XDG_DATA_HOME", *data_home_);
-        data_home_.reset();
+        no_trash_.reset();
     }
 
     void make_installation() {
@@ -238,10 +237,7 @@ class SaveFaults : public test_support::SaveTree,
                 return std::nullopt;
             }
             case Fault::NoTrash:
-                // The trash's parent is a file, so no trash can be made.
-                data_home_ = platform::get_env("XDG_DATA_HOME");
-                write_file(tmp / "not a folder", "x");
-                platform::set_env("XDG_DATA_HOME", platform::path_to_utf8(tmp / "not a folder"));
+                no_trash_.emplace(tmp / "no trash");
                 return std::nullopt;
             case Fault::LongPath:
                 return std::nullopt;  // made before the installation
@@ -272,7 +268,7 @@ class SaveFaults : public test_support::SaveTree,
     }
 
     std::optional<test_support::HeldFile> held_;
-    std::optional<std::string> data_home_;
+    std::optional<test_support::ScopedNoTrash> no_trash_;
     fs::path unreadable_;
     bool limited_ = false;
 };
@@ -362,7 +358,9 @@ TEST_P(SaveFaults, TheSaveIsKeptOrWholeInItsBackup) {
         << "the backup";
 #ifndef _WIN32
     for (const auto& [name, what] : previous) {
-        if (what == "<link>") EXPECT_EQ(entries(made)[name], "<link>") << name;
+        if (what == "<link>") {
+            EXPECT_EQ(entries(made)[name], "<link>") << name;
+        }
     }
 #endif
     if (want.outcome == Outcome::HalfWay) return;

@@ -123,7 +123,7 @@ void BM_AvatarWriteFileByFile(benchmark::State& state) {
     AvatarFiles avatar;
     for (auto _ : state) {
         for (const auto& [target, bytes] : avatar.files) {
-            fs::path temp = temporary_name_for(target);
+            fs::path temp = platform::temporary_name_for(target);
             if (!platform::write_new_file(temp, bytes) || !platform::move_replacing(temp, target)) {
                 state.SkipWithError("replace failed");
             }

@@ -145,9 +145,8 @@ uint32_t ChildProcess::finish() {
     pid = 0;
     // What is already in the pipe is read within the grace; a process that left the child's
     // group and keeps the pipe open is not waited for beyond it.
-    give_up_at = std::chrono::steady_clock::now().time_since_epoch().count() +
-                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                     std::chrono::milliseconds(kGraceMs))
+    give_up_at = (std::chrono::steady_clock::now() + std::chrono::milliseconds(kGraceMs))
+                     .time_since_epoch()
                      .count();
     lines_taken.notify_all();
     if (reader.joinable()) reader.join();

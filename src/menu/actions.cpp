@@ -119,6 +119,7 @@ void activate_saves_row(LauncherState& state) {
     const int32_t row = state.focused_row;
     if (row == 0) {
         InstallationLock lock;
+        if (lock.held()) settle_player_data();
         bool save_exists = platform::is_directory(paths().userdata_dir);
         bool made = lock.held() && save_exists && make_backup("");
         if (!lock.held()) {

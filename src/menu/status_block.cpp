@@ -37,12 +37,11 @@ StatusBlockContent install_page(const LauncherState& s, uint64_t now_ticks) {
     if (phase == Installing && !s.status_text.empty()) {
         // The close warning is longer than a headline holds at any 16:9 size: its last
         // sentence, what to do, goes on the subline where it is read whole.
-        constexpr std::string_view kCloseAgain = " Close again to stop.";
-        std::string_view text = s.status_text;
-        if (text.ends_with(kCloseAgain)) {
-            text.remove_suffix(kCloseAgain.size());
-            return make(std::string(text), kStatusProblem, StatusIcon::None,
-                        std::string(kCloseAgain.substr(1)));
+        const std::string_view text = s.status_text;
+        if (text.size() == kCloseWarningHead.size() + 1 + kCloseWarningTail.size() &&
+            text.starts_with(kCloseWarningHead) && text.ends_with(kCloseWarningTail)) {
+            return make(std::string(kCloseWarningHead), kStatusProblem, StatusIcon::None,
+                        std::string(kCloseWarningTail));
         }
         return make(s.status_text, kStatusProblem, StatusIcon::None, s.install_detail);
     }

@@ -3,13 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <string>
 #include <system_error>
 
 #include "platform/fs.h"
+#include "platform/tree.h"
 
 namespace platform {
 
@@ -42,16 +42,6 @@ class Fd {
     int fd_;
 };
 
-bool write_all(int fd, std::span<const uint8_t> bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -85,35 +75,21 @@ ReadFileResult read_file(const std::filesystem::path& path, size_t max_bytes,
 }
 
 bool replace_file_atomically(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-    static std::atomic<unsigned> counter{0};
-    mode_t mode = 0666;
     struct stat old {};
-    if (::stat(path.c_str(), &old) == 0) mode = old.st_mode & 07777;
-
-    std::string temp;
-    int raw = -1;
-    for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-        temp = path.native() + "." + std::to_string(::getpid()) + "." +
-               std::to_string(counter.fetch_add(1)) + ".tmp";
-        raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (raw < 0 && errno != EEXIST) return false;
+    const bool existed = ::stat(path.c_str(), &old) == 0;
+    std::filesystem::path temp;
+    bool written = false;
+    for (int attempt = 0; attempt < 100 && !written; ++attempt) {
+        temp = temporary_name_for(path);
+        written = write_new_file(temp, bytes);
+        if (!written && entry_info(temp).kind == EntryKind::Missing) return false;
     }
-    if (raw < 0) return false;
-    Fd fd(raw);
-    // The umask applied at creation; an existing file's own bits are what the user chose.
-    bool ok = (old.st_mode == 0 || ::fchmod(fd.get(), mode) == 0) && write_all(fd.get(), bytes) &&
-              ::fsync(fd.get()) == 0;
-    ok = fd.close() && ok;
-    if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // The rename itself lives in the folder: flush it too so it survives a power loss.
-    std::filesystem::path folder = path.parent_path();
-    Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
-    return true;
+    // The new file gets the umask at creation; an existing file's own bits are what the user
+    // chose, so they are kept.
+    bool ok = written && (!existed || ::chmod(temp.c_str(), old.st_mode & 07777) == 0) &&
+              move_replacing(temp, path);
+    if (written && !ok) ::unlink(temp.c_str());
+    return ok;
 }
 
 std::FILE* open_file(const std::filesystem::path& path, const char* mode) {

@@ -7,6 +7,7 @@
 
 #include "platform/long_path_win32.h"
 #include "platform/fs.h"
+#include "platform/tree.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -88,37 +89,19 @@ ReadFileResult read_file(const std::filesystem::path& path, size_t max_bytes,
 }
 
 bool replace_file_atomically(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-    static std::atomic<unsigned> counter{0};
-    std::wstring temp;
-    Handle file(INVALID_HANDLE_VALUE);
-    for (int attempt = 0; attempt < 100 && !file.valid(); ++attempt) {
-        temp = path.native() + L"." + std::to_wstring(GetCurrentProcessId()) + L"." +
-               std::to_wstring(counter.fetch_add(1)) + L".tmp";
-        // CREATE_NEW: never write into a file that someone else's temporary name already holds.
-        HANDLE h = CreateFileW(win32_path(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
-        file.reset(h);
+    // A new file under a name nobody else's temporary holds, then one move over the old one
+    // (REPLACE_EXISTING | WRITE_THROUGH: a power loss right after cannot bring it back).
+    std::filesystem::path temp;
+    bool written = false;
+    for (int attempt = 0; attempt < 100 && !written; ++attempt) {
+        temp = temporary_name_for(path);
+        written = write_new_file(temp, bytes);
+        if (!written && entry_info(temp).kind == EntryKind::Missing) return false;
     }
-    if (!file.valid()) return false;
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-        DWORD wrote = 0;
-        DWORD want = static_cast<DWORD>(std::min(kSlice, bytes.size() - done));
-        ok = WriteFile(file.get(), bytes.data() + done, want, &wrote, nullptr) && wrote > 0;
-        done += wrote;
-    }
-    ok = ok && FlushFileBuffers(file.get());
-    ok = file.close() && ok;
-    // REPLACE_EXISTING swaps the file in one step; WRITE_THROUGH returns only once the move is
-    // on the disk, so a power loss right after cannot bring the old file back.
-    if (ok) {
-        ok = MoveFileExW(win32_path(temp).c_str(), win32_path(path).c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    }
-    if (!ok) DeleteFileW(win32_path(temp).c_str());
-    return ok;
+    if (!written) return false;
+    if (move_replacing(temp, path)) return true;
+    DeleteFileW(win32_path(temp).c_str());
+    return false;
 }
 
 std::FILE* open_file(const std::filesystem::path& path, const char* mode) {

@@ -43,9 +43,6 @@ struct JobChild {
 // process == 0 when the program could not be started; nothing is left open then.
 JobChild start_job_child(std::wstring_view command_line, const std::filesystem::path& working_dir);
 
-// Reads what is there (at most size bytes, waiting for at least one); 0 at the end of the pipe
-// (every writer gone) or on a read error.
-size_t read_pipe(intptr_t pipe, char* buffer, size_t size);
 void close_pipe(intptr_t pipe);
 
 enum class PipeRead { Data, Nothing, End };

@@ -252,14 +252,6 @@ JobChild start_job_child(std::wstring_view command_line, const std::filesystem::
     return child;
 }
 
-size_t read_pipe(intptr_t pipe, char* buffer, size_t size) {
-    for (;;) {
-        ssize_t n = ::read(static_cast<int>(pipe), buffer, size);
-        if (n >= 0) return static_cast<size_t>(n);
-        if (errno != EINTR) return 0;
-    }
-}
-
 PipeRead read_pipe_for(intptr_t pipe, char* buffer, size_t size, int timeout_ms, size_t& got) {
     got = 0;
     pollfd waiting{static_cast<int>(pipe), POLLIN, 0};

@@ -95,14 +95,6 @@ JobChild start_job_child(std::wstring_view command_line, const std::filesystem::
     return child;
 }
 
-size_t read_pipe(intptr_t pipe, char* buffer, size_t size) {
-    DWORD got = 0;
-    DWORD want = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
-    // Fails with ERROR_BROKEN_PIPE once every writer is gone.
-    if (!ReadFile(reinterpret_cast<HANDLE>(pipe), buffer, want, &got, nullptr)) return 0;
-    return got;
-}
-
 PipeRead read_pipe_for(intptr_t pipe, char* buffer, size_t size, int timeout_ms, size_t& got) {
     got = 0;
     HANDLE h = reinterpret_cast<HANDLE>(pipe);

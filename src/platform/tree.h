@@ -42,6 +42,11 @@ bool move_replacing(const std::filesystem::path& from, const std::filesystem::pa
 // the file is removed again.
 bool write_new_file(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
+// A temporary name beside `target` for a file that will be renamed over it:
+// "<name>.<process id>.<counter>.tmp". The process id lets a later start tell the temporaries
+// of a launcher that is gone.
+std::filesystem::path temporary_name_for(const std::filesystem::path& target);
+
 // Copies a symbolic link as a link with the same target (POSIX); false where the system has
 // no such copy.
 bool copy_link(const std::filesystem::path& from, const std::filesystem::path& to);

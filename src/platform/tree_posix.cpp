@@ -46,16 +46,8 @@ bool remove_tree(const fs::path& path) {
     if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
     if (!S_ISDIR(st.st_mode)) return unlink(path.c_str()) == 0 || errno == ENOENT;
     // A folder the walk cannot open or list still gets its rmdir, which then says no.
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(path.c_str())) {
-        while (struct dirent* entry = readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..") names.push_back(std::move(name));
-        }
-        closedir(dir);
-    }
     bool ok = true;
-    for (const std::string& name : names)
+    for (const fs::path& name : list_folder(path).value_or(std::vector<fs::path>{}))
         ok = remove_tree(path / name) && ok;
     return (rmdir(path.c_str()) == 0 || errno == ENOENT) && ok;
 }

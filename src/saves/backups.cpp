@@ -301,7 +301,7 @@ bool copy_folder_contents(const fs::path& source, const fs::path& destination) {
     // "All entries" of a missing folder matches nothing, which the shell may report as a
     // success; an empty folder has nothing to copy, which it may report as a failure.
     std::optional<std::vector<fs::path>> entries = platform::list_folder(source);
-    if (!entries || platform::entry_info(source).kind == platform::EntryKind::File) return false;
+    if (!entries) return false;
     if (entries->empty()) return true;
     // The shell's word is not enough: it has been seen to answer success for a copy that left
     // out a file it could not open. Where it refuses (the Windows shell takes no path longer
@@ -318,7 +318,6 @@ bool make_backup(std::string_view kind) {
     const PathSet& p = paths();
     InstallationLock lock;
     if (!lock.held()) return false;
-    settle_player_data();
     if (!platform::is_directory(p.userdata_dir)) return false;
     std::string name =
         platform::format_local_time("backup_%Y%m%d_%H%M%S", platform::unix_now(), 64);

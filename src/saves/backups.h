@@ -42,7 +42,8 @@ bool copy_folder_contents(const std::filesystem::path& source,
 
 // Copies `userdata` into saves/backup_<local time stamp>[_<kind>][_<n>], through a working
 // folder that is never listed and is checked against `userdata` before it takes its name: a
-// backup is whole or absent. False when `userdata` is not a folder or the copy failed.
+// backup is whole or absent. False when `userdata` is not a folder or the copy failed. The
+// caller settles the player data first (settle_player_data).
 bool make_backup(std::string_view kind);
 
 // Removes "save.commit" and every "save.journal.*" directly inside `userdata`, so that the game

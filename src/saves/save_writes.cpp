@@ -1,6 +1,5 @@
 #include "saves/save_writes.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
@@ -156,17 +155,6 @@ void remove_stale_temporaries(const fs::path& folder) {
 
 }  // namespace
 
-fs::path temporary_name_for(const fs::path& target) {
-    static std::atomic<unsigned> counter{0};
-    fs::path temp = target;
-    std::string suffix = ".";
-    suffix += std::to_string(platform::current_process_id());
-    suffix += '.';
-    suffix += std::to_string(counter.fetch_add(1));
-    suffix += ".tmp";
-    temp += suffix;
-    return temp;
-}
 
 SaveWriteSet::SaveWriteSet(fs::path save_folder)
     : SaveWriteSet(std::move(save_folder), platform::write_new_file) {}
@@ -193,7 +181,7 @@ bool SaveWriteSet::stage(const fs::path& target, std::span<const uint8_t> bytes)
         return false;
     }
     for (int attempt = 0; attempt < 3; ++attempt) {
-        fs::path temp = temporary_name_for(target);
+        fs::path temp = platform::temporary_name_for(target);
         if (platform::entry_info(temp).kind != platform::EntryKind::Missing) continue;
         if (!writer_(temp, bytes)) return false;
         staged_.push_back({temp, target});
@@ -213,7 +201,7 @@ SaveWriteSet::Commit SaveWriteSet::commit() {
     // The record appears whole or not at all: written aside, then renamed into its name. A
     // record already there belongs to a change not yet finished, which must not be overrun.
     const fs::path record_path = folder_ / kSaveCommitRecord;
-    const fs::path record_temp = temporary_name_for(record_path);
+    const fs::path record_temp = platform::temporary_name_for(record_path);
     auto bytes = std::span(reinterpret_cast<const uint8_t*>(record.data()), record.size());
     if (!platform::write_new_file(record_temp, bytes)) return Commit::NotWritten;
     if (!platform::rename_no_replace(record_temp, record_path)) {

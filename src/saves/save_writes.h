@@ -66,6 +66,3 @@ enum class SettleFound {
 // files that launchers no longer running left there and in its Ugc folder. True when no record
 // is left. `found`, when given, says what there was.
 bool settle_save_writes(const std::filesystem::path& save_folder, SettleFound* found = nullptr);
-
-// A temporary name beside `target`: "<name>.<process id>.<counter>.tmp".
-std::filesystem::path temporary_name_for(const std::filesystem::path& target);

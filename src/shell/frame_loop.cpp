@@ -197,9 +197,7 @@ float frame_step_seconds(uint64_t& previous_ns, uint64_t now_ns) {
 void request_close(LauncherState& state) {
     if (state.install_phase == Installing && !state.close_requested) {
         state.close_requested = true;
-        state.status_text =
-            "Closing stops the install (it goes on where it was when you press PLAY again). "
-            "Close again to stop.";
+        state.status_text = std::string(kCloseWarningHead) + " " + std::string(kCloseWarningTail);
         state.status_ok = false;
         return;
     }

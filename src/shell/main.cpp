@@ -49,11 +49,16 @@ std::string absolute_folder(const std::string& utf8) {
     return ec ? utf8 : platform::path_to_utf8(whole);
 }
 
+// A windowless result: one line, flushed at once for whoever reads the pipe.
+void print_line(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
 // Every folder is placed from the launcher's own path: without it nothing may be touched.
 bool resolve_own_paths() {
     if (resolve_paths()) return true;
-    std::printf("The launcher cannot tell where it is installed: nothing was done.\n");
-    std::fflush(stdout);
+    print_line("The launcher cannot tell where it is installed: nothing was done.");
     return false;
 }
 
@@ -104,9 +109,8 @@ int run_window(const WindowOptions& options) {
             // An empty folder would read as "not unattended" and run the install page behind
             // a hidden window that nobody can answer.
             if (options.auto_install_dump->empty()) {
-                std::printf("FAILED: The game folder is missing: --auto-install needs the "
-                            "folder of a game dump.\n");
-                std::fflush(stdout);
+                print_line("FAILED: The game folder is missing: --auto-install needs the folder "
+                           "of a game dump.");
                 state->auto_exit_code = 1;
                 state->quit_requested = true;
                 break;
@@ -130,7 +134,7 @@ int run_window(const WindowOptions& options) {
 
     // The windowless imports say it on a line of its own, before their own line.
     if (settled != SettleFound::Nothing && (options.pimlet_file || options.import_folder)) {
-        std::printf("%s\n", settle_message(settled).c_str());
+        print_line(settle_message(settled));
     }
     if (options.pimlet_file) {
         begin_pimlet_import(*state, platform::utf8_to_path(*options.pimlet_file));
@@ -141,18 +145,17 @@ int run_window(const WindowOptions& options) {
             }
             if (target) {
                 import_pimlet(*state, static_cast<uint32_t>(target->slot), target->name);
-                std::printf("%s\n", state->status_text.c_str());
+                print_line(state->status_text);
             } else {
-                std::printf("There is no Pimlet in slot %d.\n", options.pimlet_slot);
+                print_line("There is no Pimlet in slot " + std::to_string(options.pimlet_slot) +
+                           ".");
             }
         } else {
-            std::printf("%s\n", state->status_text.c_str());
+            print_line(state->status_text);
         }
-        std::fflush(stdout);
     } else if (options.import_folder) {
         import_save(*state, platform::utf8_to_path(*options.import_folder));
-        std::printf("%s\n", state->status_text.c_str());
-        std::fflush(stdout);
+        print_line(state->status_text);
     }
 
     LoopOptions loop;

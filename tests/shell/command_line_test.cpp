@@ -188,6 +188,9 @@ TEST(CommandLine, AnEmptyAutoInstallFolderEndsAtOnce) {
     EXPECT_EQ(run.out,
               "FAILED: The game folder is missing: --auto-install needs the folder of a game "
               "dump.\n");
+    // Nothing of an install was begun: no installer child wrote a log, no state was made.
+    EXPECT_FALSE(std::filesystem::exists(tree.root() / "port" / "build" / "logs"));
+    EXPECT_FALSE(std::filesystem::exists(tree.root() / "port" / "build" / "state.json"));
 }
 
 }  // namespace

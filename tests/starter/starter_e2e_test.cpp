@@ -196,6 +196,39 @@ TEST_F(StarterRun, BuildLocationCases) {
     }
 }
 
+// Folders of names that are not ASCII, about 200 characters long (far more bytes than that in
+// UTF-8): within the limits, which count characters. The starter beside them and the one that
+// build_location.txt names are found; the fallback beside the starter is not taken instead.
+TEST_F(StarterRun, LongFoldersOfNonAsciiNamesAreNotTooLong) {
+    auto long_folder = [&](const fs::path& from) {
+        fs::path folder = from;
+        while (platform::path_to_utf8(folder).size() < 330)
+            folder /= platform::utf8_to_path("\xC3\xBC\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4\xC3\xB6");
+        return folder;
+    };
+    for (bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named by build_location.txt" : "beside the starter");
+        Installation install(long_folder(tree.root() / (named ? "n" : "b")), VORRIN_PLAY_EXE);
+        ASSERT_GT(utf8(install.starter()).size(), 260u);  // bytes
+        const fs::path fallback_work = install.place_launcher(install / "build");
+        fs::path expected = fallback_work;
+        if (named) {
+            const fs::path build = long_folder(tree.root() / "other") / "build";
+            expected = install.place_launcher(build);
+            install.write_location(utf8(build) + "\r\n");
+        }
+        auto run = test_support::run_program(install.starter(), {}, install.top());
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        auto record = wait_record(expected);
+        ASSERT_TRUE(record) << "the launcher in " << utf8(expected) << " did not start";
+        if (named) {
+            EXPECT_FALSE(platform::exists(fallback_work / "launcher_record.txt"));
+        }
+    }
+}
+
 TEST_F(StarterRun, StartPassesNoArgument) {
     Installation install(tree.root(), VORRIN_START_EXE);
     fs::path work = install.place_launcher(install / "build");

@@ -109,7 +109,8 @@ int run_window(const WindowOptions& options) {
             // An empty folder would read as "not unattended" and run the install page behind
             // a hidden window that nobody can answer.
             if (options.auto_install_dump->empty()) {
-                print_line("FAILED: The game folder is missing: --auto-install needs the folder "
+                // The unattended failure line: "FAILED: " headline, a space, detail.
+                print_line("FAILED: The game folder is missing. --auto-install needs the folder "
                            "of a game dump.");
                 state->auto_exit_code = 1;
                 state->quit_requested = true;

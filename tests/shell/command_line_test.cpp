@@ -186,7 +186,7 @@ TEST(CommandLine, AnEmptyAutoInstallFolderEndsAtOnce) {
     ASSERT_TRUE(run.finished) << "still running after a minute";
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.out,
-              "FAILED: The game folder is missing: --auto-install needs the folder of a game "
+              "FAILED: The game folder is missing. --auto-install needs the folder of a game "
               "dump.\n");
     // Nothing of an install was begun: no installer child wrote a log, no state was made.
     EXPECT_FALSE(std::filesystem::exists(tree.root() / "port" / "build" / "logs"));

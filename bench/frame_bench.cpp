@@ -1,13 +1,19 @@
 // Drawing costs on SDL's software renderer at 1600 x 900 (SDL_VIDEO_DRIVER=dummy).
 //
 // Targets:
-//   BM_HomeFrame/1 / BM_ReferenceFrame/1 <= 2: a home frame against a frame that only clears,
-//     draws the background picture and presents.
+//   BM_HomeFrame/1 and BM_HomeFrame/0 (the picture, the gradient) <= 3 x BM_BareFrame: a home
+//     frame, 1/60 s of animation after the last one, against a bare clear and present.
+//   BM_HomeFrame/1 / BM_ReferenceFrame/1 <= 2: against a frame that only clears, draws the
+//     background picture as the launcher used to every frame, and presents.
 //   BM_AtlasBuild40 < 20 ms, and draw_text allocates nothing (counter allocs_per_call = 0).
 //   BM_StartToFirstFrame < 150 ms (with bench/startup.sh for the whole process and its memory).
 // Run: build/linux-release/bench/frame_bench (from any folder; it needs fonts-dejavu-core).
+// With BENCH_X11=1 and DISPLAY set it uses SDL's default renderer in a shown X window instead
+// (under Xvfb: OpenGL on Mesa's llvmpipe); cpu_ms then counts the renderer's threads too.
 #include <SDL3/SDL.h>
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cmath>
@@ -19,6 +25,7 @@
 
 #include "draw/font.h"
 #include "draw/images.h"
+#include "menu/actions.h"
 #include "platform/system.h"
 #include "shell/frame_loop.h"
 #include "shell/state.h"
@@ -43,6 +50,28 @@ void operator delete(void* p, std::size_t) noexcept {
 
 namespace {
 
+// Processor time of the whole process (every thread, so a renderer's own threads count too).
+double process_cpu_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Reports the process's processor time per iteration, in ms, as the counter cpu_ms.
+class ProcessCpu {
+public:
+    explicit ProcessCpu(benchmark::State& bench) : bench_(bench), start_(process_cpu_seconds()) {}
+    ~ProcessCpu() {
+        bench_.counters["cpu_ms"] = benchmark::Counter(
+            (process_cpu_seconds() - start_) * 1e3, benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    benchmark::State& bench_;
+    double start_;
+};
+
 // A window, its software renderer and a launcher state with a font and a background picture.
 struct Scene {
     SDL_Window* window = nullptr;
@@ -50,14 +79,18 @@ struct Scene {
     std::unique_ptr<LauncherState> state = std::make_unique<LauncherState>();
 
     explicit Scene(bool with_background) {
-        SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "dummy");
+        const bool x11 = std::getenv("BENCH_X11") != nullptr;
+        SDL_SetHint(SDL_HINT_VIDEO_DRIVER, x11 ? "x11" : "dummy");
         SDL_Init(SDL_INIT_VIDEO);
-        window = SDL_CreateWindow("bench", 1600, 900, SDL_WINDOW_HIDDEN);
-        renderer = SDL_CreateRenderer(window, SDL_SOFTWARE_RENDERER);
+        window = SDL_CreateWindow("bench", 1600, 900, x11 ? 0 : SDL_WINDOW_HIDDEN);
+        renderer = SDL_CreateRenderer(window, x11 ? nullptr : SDL_SOFTWARE_RENDERER);
         state->window = window;
         state->renderer = state->draw_renderer = renderer;
         load_font(state->font, platform::system_font_candidates());
         if (with_background) state->background = make_background(renderer);
+        // The home page as it stands once the page has faded in.
+        rebuild_rows(*state);
+        state->page_fade = 1;
     }
     ~Scene() {
         state.reset();
@@ -85,7 +118,7 @@ struct Scene {
         SDL_UpdateTexture(texture, nullptr, pixels.data(), w * 4);
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(texture, SDL_SCALEMODE_LINEAR);
-        return Image{texture, static_cast<float>(w), static_cast<float>(h)};
+        return Image{texture, static_cast<float>(w), static_cast<float>(h), true};
     }
 };
 
@@ -99,6 +132,7 @@ void BM_ReferenceFrame(benchmark::State& bench) {
     bench.SetLabel(modulated ? "background as drawn" : "background without modulation");
     const Image& bg = scene.state->background;
     float t = 0;
+    ProcessCpu cpu(bench);
     for (auto _ : bench) {
         t += 1 / 60.0f;
         SDL_SetRenderDrawColor(scene.renderer, 10, 14, 24, 255);
@@ -114,11 +148,37 @@ void BM_ReferenceFrame(benchmark::State& bench) {
 }
 BENCHMARK(BM_ReferenceFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+void BM_BareFrame(benchmark::State& bench) {
+    Scene scene(false);
+    if (!scene.ok()) return bench.SkipWithError("no renderer or font");
+    ProcessCpu cpu(bench);
+    for (auto _ : bench) {
+        SDL_SetRenderDrawColor(scene.renderer, 10, 14, 24, 255);
+        SDL_RenderClear(scene.renderer);
+        SDL_RenderPresent(scene.renderer);
+    }
+}
+BENCHMARK(BM_BareFrame)->Unit(benchmark::kMillisecond);
+
+// The worst home frame: the drifting picture has moved, so the backdrop is drawn again.
+void BM_HomeFrameNewBackdrop(benchmark::State& bench) {
+    Scene scene(true);
+    if (!scene.ok()) return bench.SkipWithError("no renderer or font");
+    ProcessCpu cpu(bench);
+    for (auto _ : bench) {
+        scene.state->anim_seconds += 1;
+        draw_frame(*scene.state, nullptr);
+        SDL_RenderPresent(scene.renderer);
+    }
+}
+BENCHMARK(BM_HomeFrameNewBackdrop)->Unit(benchmark::kMillisecond);
+
 void BM_HomeFrame(benchmark::State& bench) {
     const bool with_background = bench.range(0) != 0;
     Scene scene(with_background);
     if (!scene.ok()) return bench.SkipWithError("no renderer or font");
     bench.SetLabel(with_background ? "background picture" : "gradient");
+    ProcessCpu cpu(bench);
     for (auto _ : bench) {
         scene.state->anim_seconds += 1 / 60.0f;
         draw_frame(*scene.state, nullptr);

@@ -23,13 +23,14 @@ hz=$(getconf CLK_TCK)
 measure() {  # measure <label> <seconds>
   local a b
   a=$(ticks); sleep "$2"; b=$(ticks)
-  echo "$1: $(( (b - a) * 100 / hz / $2 ))% of one core over $2 s"
+  echo "$1: $(awk -v t=$((b - a)) -v hz="$hz" -v s="$2" 'BEGIN { printf "%.1f", t * 100 / hz / s }')% of one core over $2 s"
 }
 measure "idle home page, visible" 10
 if command -v xdotool >/dev/null; then
   window=$(xdotool search --pid "$app" | head -1 || true)
   if [ -n "$window" ]; then
-    xdotool windowminimize "$window" || true
+    # No window manager runs under Xvfb to minimise it: set the state one would set.
+    xprop -id "$window" -f _NET_WM_STATE 32a -set _NET_WM_STATE _NET_WM_STATE_HIDDEN || true
     sleep 1
     measure "minimised" 5
   fi

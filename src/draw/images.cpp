@@ -44,6 +44,11 @@ Image load_image_texture(SDL_Renderer* renderer, const std::filesystem::path& pa
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, SDL_SCALEMODE_LINEAR);
     image.texture = texture;
+    const size_t count = static_cast<size_t>(decoded.width) * static_cast<size_t>(decoded.height);
+    image.opaque = true;
+    const uint8_t* rgba = decoded.pixels.get();
+    for (size_t i = 0; i < count && image.opaque; ++i)
+        image.opaque = rgba[i * 4 + 3] == 255;
     return image;
 }
 
@@ -126,9 +131,11 @@ void replace(Image& slot, Image fresh) {
 void load_images(LauncherState& state, const std::filesystem::path& work_dir) {
     state.logo = load_image_texture(state.renderer, logo_file(work_dir));
     state.background = load_background(state.renderer, work_dir);
+    ++state.image_generation;
 }
 
 void reload_images(LauncherState& state, const std::filesystem::path& work_dir) {
     replace(state.logo, load_image_texture(state.renderer, logo_file(work_dir)));
     replace(state.background, load_background(state.renderer, work_dir));
+    ++state.image_generation;
 }

@@ -16,6 +16,7 @@ struct Image {
     SDL_Texture* texture = nullptr;
     float width = 0;  // the picture's size, kept even when its texture could not be made
     float height = 0;
+    bool opaque = false;  // no pixel lets anything under it show through
 };
 
 // Decoded RGBA bytes (R, G, B, A in memory), freed with stb_image's own free.

@@ -145,7 +145,7 @@ void draw_keyboard_card(LauncherState& s) {
     }
 }
 
-void draw_shader_badge(LauncherState& s) {
+void draw_shader_badge(LauncherState& s, DrawParts parts) {
     const float W = s.canvas_width;
     const float H = s.canvas_height;
     const bool ready = s.shader_pair_count > 0;
@@ -153,19 +153,23 @@ void draw_shader_badge(LauncherState& s) {
     const float t = 0.027f * H;
     const GlyphAtlas* atlas = atlas_for_size(s.font, s.renderer, t);
     const ShaderBadge b = shader_badge(W, H, text_width(atlas, text));
-    draw_card(s, b.x, b.y, b.width, b.height, 0.008f * H, 0.007f * H, with_alpha(kAccent, 0.75f),
-              SDL_FColor{0.04f, 0.035f, 0.03f, 0.88f});
-
     const float icon_x = b.x + 0.03f * H;
     const float middle = 0.03f * H + 0.034f * H;
-    if (ready) {
-        draw_check_mark(&s.draw_renderer, icon_x, middle - 0.4f * t, 0.8f * t, 0.0032f * H, kGood);
-    } else {
+    if (draws_still(parts)) {
+        draw_card(s, b.x, b.y, b.width, b.height, 0.008f * H, 0.007f * H,
+                  with_alpha(kAccent, 0.75f), SDL_FColor{0.04f, 0.035f, 0.03f, 0.88f});
+        if (ready) {
+            draw_check_mark(&s.draw_renderer, icon_x, middle - 0.4f * t, 0.8f * t, 0.0032f * H,
+                            kGood);
+        }
+        draw_text(atlas, s.renderer, icon_x + 0.045f * H, middle + 0.36f * t, text,
+                  SDL_FColor{1, 1, 1, 1});
+    }
+    // The spinner lies inside the card, clear of the text: drawn last it looks the same.
+    if (!ready && draws_moving(parts)) {
         draw_spinner(&s.draw_renderer, icon_x + 0.4f * t, middle, 0.4f * t, 0.003f * H,
                      s.anim_seconds, SDL_FColor{1, 1, 1, 1});
     }
-    draw_text(atlas, s.renderer, icon_x + 0.045f * H, middle + 0.36f * t, text,
-              SDL_FColor{1, 1, 1, 1});
 }
 
 }  // namespace
@@ -180,6 +184,10 @@ RowPlacement row_placement(const LauncherState& s, int k) {
     return r;
 }
 
+float pulse_alpha(float t, float fade) {
+    return (0.85f + 0.15f * std::sin(4 * t)) * fade;
+}
+
 FocusMarkers focus_markers(const LauncherState& s) {
     const float H = s.canvas_height;
     const float g = (1 - s.page_fade) * 0.03f * H;
@@ -191,7 +199,7 @@ FocusMarkers focus_markers(const LauncherState& s) {
         0.36f * s.row_text_size * H;
     m.size = 0.034f * H;
     m.stroke = 0.0042f * H;
-    m.alpha = (0.85f + 0.15f * std::sin(4 * s.anim_seconds)) * s.page_fade;
+    m.alpha = pulse_alpha(s.anim_seconds, s.page_fade);
     return m;
 }
 
@@ -214,7 +222,9 @@ ShaderBadge shader_badge(float W, float H, float text_width) {
     return b;
 }
 
-void draw_menu_list(LauncherState& s) {
+namespace {
+
+void draw_rows(LauncherState& s) {
     const float H = s.canvas_height;
     const float size = s.row_text_size * H;
     const float value_size = 0.74f * size;
@@ -233,14 +243,20 @@ void draw_menu_list(LauncherState& s) {
         draw_shadowed(s, value_atlas, value_size, s.list_right - 0.03f * H - u, r.y - 0.04f * size,
                       value, with_alpha(value_colour(row.value), r.alpha));
     }
-    if (s.rows.empty()) return;
+}
+
+}  // namespace
+
+void draw_menu_list(LauncherState& s, DrawParts parts) {
+    if (draws_still(parts)) draw_rows(s);
+    if (s.rows.empty() || !draws_moving(parts)) return;
     const FocusMarkers m = focus_markers(s);
     const SDL_FColor white{1, 1, 1, m.alpha};
     draw_chevron(&s.draw_renderer, m.left_x, m.y, m.size, -1, m.stroke, white);
     draw_chevron(&s.draw_renderer, m.right_x, m.y, m.size, +1, m.stroke, white);
 }
 
-void draw_page_extras(LauncherState& s) {
-    if (s.page == kControlsPage) draw_keyboard_card(s);
-    if (build_present()) draw_shader_badge(s);
+void draw_page_extras(LauncherState& s, DrawParts parts) {
+    if (s.page == kControlsPage && draws_still(parts)) draw_keyboard_card(s);
+    if (build_present()) draw_shader_badge(s, parts);
 }

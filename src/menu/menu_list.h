@@ -3,6 +3,8 @@
 // fractions of the canvas height H (sometimes width W).
 #pragma once
 
+#include "draw/draw_parts.h"
+
 struct LauncherState;
 
 inline constexpr int kMaxVisibleRows = 14;
@@ -50,6 +52,8 @@ struct FocusMarkers {
     float alpha = 0;
 };
 FocusMarkers focus_markers(const LauncherState& state);
+// The markers' alpha at anim_seconds t with the page faded in by fade: they pulse.
+float pulse_alpha(float t, float fade);
 
 // The KEYBOARD card of the controls page, in pixels; step is the distance between its lines.
 struct KeyboardCard {
@@ -70,7 +74,8 @@ struct ShaderBadge {
 };
 ShaderBadge shader_badge(float W, float H, float text_width);
 
-// The visible rows with their values, and the focus markers.
-void draw_menu_list(LauncherState& state);
-// The KEYBOARD card on the controls page, and the shader badge while the build is present.
-void draw_page_extras(LauncherState& state);
+// The visible rows with their values (still), and the focus markers (moving).
+void draw_menu_list(LauncherState& state, DrawParts parts = DrawParts::All);
+// The KEYBOARD card on the controls page, and the shader badge while the build is present;
+// only the badge's spinner moves.
+void draw_page_extras(LauncherState& state, DrawParts parts = DrawParts::All);

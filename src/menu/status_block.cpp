@@ -212,7 +212,7 @@ void draw_bullet_text(LauncherState& state, float x, float y, std::string_view t
     }
 }
 
-void draw_status_block(LauncherState& state) {
+void draw_status_block(LauncherState& state, DrawParts parts) {
     const StatusBlockContent c = status_block_content(state, SDL_GetTicks());
     const float W = state.canvas_width;
     const float H = state.canvas_height;
@@ -224,10 +224,12 @@ void draw_status_block(LauncherState& state) {
     const float t = 0.0035f * H;
     SDL_Renderer* const* r = &state.draw_renderer;
 
+    // The spinner lies left of the bar and the texts: drawn on its own it looks the same.
+    if (c.icon == StatusIcon::Spinner && draws_moving(parts))
+        draw_spinner(r, g + 0.5f * f, h - 0.33f * e, 0.5f * f, t, state.anim_seconds, kStatusGood);
+    if (!draws_still(parts)) return;
     switch (c.icon) {
         case StatusIcon::Spinner:
-            draw_spinner(r, g + 0.5f * f, h - 0.33f * e, 0.5f * f, t, state.anim_seconds,
-                         kStatusGood);
             break;
         case StatusIcon::CheckMark:
             draw_check_mark(r, g, h - 0.78f * e, f, t, kStatusGood);

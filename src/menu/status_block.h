@@ -2,6 +2,8 @@
 // drawing; text_fit and draw_bullet_text, shared with the list drawing.
 #pragma once
 
+#include "draw/draw_parts.h"
+
 #include <SDL3/SDL_pixels.h>
 
 #include <cstdint>
@@ -37,7 +39,8 @@ struct StatusBlockContent {
 StatusBlockContent status_block_content(const LauncherState& state, uint64_t now_ticks);
 
 // Draws the block for the current frame; changes nothing in the state but the font's atlases.
-void draw_status_block(LauncherState& state);
+// Only the spinner moves.
+void draw_status_block(LauncherState& state, DrawParts parts = DrawParts::All);
 
 // Draws text in segments split at 0x7F, each over its shadow, with a dot between them.
 void draw_bullet_text(LauncherState& state, float x, float y, std::string_view text, float size,

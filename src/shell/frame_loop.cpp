@@ -5,14 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "draw/font.h"
-#include "draw/shapes.h"
 #include "game/launch.h"
 #include "install/pipeline.h"
 #include "menu/dialogs.h"
 #include "menu/menu_list.h"
 #include "menu/status_block.h"
+#include "shell/backdrop.h"
+#include "shell/frame_key.h"
 #include "shell/input.h"
 #include "shell/state.h"
 
@@ -30,6 +32,30 @@ WindowSize initial_window_size(bool bounds_ok, int w, int h) {
     return size;
 }
 
+bool software_gl_name(std::string_view gl_renderer) {
+    for (std::string_view soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+        if (gl_renderer.find(soft) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+namespace {
+
+// An OpenGL renderer whose driver draws on the processor (Mesa's software rasterisers, found
+// on virtual and remote displays and under Xvfb).
+bool rasterises_on_the_processor(SDL_Renderer* renderer) {
+    const char* name = SDL_GetRendererName(renderer);
+    if (!name || std::string_view(name).rfind("opengl", 0) != 0) return false;
+    using GetString = const unsigned char*(SDLCALL*)(unsigned int);
+    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!get_string) return false;
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* gl_name = get_string(kGlRenderer);
+    return gl_name && software_gl_name(reinterpret_cast<const char*>(gl_name));
+}
+
+}  // namespace
+
 bool create_window(bool hidden, SDL_Window** window, SDL_Renderer** renderer) {
     SDL_Rect usable{};
     bool ok = SDL_GetDisplayUsableBounds(SDL_GetPrimaryDisplay(), &usable);
@@ -40,6 +66,16 @@ bool create_window(bool hidden, SDL_Window** window, SDL_Renderer** renderer) {
     if (!*window) return false;
     *renderer = SDL_CreateRenderer(*window, nullptr);
     if (!*renderer) return false;
+    if (rasterises_on_the_processor(*renderer)) {
+        // A software OpenGL spends several times the processor time of SDL's own software
+        // renderer on these frames (a bare clear and present: about 5 ms against 0.3 ms), on
+        // every thread it has; where the window has no graphics card, that one draws.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        SDL_DestroyRenderer(*renderer);
+        *renderer = SDL_CreateRenderer(*window, SDL_SOFTWARE_RENDERER);
+        if (!*renderer) *renderer = SDL_CreateRenderer(*window, nullptr);
+        if (!*renderer) return false;
+    }
     SDL_SetRenderVSync(*renderer, 1);
     SDL_SetWindowMinimumSize(*window, 960, 540);
     return true;
@@ -57,78 +93,6 @@ namespace {
 constexpr SDL_FColor kWhite{1, 1, 1, 1};
 constexpr SDL_FColor kShadow{0, 0, 0, 0.55f};
 constexpr SDL_FColor kAccent{0.98f, 0.7f, 0.3f, 1};
-
-SDL_FColor black(float alpha) {
-    return SDL_FColor{0, 0, 0, alpha};
-}
-
-void draw_background(LauncherState& state, float W, float H) {
-    const Image& bg = state.background;
-    if (bg.texture && bg.width > 0 && bg.height > 0) {
-        float t = state.anim_seconds;
-        float s = std::max(W / bg.width, H / bg.height) * (1.08f + 0.02f * std::sin(0.07f * t));
-        float w = bg.width * s;
-        float h = bg.height * s;
-        SDL_FRect dest{(W - w) / 2 + 0.012f * W * std::sin(0.05f * t), (H - h) / 2, w, h};
-        SDL_SetTextureColorModFloat(bg.texture, 0.86f, 0.86f, 0.9f);
-        SDL_SetTextureAlphaModFloat(bg.texture, 1);
-        SDL_RenderTexture(state.renderer, bg.texture, nullptr, &dest);
-        return;
-    }
-    // Opaque: written without blending, which spares the software renderer a blended pass.
-    SDL_SetRenderDrawBlendMode(state.renderer, SDL_BLENDMODE_NONE);
-    draw_quad(&state.draw_renderer,
-              gradient_quad_vertices(0, 0, W, H, {0.1f, 0.42f, 0.7f, 1}, {0.2f, 0.6f, 0.8f, 1},
-                                     {0.1f, 0.3f, 0.2f, 1}, {0.05f, 0.18f, 0.32f, 1}));
-    SDL_SetRenderDrawBlendMode(state.renderer, SDL_BLENDMODE_BLEND);
-}
-
-void draw_shade_quads(SDL_Renderer* const* r, float W, float H) {
-    // Left shade and its fade: alpha falls from left to right.
-    draw_quad(r, gradient_quad_vertices(0, 0, 0.3f * W, H, black(0.84f), black(0.58f), black(0.58f),
-                                        black(0.84f)));
-    draw_quad(r, gradient_quad_vertices(0.3f * W, 0, 0.68f * W, H, black(0.58f), black(0), black(0),
-                                        black(0.58f)));
-    // Bottom and top shades: alpha changes from top to bottom.
-    draw_quad(r, gradient_quad_vertices(0, 0.62f * H, W, H, black(0), black(0), black(0.7f),
-                                        black(0.7f)));
-    draw_quad(r, gradient_quad_vertices(0, 0, W, 0.16f * H, black(0.3f), black(0.3f), black(0),
-                                        black(0)));
-}
-
-// The four shade quads depend only on the output size. SDL's software renderer blends each
-// coloured triangle through a temporary surface as large as the triangle's bounding box, which
-// makes the four quads cost several full-window passes; so they are drawn once per size into a
-// transparent layer (black stays black, the alphas compose as 1 - (1 - a1)(1 - a2)...), and
-// the frame blends that layer in one textured pass, which gives the same pixels.
-bool prepare_shade_layer(LauncherState& state, int w, int h) {
-    SDL_Texture*& layer = state.shade_layer;
-    if (layer && layer->w == w && layer->h == h) return true;
-    if (layer) SDL_DestroyTexture(layer);
-    layer =
-        SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, w, h);
-    if (!layer) return false;
-    SDL_SetTextureBlendMode(layer, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(layer, SDL_SCALEMODE_NEAREST);
-    SDL_Texture* frame_target = SDL_GetRenderTarget(state.renderer);
-    SDL_SetRenderTarget(state.renderer, layer);
-    SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 0);
-    SDL_RenderClear(state.renderer);
-    draw_shade_quads(&state.draw_renderer, static_cast<float>(w), static_cast<float>(h));
-    SDL_SetRenderTarget(state.renderer, frame_target);
-    return true;
-}
-
-void draw_shades(LauncherState& state, float W, float H) {
-    int w = static_cast<int>(W);
-    int h = static_cast<int>(H);
-    if (w > 0 && h > 0 && prepare_shade_layer(state, w, h)) {
-        SDL_FRect dest{0, 0, static_cast<float>(w), static_cast<float>(h)};
-        SDL_RenderTexture(state.renderer, state.shade_layer, nullptr, &dest);
-        return;
-    }
-    draw_shade_quads(&state.draw_renderer, W, H);
-}
 
 void draw_shadowed_text(LauncherState& state, float size, float x, float y, const char* text,
                         SDL_FColor colour) {
@@ -154,6 +118,54 @@ void draw_title(LauncherState& state, float W, float H) {
 
 }  // namespace
 
+void lay_out_frame(LauncherState& state, float W, float H) {
+    state.canvas_width = W;
+    state.canvas_height = H;
+    update_list_layout(state);
+}
+
+namespace {
+
+// What stands still, in painting order.
+void draw_still_parts(LauncherState& state, float W, float H) {
+    draw_backdrop(state, W, H);
+    draw_title(state, W, H);
+    draw_menu_list(state, DrawParts::Still);
+    // The KEYBOARD card and the shader badge; neither overlaps the status block.
+    draw_page_extras(state, DrawParts::Still);
+    draw_status_block(state, DrawParts::Still);
+}
+
+// The still parts from the scene layer, drawn into it again first when they changed. False
+// when there is no layer to use.
+bool draw_scene(LauncherState& state, float W, float H) {
+    const int w = static_cast<int>(W);
+    const int h = static_cast<int>(H);
+    if (!state.renderer || w <= 0 || h <= 0 || static_cast<float>(w) != W ||
+        static_cast<float>(h) != H) {
+        return false;
+    }
+    const FrameKey key = frame_key(state, w, h, SDL_GetTicks());
+    const bool current = state.scene_valid && state.scene_layer && state.scene_layer->w == w &&
+                         state.scene_layer->h == h && state.scene_key == key.still &&
+                         backdrop_current(state, w, h) && state.page_fade >= 1;
+    if (!current) {
+        SDL_Texture* layer = make_layer(state, state.scene_layer, w, h, SDL_BLENDMODE_NONE);
+        if (!layer) return false;
+        SDL_Texture* frame_target = SDL_GetRenderTarget(state.renderer);
+        SDL_SetRenderTarget(state.renderer, layer);
+        draw_still_parts(state, W, H);
+        SDL_SetRenderTarget(state.renderer, frame_target);
+        state.scene_key = key.still;
+        state.scene_valid = true;
+    }
+    SDL_FRect dest{0, 0, W, H};
+    SDL_RenderTexture(state.renderer, state.scene_layer, nullptr, &dest);
+    return true;
+}
+
+}  // namespace
+
 void draw_frame(LauncherState& state, SDL_Texture* canvas) {
     SDL_Renderer* r = state.renderer;
     float W = 0;
@@ -168,22 +180,15 @@ void draw_frame(LauncherState& state, SDL_Texture* canvas) {
         W = static_cast<float>(w);
         H = static_cast<float>(h);
     }
-    state.canvas_width = W;
-    state.canvas_height = H;
-    update_list_layout(state);
-
+    lay_out_frame(state, W, H);
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(r, 10, 14, 24, 255);
-    SDL_RenderClear(r);
-
-    draw_background(state, W, H);
-    draw_shades(state, W, H);
-    draw_title(state, W, H);
-
-    draw_menu_list(state);
-    // The KEYBOARD card and the shader badge; neither overlaps the status block.
-    draw_page_extras(state);
-    draw_status_block(state);
+    if (!draw_scene(state, W, H)) draw_still_parts(state, W, H);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    // What moves by itself lies clear of everything drawn after it in the still parts, so
+    // drawing it last gives the same pixels.
+    draw_menu_list(state, DrawParts::Moving);
+    draw_page_extras(state, DrawParts::Moving);
+    draw_status_block(state, DrawParts::Moving);
 }
 
 // [SECTION] Loop
@@ -230,6 +235,9 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options) {
     const uint64_t loop_start = SDL_GetTicksNS();
     uint64_t previous = loop_start;
     uint64_t next_frame = loop_start;
+    FrameKey shown;       // of the frame on screen
+    bool redraw = true;   // the window needs a frame whatever the key says
+    uint64_t idle_until = 0;  // nothing changes the frame before then but input
     while (!state.quit_requested && !options.headless) {
         // Events. While the game runs nothing is drawn, and a hidden window (an unattended
         // install) has no vsync, so nothing paces the loop but this wait; a screenshot still
@@ -248,10 +256,20 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options) {
             wait_ms = hidden || state.installer_child.running() ? 16 : 250;
         } else if (!screenshot) {
             const uint64_t now = SDL_GetTicksNS();
-            if (next_frame > now) wait_ms = static_cast<int>((next_frame - now) / 1000000);
+            const uint64_t until = std::max(next_frame, idle_until);
+            if (until > now) wait_ms = static_cast<int>((until - now) / 1000000);
         }
         bool have = wait_ms > 0 ? SDL_WaitEventTimeout(&event, wait_ms) : SDL_PollEvent(&event);
+        if (have) idle_until = 0;  // input is drawn at the next frame
         while (have) {
+            if (event.type == SDL_EVENT_RENDER_TARGETS_RESET ||
+                event.type == SDL_EVENT_RENDER_DEVICE_RESET) {
+                forget_backdrop(state);
+                redraw = true;
+            }
+            // Shown, exposed, resized, moved to another display: the window needs a frame.
+            if (event.type >= SDL_EVENT_WINDOW_FIRST && event.type <= SDL_EVENT_WINDOW_LAST)
+                redraw = true;
             SDL_ConvertEventToRenderCoordinates(state.renderer, &event);
             handle_event(state, event);
             have = SDL_PollEvent(&event);
@@ -270,10 +288,33 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options) {
         take_dialog_answer(state);
 
         // Nothing shows: no frame to draw (an unattended install would spend a core on it).
-        if (state.game_process.running() || ((hidden || unseen) && !screenshot)) continue;
+        if (state.game_process.running() || ((hidden || unseen) && !screenshot)) {
+            redraw = true;
+            continue;
+        }
         const uint64_t frame_start = SDL_GetTicksNS();
         if (frame_start < next_frame && !screenshot) continue;  // an event came early
         next_frame = std::max(next_frame + frame_interval_ns(state.window), frame_start);
+        if (!screenshot) {
+            // A frame that would look like the one on screen is not drawn; the timers above
+            // went on all the same.
+            int w = 0;
+            int h = 0;
+            SDL_GetCurrentRenderOutputSize(state.renderer, &w, &h);
+            const FrameKey key = frame_key(state, w, h, SDL_GetTicks());
+            // Nothing but time changes the frame: sleep until it does (a quarter second at
+            // most, as other things come from outside: installer output, a finished game).
+            const float interval = static_cast<float>(frame_interval_ns(state.window)) / 1e9f;
+            const bool still = !key.moving && !state.installer_child.running() &&
+                               std::fabs(state.stick_x) < 0.5f && std::fabs(state.stick_y) < 0.5f;
+            idle_until = still ? frame_start + static_cast<uint64_t>(
+                                                   1e9f * seconds_to_next_change(
+                                                              state, w, h, interval, 0.25f))
+                               : 0;
+            if (!redraw && same_frame(key, shown)) continue;
+            shown = key;
+            redraw = false;
+        }
         draw_frame(state, options.canvas);
         if (screenshot && SDL_GetTicksNS() - loop_start > kShotDelayNs) {
             take_screenshot(state.renderer, *options.shot_file);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 struct LauncherState;
 struct SDL_Window;
@@ -18,8 +19,13 @@ struct WindowSize {
 // From the primary display's usable bounds (bounds_ok false: the query failed).
 WindowSize initial_window_size(bool bounds_ok, int usable_width, int usable_height);
 
-// Creates the window and its renderer; false with SDL's error set when either fails.
+// Creates the window and its renderer (SDL's default; SDL's software renderer where that
+// default is an OpenGL that draws on the processor); false with SDL's error set when either
+// fails.
 bool create_window(bool hidden, SDL_Window** window, SDL_Renderer** renderer);
+
+// True for the GL_RENDERER name of an OpenGL driver that draws on the processor.
+bool software_gl_name(std::string_view gl_renderer);
 
 inline constexpr int kCanvasWidth = 1600;
 inline constexpr int kCanvasHeight = 900;
@@ -40,6 +46,9 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options);
 // Seconds since *previous, at most 0.1 so that animations do not jump after a stall; moves
 // *previous to now.
 float frame_step_seconds(uint64_t& previous_ns, uint64_t now_ns);
+
+// Sets the canvas size the list is laid out for, and lays it out.
+void lay_out_frame(LauncherState& state, float W, float H);
 
 // One whole frame from the state, into the canvas when there is one, else the window.
 void draw_frame(LauncherState& state, SDL_Texture* canvas);

@@ -41,6 +41,23 @@ struct LauncherState {
     Image logo;
     Image background;
     SDL_Texture* shade_layer = nullptr;  // the frame's shade quads, drawn once per output size
+    // The frame's backdrop (clear colour, picture or gradient, shades) and what it was drawn
+    // for: the images of that generation, that picture (null: the gradient) at that place
+    // (left, top, right, bottom).
+    SDL_Texture* backdrop_layer = nullptr;
+    uint32_t backdrop_images = 0;
+    SDL_Texture* backdrop_picture = nullptr;
+    float backdrop_edges[4] = {};
+    uint32_t image_generation = 1;  // counts every load of the logo and the background
+    // Everything of the frame but what moves by itself, and the key of what it shows.
+    SDL_Texture* scene_layer = nullptr;
+    uint64_t scene_key = 0;
+    bool scene_valid = false;
+    // The background picture with the frame's colour modulation applied once: modulating while
+    // scaling costs SDL's software renderer three times a plain scaled copy.
+    SDL_Texture* tinted_picture = nullptr;
+    SDL_Texture* tinted_from = nullptr;
+    uint32_t tinted_images = 0;
     IniFile graphics_ini;
     IniFile launcher_ini;
     // The game folder chosen while launcher.ini could not be written: used until the launcher

@@ -1,0 +1,221 @@
+#include "shell/backdrop.h"
+
+#include <SDL3/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "draw/images.h"
+#include "draw/shapes.h"
+#include "shell/state.h"
+
+namespace {
+
+SDL_FColor black(float alpha) {
+    return SDL_FColor{0, 0, 0, alpha};
+}
+
+bool has_picture(const Image& picture) {
+    return picture.texture && picture.width > 0 && picture.height > 0;
+}
+
+// Left, top, right and bottom edge of the picture now.
+void picture_edges(const LauncherState& state, float W, float H, float edges[4]) {
+    const PicturePlace p = picture_place(state.background, W, H, state.anim_seconds);
+    edges[0] = p.x;
+    edges[1] = p.y;
+    edges[2] = p.x + p.width;
+    edges[3] = p.y + p.height;
+}
+
+// The picture with its colour modulation (0.86, 0.86, 0.9) applied and its alpha kept; null
+// when no such texture can be made.
+SDL_Texture* tinted_picture(LauncherState& state) {
+    const Image& bg = state.background;
+    if (state.tinted_picture && state.tinted_from == bg.texture &&
+        state.tinted_images == state.image_generation) {
+        return state.tinted_picture;
+    }
+    if (state.tinted_picture) SDL_DestroyTexture(state.tinted_picture);
+    state.tinted_picture = nullptr;
+    const int w = bg.texture->w;
+    const int h = bg.texture->h;
+    SDL_Texture* tinted =
+        SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!tinted) return nullptr;
+    SDL_Texture* frame_target = SDL_GetRenderTarget(state.renderer);
+    SDL_SetRenderTarget(state.renderer, tinted);
+    SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 0);
+    SDL_RenderClear(state.renderer);
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    SDL_GetTextureBlendMode(bg.texture, &blend);
+    SDL_SetTextureBlendMode(bg.texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorModFloat(bg.texture, 0.86f, 0.86f, 0.9f);
+    SDL_SetTextureAlphaModFloat(bg.texture, 1);
+    SDL_RenderTexture(state.renderer, bg.texture, nullptr, nullptr);
+    SDL_SetTextureBlendMode(bg.texture, blend);
+    SDL_SetRenderTarget(state.renderer, frame_target);
+    SDL_ScaleMode scale = SDL_SCALEMODE_LINEAR;
+    SDL_GetTextureScaleMode(bg.texture, &scale);
+    SDL_SetTextureScaleMode(tinted, scale);
+    // An opaque picture covers the clear colour whole: copied, not blended.
+    SDL_SetTextureBlendMode(tinted, bg.opaque ? SDL_BLENDMODE_NONE : blend);
+    state.tinted_picture = tinted;
+    state.tinted_from = bg.texture;
+    state.tinted_images = state.image_generation;
+    return tinted;
+}
+
+void draw_background(LauncherState& state, float W, float H) {
+    const Image& bg = state.background;
+    if (has_picture(bg)) {
+        const PicturePlace p = picture_place(bg, W, H, state.anim_seconds);
+        SDL_FRect dest{p.x, p.y, p.width, p.height};
+        if (SDL_Texture* tinted = tinted_picture(state)) {
+            SDL_RenderTexture(state.renderer, tinted, nullptr, &dest);
+            return;
+        }
+        SDL_SetTextureColorModFloat(bg.texture, 0.86f, 0.86f, 0.9f);
+        SDL_SetTextureAlphaModFloat(bg.texture, 1);
+        SDL_RenderTexture(state.renderer, bg.texture, nullptr, &dest);
+        return;
+    }
+    // Opaque: written without blending, which spares the software renderer a blended pass.
+    SDL_SetRenderDrawBlendMode(state.renderer, SDL_BLENDMODE_NONE);
+    draw_quad(&state.draw_renderer,
+              gradient_quad_vertices(0, 0, W, H, {0.1f, 0.42f, 0.7f, 1}, {0.2f, 0.6f, 0.8f, 1},
+                                     {0.1f, 0.3f, 0.2f, 1}, {0.05f, 0.18f, 0.32f, 1}));
+    SDL_SetRenderDrawBlendMode(state.renderer, SDL_BLENDMODE_BLEND);
+}
+
+void draw_shade_quads(SDL_Renderer* const* r, float W, float H) {
+    // Left shade and its fade: alpha falls from left to right.
+    draw_quad(r, gradient_quad_vertices(0, 0, 0.3f * W, H, black(0.84f), black(0.58f), black(0.58f),
+                                        black(0.84f)));
+    draw_quad(r, gradient_quad_vertices(0.3f * W, 0, 0.68f * W, H, black(0.58f), black(0), black(0),
+                                        black(0.58f)));
+    // Bottom and top shades: alpha changes from top to bottom.
+    draw_quad(r, gradient_quad_vertices(0, 0.62f * H, W, H, black(0), black(0), black(0.7f),
+                                        black(0.7f)));
+    draw_quad(r, gradient_quad_vertices(0, 0, W, 0.16f * H, black(0.3f), black(0.3f), black(0),
+                                        black(0)));
+}
+
+}  // namespace
+
+SDL_Texture* make_layer(LauncherState& state, SDL_Texture*& layer, int w, int h,
+                        SDL_BlendMode blend) {
+    if (layer && layer->w == w && layer->h == h) return layer;
+    if (layer) SDL_DestroyTexture(layer);
+    layer =
+        SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!layer) return nullptr;
+    SDL_SetTextureBlendMode(layer, blend);
+    SDL_SetTextureScaleMode(layer, SDL_SCALEMODE_NEAREST);
+    return layer;
+}
+
+namespace {
+
+// The four shade quads depend only on the output size. SDL's software renderer blends each
+// coloured triangle through a temporary surface as large as the triangle's bounding box, which
+// makes the four quads cost several full-window passes; so they are drawn once per size into a
+// transparent layer (black stays black, the alphas compose as 1 - (1 - a1)(1 - a2)...), and
+// the backdrop blends that layer in one textured pass, which gives the same pixels.
+bool prepare_shade_layer(LauncherState& state, int w, int h) {
+    const bool fresh = !(state.shade_layer && state.shade_layer->w == w && state.shade_layer->h == h);
+    SDL_Texture* layer = make_layer(state, state.shade_layer, w, h, SDL_BLENDMODE_BLEND);
+    if (!layer) return false;
+    if (!fresh) return true;
+    SDL_Texture* frame_target = SDL_GetRenderTarget(state.renderer);
+    SDL_SetRenderTarget(state.renderer, layer);
+    SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 0);
+    SDL_RenderClear(state.renderer);
+    draw_shade_quads(&state.draw_renderer, static_cast<float>(w), static_cast<float>(h));
+    SDL_SetRenderTarget(state.renderer, frame_target);
+    return true;
+}
+
+// Everything of the backdrop, straight onto the current target.
+void paint_backdrop(LauncherState& state, float W, float H) {
+    SDL_SetRenderDrawBlendMode(state.renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(state.renderer, 10, 14, 24, 255);
+    SDL_RenderClear(state.renderer);
+    draw_background(state, W, H);
+    const int w = static_cast<int>(W);
+    const int h = static_cast<int>(H);
+    if (w > 0 && h > 0 && prepare_shade_layer(state, w, h)) {
+        SDL_FRect dest{0, 0, static_cast<float>(w), static_cast<float>(h)};
+        SDL_RenderTexture(state.renderer, state.shade_layer, nullptr, &dest);
+        return;
+    }
+    draw_shade_quads(&state.draw_renderer, W, H);
+}
+
+}  // namespace
+
+PicturePlace picture_place(const Image& picture, float W, float H, float t) {
+    if (!has_picture(picture)) return {};
+    const float s = std::max(W / picture.width, H / picture.height) *
+                    (1.08f + 0.02f * std::sin(0.07f * t));
+    PicturePlace p;
+    p.width = picture.width * s;
+    p.height = picture.height * s;
+    p.x = (W - p.width) / 2 + 0.012f * W * std::sin(0.05f * t);
+    p.y = (H - p.height) / 2;
+    return p;
+}
+
+bool backdrop_current(const LauncherState& state, int width, int height) {
+    const SDL_Texture* layer = state.backdrop_layer;
+    if (!layer || layer->w != width || layer->h != height) return false;
+    if (state.backdrop_images != state.image_generation) return false;
+    const Image& bg = state.background;
+    SDL_Texture* picture = has_picture(bg) ? bg.texture : nullptr;
+    if (state.backdrop_picture != picture) return false;
+    if (!picture) return true;
+    float edges[4];
+    picture_edges(state, static_cast<float>(width), static_cast<float>(height), edges);
+    for (int i = 0; i < 4; ++i) {
+        if (!(std::fabs(edges[i] - state.backdrop_edges[i]) < 0.5f)) return false;
+    }
+    return true;
+}
+
+void draw_backdrop(LauncherState& state, float W, float H) {
+    const int w = static_cast<int>(W);
+    const int h = static_cast<int>(H);
+    const bool whole = w > 0 && h > 0 && static_cast<float>(w) == W && static_cast<float>(h) == H;
+    if (!whole || !state.renderer) {
+        paint_backdrop(state, W, H);
+        return;
+    }
+    if (!backdrop_current(state, w, h)) {
+        SDL_Texture* layer = make_layer(state, state.backdrop_layer, w, h, SDL_BLENDMODE_NONE);
+        if (!layer) {
+            paint_backdrop(state, W, H);
+            return;
+        }
+        SDL_Texture* frame_target = SDL_GetRenderTarget(state.renderer);
+        SDL_SetRenderTarget(state.renderer, layer);
+        paint_backdrop(state, W, H);
+        SDL_SetRenderTarget(state.renderer, frame_target);
+        state.backdrop_images = state.image_generation;
+        const Image& bg = state.background;
+        state.backdrop_picture = has_picture(bg) ? bg.texture : nullptr;
+        picture_edges(state, W, H, state.backdrop_edges);
+    }
+    // Opaque: a plain copy.
+    SDL_FRect dest{0, 0, W, H};
+    SDL_RenderTexture(state.renderer, state.backdrop_layer, nullptr, &dest);
+    SDL_SetRenderDrawBlendMode(state.renderer, SDL_BLENDMODE_BLEND);
+}
+
+void forget_backdrop(LauncherState& state) {
+    // Zero never matches: the generation starts at 1 and only grows.
+    state.backdrop_images = 0;
+    state.tinted_images = 0;
+    state.scene_valid = false;
+    if (state.shade_layer) SDL_DestroyTexture(state.shade_layer);
+    state.shade_layer = nullptr;
+}

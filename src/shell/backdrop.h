@@ -1,0 +1,36 @@
+// What every frame draws first: the clear colour, the background picture (or the gradient
+// without one) and the four shade quads. Drawn once into a layer and copied from there in
+// later frames; the layer is drawn again when the output size or the images change, or when
+// the drifting picture has moved by half a pixel at any edge.
+#pragma once
+
+#include <SDL3/SDL_blendmode.h>
+
+struct LauncherState;
+struct Image;
+struct SDL_Texture;
+
+// A target texture of w x h in *layer, made again when its size differs; null when it cannot
+// be made.
+SDL_Texture* make_layer(LauncherState& state, SDL_Texture*& layer, int w, int h,
+                        SDL_BlendMode blend);
+
+// Where the background picture lies at anim_seconds t, in output pixels.
+struct PicturePlace {
+    float x = 0;
+    float y = 0;
+    float width = 0;
+    float height = 0;
+};
+
+PicturePlace picture_place(const Image& picture, float W, float H, float t);
+
+// True when the layer shows what a backdrop drawn now would show, to within half a pixel.
+bool backdrop_current(const LauncherState& state, int width, int height);
+
+// Draws the backdrop onto the current render target of W x H output pixels.
+void draw_backdrop(LauncherState& state, float W, float H);
+
+// After the renderer lost the contents of its target textures (a lost device on Windows), or
+// with new pictures: the layers are drawn again before they are next used.
+void forget_backdrop(LauncherState& state);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The launcher's processor time on an idle home page in a visible window under Xvfb (10 s), and
-# minimised (5 s), as a share of one core, from /proc/<pid>/stat. Xvfb has no vsync, so this
-# shows the frame pacing. Target: under 5 % idle.
+# The launcher's processor time on an idle home page in a visible window under Xvfb (10 s),
+# minimised (5 s), and during an install started from the window with its progress moving
+# (8 s), as a share of one core, from /proc/<pid>/stat (every thread of the launcher, not the
+# installer). Xvfb has no vsync, so this shows the frame pacing. Targets: under 5 % idle,
+# under 30 % during the install.
 # Usage: bench/idle_cpu.sh [launcher, default build/linux-release/bin/VorrinLauncher.exe]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,6 +17,7 @@ for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$scratch/display")"
 bash tools/demo/make-demo "$(dirname "$(dirname "$launcher")")" "$scratch/Vorrin" >/dev/null
 cp "$launcher" "$scratch/Vorrin/build/work/VorrinLauncher.exe"
+export VESK_SEARCH_ROOTS="$scratch/inputs" REFERENCE_INSTALL_DELAY=0.3
 (cd "$scratch/Vorrin/build/work" && exec ./VorrinLauncher.exe) >/dev/null 2>&1 &
 app=$!
 sleep 3
@@ -33,5 +36,13 @@ if command -v xdotool >/dev/null; then
     xprop -id "$window" -f _NET_WM_STATE 32a -set _NET_WM_STATE _NET_WM_STATE_HIDDEN || true
     sleep 1
     measure "minimised" 5
+    xprop -id "$window" -remove _NET_WM_STATE || true
+    sleep 1
+    # PLAY opens the install page; once the game files are found, INSTALL is focused.
+    xdotool key --window "$window" Return
+    sleep 3
+    xdotool key --window "$window" Return
+    sleep 1
+    measure "install running, visible" 8
   fi
 fi

@@ -65,6 +65,7 @@ FrameKey frame_key(LauncherState& state, int width, int height, uint64_t now_tic
     // The list: rows, focus and the markers' place and pulse step. While the page fades in,
     // every row moves.
     if (state.page_fade < 1) key.moving = true;
+    h.add(static_cast<int64_t>(std::lround(255 * state.page_fade)));  // its last step too
     h.add(static_cast<int64_t>(state.page));
     h.add(static_cast<int64_t>(state.rows.size()));
     for (const MenuRow& row : state.rows) {

@@ -157,7 +157,8 @@ bool draw_scene(LauncherState& state, float W, float H) {
         draw_still_parts(state, W, H);
         SDL_SetRenderTarget(state.renderer, frame_target);
         state.scene_key = key.still;
-        state.scene_valid = true;
+        // A page still fading in moves every frame: such a layer is never used again.
+        state.scene_valid = state.page_fade >= 1;
     }
     SDL_FRect dest{0, 0, W, H};
     SDL_RenderTexture(state.renderer, state.scene_layer, nullptr, &dest);

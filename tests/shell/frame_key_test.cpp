@@ -1,0 +1,209 @@
+// A frame is drawn only when it would look different from the one on screen. What changes the
+// picture must change the key (or the window shows stale pixels); what does not must leave it
+// alone (or an idle window draws for nothing). Frames drawn from the kept layers must equal
+// frames drawn afresh.
+#include "shell/frame_key.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "draw/font.h"
+#include "draw/images.h"
+#include "draw/render_fixture.h"
+#include "install/install_phase.h"
+#include "shell/backdrop.h"
+#include "shell/frame_loop.h"
+#include "shell/state.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+class FrameKeys : public testing::Test {
+  protected:
+    SoftwareCanvas canvas{1600, 900};
+    LauncherState state;
+
+    void SetUp() override {
+        ASSERT_TRUE(canvas.ok()) << SDL_GetError();
+        state.window = canvas.window();
+        state.renderer = state.draw_renderer = canvas.renderer();
+        ASSERT_TRUE(load_font(state.font, {test_file("font.ttf")}));
+        home();
+    }
+    // The home page, faded in, with the pulse at its top, where it hardly changes.
+    void home() {
+        state.rows = {{"PLAY", ""}, {"SETTINGS", ""}, {"BACK UP NOW", "Press again"}, {"QUIT", ""}};
+        state.page = kHomePage;
+        state.focused_row = 0;
+        state.focus_glide = 0;
+        state.page_fade = 1;
+        state.anim_seconds = kPi / 8;
+        state.status_text.clear();
+        state.install_phase = Idle;
+    }
+    void draw() {
+        draw_frame(state, canvas.target());
+        canvas.read();
+    }
+    FrameKey key() { return frame_key(state, 1600, 900, 0); }
+    std::vector<Rgba> pixels() {
+        canvas.read();
+        std::vector<Rgba> all;
+        for (int y = 0; y < 900; y += 3) {
+            for (int x = 0; x < 1600; x += 3)
+                all.push_back(canvas.pixel(x, y));
+        }
+        return all;
+    }
+};
+
+struct Change {
+    const char* what;
+    std::function<void(LauncherState&)> apply;
+};
+
+TEST_F(FrameKeys, WhatChangesThePictureChangesTheKey) {
+    const Change changes[] = {
+        {"status line", [](LauncherState& s) { s.status_text = "Backup made."; }},
+        {"focus", [](LauncherState& s) { s.focused_row = 1; }},
+        {"row value", [](LauncherState& s) { s.rows[2].value.clear(); }},
+        {"row label", [](LauncherState& s) { s.rows[0].label = "INSTALL"; }},
+        {"a row more", [](LauncherState& s) { s.rows.push_back({"HELP", ""}); }},
+        {"page", [](LauncherState& s) { s.page = kSettingsPage; }},
+        {"markers glide by two pixels", [](LauncherState& s) { s.focus_glide += 0.05f; }},
+        {"pulse step", [](LauncherState& s) { s.anim_seconds += kPi / 8; }},
+        {"new pictures", [](LauncherState& s) { ++s.image_generation; }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        home();
+        draw();
+        const FrameKey shown = key();
+        EXPECT_TRUE(same_frame(shown, shown));
+        change.apply(state);
+        EXPECT_FALSE(same_frame(key(), shown));
+    }
+    // The fade's last step: the frame on screen was drawn a little faded.
+    home();
+    state.page_fade = 0.99f;
+    draw();
+    const FrameKey fading = key();
+    state.page_fade = 1;
+    EXPECT_FALSE(same_frame(key(), fading));
+}
+
+TEST_F(FrameKeys, TimeAloneLeavesAStillFrameAlone) {
+    draw();
+    const FrameKey shown = key();
+    state.anim_seconds += 0.01f;       // the pulse moves by less than a step
+    state.focus_glide += 0.001f;       // the markers by a twentieth of a pixel
+    EXPECT_TRUE(same_frame(key(), shown));
+    // Nothing but the pulse changes a still gradient frame, and it steps within its period.
+    const float wait = seconds_to_next_change(state, 1600, 900, 1 / 60.0f, 0.25f);
+    EXPECT_GT(wait, 0.0f);
+    EXPECT_LT(wait, 0.25f);
+    state.rows.clear();
+    draw();
+    EXPECT_FLOAT_EQ(seconds_to_next_change(state, 1600, 900, 1 / 60.0f, 0.25f), 0.25f);
+}
+
+TEST_F(FrameKeys, WhatMovesByItselfAlwaysDraws) {
+    const Change changes[] = {
+        {"page fading in", [](LauncherState& s) { s.page_fade = 0.5f; }},
+        {"install spinner",
+         [](LauncherState& s) {
+             s.page = kInstallPage;
+             s.install_phase = PreparingRuntime;
+         }},
+        {"backdrop forgotten", [](LauncherState& s) { forget_backdrop(s); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        home();
+        draw();
+        change.apply(state);
+        const FrameKey next = key();
+        EXPECT_TRUE(next.moving);
+        EXPECT_FALSE(same_frame(next, next));
+    }
+}
+
+TEST_F(FrameKeys, TheDriftingPictureIsDrawnAgainAtHalfAPixel) {
+    state.background = load_image_texture(canvas.renderer(), test_file("halves.png"));
+    ASSERT_NE(state.background.texture, nullptr);
+    state.anim_seconds = 0;  // the drift at its fastest: 0.012 W 0.05 = 0.96 px/s
+    draw();
+    EXPECT_TRUE(backdrop_current(state, 1600, 900));
+    state.anim_seconds += 0.2f;  // about 0.2 px at the edges
+    EXPECT_TRUE(backdrop_current(state, 1600, 900));
+    state.anim_seconds += 0.4f;  // about 0.6 px
+    EXPECT_FALSE(backdrop_current(state, 1600, 900));
+    EXPECT_TRUE(key().moving);
+    const float wait = seconds_to_next_change(state, 1600, 900, 1 / 60.0f, 0.25f);
+    EXPECT_LE(wait, 1 / 60.0f + 1e-6f);
+}
+
+// Each change drawn over kept layers gives the pixels of the same frame drawn with every layer
+// made afresh.
+TEST_F(FrameKeys, FramesFromTheLayersEqualFramesDrawnAfresh) {
+    state.background = load_image_texture(canvas.renderer(), test_file("halves.png"));
+    ASSERT_NE(state.background.texture, nullptr);
+    const Change changes[] = {
+        {"first frame", [](LauncherState&) {}},
+        {"status line", [](LauncherState& s) { s.status_text = "Backup made."; }},
+        {"focus", [](LauncherState& s) { s.focused_row = 3, s.focus_glide = 3; }},
+        {"pulse", [](LauncherState& s) { s.anim_seconds += 0.3f; }},
+        {"page fading in", [](LauncherState& s) { s.page_fade = 0.99f; }},
+        {"page faded in", [](LauncherState& s) { s.page_fade = 1; }},
+        {"drift", [](LauncherState& s) { s.anim_seconds += 4; }},
+        {"install page with its spinner and bar",
+         [](LauncherState& s) {
+             s.page = kInstallPage;
+             s.install_phase = Installing;
+             s.install_steps = {{"a", "Unpacking", 100, InstallStep::Ended},
+                                {"b", "Building", 100, InstallStep::Pending}};
+             s.current_step = 1;
+             s.rows = {{"STOP", ""}};
+             s.focused_row = 0, s.focus_glide = 0;
+         }},
+        {"spinner turns", [](LauncherState& s) { s.anim_seconds += 0.05f; }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        change.apply(state);
+        draw();
+        const std::vector<Rgba> kept = pixels();
+        forget_backdrop(state);
+        draw();
+        const std::vector<Rgba> afresh = pixels();
+        int differ = 0;
+        for (size_t i = 0; i < kept.size(); ++i)
+            differ += near(kept[i], afresh[i], 0) ? 0 : 1;
+        EXPECT_EQ(differ, 0);
+    }
+}
+
+TEST(SoftwareGl, DriverNamesThatDrawOnTheProcessor) {
+    struct Row {
+        const char* name;
+        bool software;
+    };
+    const Row rows[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+        {"", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(software_gl_name(row.name), row.software);
+    }
+}
+
+}  // namespace

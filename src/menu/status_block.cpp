@@ -35,8 +35,8 @@ StatusBlockContent make(std::string headline, SDL_FColor colour, StatusIcon icon
 StatusBlockContent install_page(const LauncherState& s, uint64_t now_ticks) {
     const int32_t phase = s.install_phase;
     if (phase == Installing && !s.status_text.empty()) {
-        // The close warning is longer than a headline holds at any 16:9 size: its last
-        // sentence, what to do, goes on the subline where it is read whole.
+        // The close warning is longer than a headline holds at any 16:9 size: the most of
+        // it, ending in what to do, goes on the subline where it is read whole.
         const std::string_view text = s.status_text;
         if (text.size() == kCloseWarningHead.size() + 1 + kCloseWarningTail.size() &&
             text.starts_with(kCloseWarningHead) && text.ends_with(kCloseWarningTail)) {

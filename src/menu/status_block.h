@@ -18,11 +18,12 @@ enum class StatusIcon { None, Spinner, CheckMark, Cross };
 inline constexpr SDL_FColor kStatusGood{0.8f, 0.9f, 0.46f, 1};
 inline constexpr SDL_FColor kStatusProblem{1, 0.5f, 0.42f, 1};
 
-// The warning a first close gives while an install runs, in its two sentences: the status
-// block shows the second, what to do, on the subline.
-inline constexpr std::string_view kCloseWarningHead =
-    "Closing stops the install (it goes on where it was when you press PLAY again).";
-inline constexpr std::string_view kCloseWarningTail = "Close again to stop.";
+// The warning a first close gives while an install runs, in the two parts the status block
+// shows it in: what happens as the headline, and the rest, ending in what to do, on the
+// subline. Whole, as a headline, it is wider than a 16:9 window holds.
+inline constexpr std::string_view kCloseWarningHead = "Closing stops the install";
+inline constexpr std::string_view kCloseWarningTail =
+    "(it goes on where it was when you press PLAY again). Close again to stop.";
 
 struct StatusBlockContent {
     std::string headline;  // empty: not drawn

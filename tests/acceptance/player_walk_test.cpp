@@ -373,10 +373,9 @@ void Acceptance::install_from_the_menu() {
     EXPECT_FALSE(state->quit_requested);
     EXPECT_TRUE(state->installer_child.running());
     c = status();
-    // What to do, its last sentence, on the subline where it is seen whole.
-    EXPECT_EQ(c.headline,
-              "Closing stops the install (it goes on where it was when you press PLAY again).");
-    EXPECT_EQ(c.subline, "Close again to stop.");
+    // Split where both parts are seen whole; what to do ends the subline.
+    EXPECT_EQ(c.headline, "Closing stops the install");
+    EXPECT_EQ(c.subline, "(it goes on where it was when you press PLAY again). Close again to stop.");
     EXPECT_EQ(c.colour.r, kStatusProblem.r);
     EXPECT_FALSE(c.bar);
 

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "draw/font.h"
 #include "draw/render_fixture.h"
 #include "menu_fixture.h"
+#include "platform/system.h"
 #include "platform/text.h"
 
 namespace {
@@ -46,13 +52,12 @@ TEST_F(StatusBlock, InstallPageByPhase) {
     const Row rows[] = {
         {"installing, a status line", Installing, "Close again to stop.", "", "", "",
          "Close again to stop.", false, StatusIcon::None, "detail", false},
-        // The close warning's last sentence goes to the subline, where it is seen whole.
+        // The close warning is split where both parts fit: what to do ends the subline.
         {"installing, the close warning", Installing,
          "Closing stops the install (it goes on where it was when you press PLAY again). Close "
          "again to stop.",
-         "", "", "",
-         "Closing stops the install (it goes on where it was when you press PLAY again).", false,
-         StatusIcon::None, "Close again to stop.", false},
+         "", "", "", "Closing stops the install", false, StatusIcon::None,
+         "(it goes on where it was when you press PLAY again). Close again to stop.", false},
         {"preparing", PreparingRuntime, "", "", "", "",
          "Getting the installer ready (a minute or two, once)...", true, StatusIcon::Spinner,
          "detail", false},
@@ -360,3 +365,34 @@ TEST_F(StatusBlock, DrawsIconAndBarInPlace) {
 }
 
 }  // namespace
+
+// The close warning is seen whole at every 16:9 size, with the test font and with the system
+// font the launcher falls back to: neither part is cut to "...".
+TEST_F(StatusBlock, TheCloseWarningFitsAt16By9) {
+    SoftwareCanvas canvas{16, 16};
+    ASSERT_TRUE(canvas.ok());
+    std::vector<std::filesystem::path> fonts = {test_file("font.ttf")};
+    for (const auto& system_font : platform::system_font_candidates()) fonts.push_back(system_font);
+    const StatusBlockContent c = [&] {
+        state->page = kInstallPage;
+        state->install_phase = Installing;
+        state->status_text = std::string(kCloseWarningHead) + " " + std::string(kCloseWarningTail);
+        return status_block_content(*state, 0);
+    }();
+    for (const auto& file : fonts) {
+        Font font;
+        if (!load_font(font, {file})) continue;
+        for (float H : {540.0f, 756.0f, 900.0f, 1440.0f, 2160.0f}) {
+            SCOPED_TRACE(testing::Message() << file << " at height " << H);
+            const float W = H * 16 / 9;
+            const float e = 0.033f * H;
+            const GlyphAtlas* headline = atlas_for_size(font, canvas.renderer(), e);
+            const GlyphAtlas* subline = atlas_for_size(font, canvas.renderer(), 0.8f * e);
+            ASSERT_NE(headline, nullptr);
+            ASSERT_NE(subline, nullptr);
+            EXPECT_EQ(text_fit(headline, c.headline, 0.6f * W), c.headline);
+            EXPECT_EQ(text_fit(subline, c.subline, 0.62f * W), c.subline);
+        }
+        for (auto& [size, atlas] : font.atlases) SDL_DestroyTexture(atlas.texture);
+    }
+}

@@ -26,28 +26,35 @@ int fail_missing_launcher() {
     return 1;
 }
 
-// The launcher named by build_location.txt; false when the file, its line or the launcher
-// there is missing (not an error: the caller falls back).
-bool launcher_from_location(const Text<Char, kOwnPathCap>& own_folder, Text<Char, kWorkCap>& work,
-                            Text<Char, kLauncherCap>& launcher) {
+enum class Location {
+    NotNamed,  // no file, an empty line, or no launcher there: the fallback applies
+    Found,
+    Unusable,  // a folder too long for the buffers: said, not passed over
+};
+
+// The launcher named by build_location.txt.
+Location launcher_from_location(const Text<Char, kOwnPathCap>& own_folder,
+                                Text<Char, kWorkCap>& work, Text<Char, kLauncherCap>& launcher) {
     Text<Char, kOwnPathCap + 20> location_file;
     location_file.add(own_folder.c_str()).add(kSeparator).add_ascii("build_location.txt");
-    if (!location_file.fits()) return false;
+    if (!location_file.fits()) return Location::NotNamed;
 
     char line[kLineCap];
     for (char& byte : line)
         byte = 0;
     size_t size = first_line(line, read_file_start(location_file.c_str(), line, kLineCap - 1));
     Span text = location_text(line, size);
-    if (text.size == 0) return false;
+    if (text.size == 0) return Location::NotNamed;
 
     Text<Char, kLocationCap> location;
     Text<Char, kBuildCap> build;
-    return from_utf8(text.data, text.size, location) &&
-           expand_environment(location.c_str(), build) &&
-           join_names(work, build.c_str(), kSeparator, "work") &&
-           join_names(launcher, work.c_str(), kSeparator, "VorrinLauncher.exe") &&
-           path_exists(launcher.c_str());
+    if (!from_utf8(text.data, text.size, location) ||
+        !expand_environment(location.c_str(), build) ||
+        !join_names(work, build.c_str(), kSeparator, "work") ||
+        !join_names(launcher, work.c_str(), kSeparator, "VorrinLauncher.exe")) {
+        return Location::Unusable;
+    }
+    return path_exists(launcher.c_str()) ? Location::Found : Location::NotNamed;
 }
 
 }  // namespace
@@ -59,7 +66,14 @@ int run_starter() {
 
     Text<Char, kWorkCap> work;
     Text<Char, kLauncherCap> launcher;
-    if (!launcher_from_location(own_folder, work, launcher)) {
+    const Location named = launcher_from_location(own_folder, work, launcher);
+    if (named == Location::Unusable) {
+        Text<Char, kMessageCap> message;
+        unusable_location_message(message);
+        show_error(message.c_str());
+        return 1;
+    }
+    if (named == Location::NotNamed) {
         work.clear();
         launcher.clear();
         if (!join_names(work, own_folder.c_str(), kSeparator, "build", "work") ||

@@ -230,6 +230,16 @@ void missing_launcher_message(Text<C, N>& out, const char* release_page) {
     out.add_ascii(") and choose this folder.");
 }
 
+// The message for a build_location.txt line whose build folder is too long for the starter's
+// buffers: said, rather than quietly starting whatever launcher lies beside the starter, which
+// may be another installation's.
+template <class C, size_t N>
+void unusable_location_message(Text<C, N>& out) {
+    out.add_ascii(
+        "The build folder named in build_location.txt cannot be used: its path is over 260 "
+        "characters. Run Vorrin-PC-Setup.exe again and choose a folder with a shorter path.");
+}
+
 // "Windows could not start %s (error %lu)."
 template <class C, size_t N>
 void start_failed_message(Text<C, N>& out, const C* launcher, uint32_t error) {

@@ -98,7 +98,7 @@ TEST_F(StarterRun, BuildLocationCases) {
     using namespace std::string_literals;
     const std::string sep(1, static_cast<char>(starter::kSeparator));
     // Build folders of an installation: beside the starter (the fallback) and elsewhere.
-    enum Place { Fallback, Other, Second, AppData, Empty };
+    enum Place { Fallback, Other, Second, AppData, Empty, Refused };
     const std::map<Place, std::string> places = {
         {Fallback, "build"},
         {Other, "Vorrin PC \xC3\x84" + sep + "build"},  // "Ä", UTF-8 in the file
@@ -111,7 +111,7 @@ TEST_F(StarterRun, BuildLocationCases) {
         // build_location.txt from the installation's folders; none: no file
         std::function<std::optional<std::string>(const std::map<Place, std::string>&)> location;
         std::vector<Place> launchers;
-        Place expected;  // the build folder whose launcher starts
+        Place expected;  // the build folder whose launcher starts; Refused: none, and said
     };
     using Folders = const std::map<Place, std::string>&;
     const Row rows[] = {
@@ -139,10 +139,16 @@ TEST_F(StarterRun, BuildLocationCases) {
          [](Folders) { return std::nullopt; },
          {Other, Fallback},
          Fallback},
+        // A line that names no usable folder is said: the launcher beside the starter may be
+        // another installation's.
         {"5000 bytes, no line end",
          [](Folders) { return std::string(5000, 'a'); },
          {Fallback},
-         Fallback},
+         Refused},
+        {"a folder of 300 characters",
+         [&](Folders f) { return f.at(Second) + sep + std::string(300, 'b') + "\r\n"; },
+         {Fallback},
+         Refused},
         {"NUL bytes",
          [](Folders f) { return f.at(Other) + "\0\0junk\r\n"s; },
          {Other, Fallback},
@@ -175,6 +181,19 @@ TEST_F(StarterRun, BuildLocationCases) {
         // Started from another folder than its own, as a shortcut does.
         auto run = test_support::run_program(install.starter(), {}, install / places.at(Empty));
         ASSERT_TRUE(run.finished);
+        if (row.expected == Refused) {
+            EXPECT_EQ(run.exit_code, 1);
+            if (!test_support::on_windows()) {
+                starter::Text<char, starter::kMessageCap> message;
+                starter::unusable_location_message(message);
+                EXPECT_EQ(run.err, std::string(message.c_str()) + "\n");
+            }
+            for (Place place : row.launchers) {
+                EXPECT_FALSE(
+                    platform::exists(install / places.at(place) / "work" / "launcher_record.txt"));
+            }
+            continue;
+        }
         EXPECT_EQ(run.exit_code, 0) << run.err;
         EXPECT_EQ(run.err, "");
 

@@ -60,14 +60,14 @@ double process_cpu_seconds() {
 
 // Reports the process's processor time per iteration, in ms, as the counter cpu_ms.
 class ProcessCpu {
-public:
+  public:
     explicit ProcessCpu(benchmark::State& bench) : bench_(bench), start_(process_cpu_seconds()) {}
     ~ProcessCpu() {
-        bench_.counters["cpu_ms"] = benchmark::Counter(
-            (process_cpu_seconds() - start_) * 1e3, benchmark::Counter::kAvgIterations);
+        bench_.counters["cpu_ms"] = benchmark::Counter((process_cpu_seconds() - start_) * 1e3,
+                                                       benchmark::Counter::kAvgIterations);
     }
 
-private:
+  private:
     benchmark::State& bench_;
     double start_;
 };

@@ -123,7 +123,8 @@ namespace {
 // transparent layer (black stays black, the alphas compose as 1 - (1 - a1)(1 - a2)...), and
 // the backdrop blends that layer in one textured pass, which gives the same pixels.
 bool prepare_shade_layer(LauncherState& state, int w, int h) {
-    const bool fresh = !(state.shade_layer && state.shade_layer->w == w && state.shade_layer->h == h);
+    const bool fresh =
+        !(state.shade_layer && state.shade_layer->w == w && state.shade_layer->h == h);
     SDL_Texture* layer = make_layer(state, state.shade_layer, w, h, SDL_BLENDMODE_BLEND);
     if (!layer) return false;
     if (!fresh) return true;
@@ -156,8 +157,8 @@ void paint_backdrop(LauncherState& state, float W, float H) {
 
 PicturePlace picture_place(const Image& picture, float W, float H, float t) {
     if (!has_picture(picture)) return {};
-    const float s = std::max(W / picture.width, H / picture.height) *
-                    (1.08f + 0.02f * std::sin(0.07f * t));
+    const float s =
+        std::max(W / picture.width, H / picture.height) * (1.08f + 0.02f * std::sin(0.07f * t));
     PicturePlace p;
     p.width = picture.width * s;
     p.height = picture.height * s;

@@ -17,7 +17,7 @@ namespace {
 
 // FNV-1a over the bytes of what a frame shows.
 class Hash {
-public:
+  public:
     void add(std::string_view bytes) {
         add_raw(bytes.data(), bytes.size());
         add(static_cast<int64_t>(bytes.size()));  // "ab"+"c" and "a"+"bc" differ
@@ -32,7 +32,7 @@ public:
     }
     uint64_t value() const { return h_; }
 
-private:
+  private:
     void add_raw(const void* data, size_t n) {
         const auto* p = static_cast<const unsigned char*>(data);
         for (size_t i = 0; i < n; ++i) {

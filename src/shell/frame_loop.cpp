@@ -236,8 +236,8 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options) {
     const uint64_t loop_start = SDL_GetTicksNS();
     uint64_t previous = loop_start;
     uint64_t next_frame = loop_start;
-    FrameKey shown;       // of the frame on screen
-    bool redraw = true;   // the window needs a frame whatever the key says
+    FrameKey shown;           // of the frame on screen
+    bool redraw = true;       // the window needs a frame whatever the key says
     uint64_t idle_until = 0;  // nothing changes the frame before then but input
     while (!state.quit_requested && !options.headless) {
         // Events. While the game runs nothing is drawn, and a hidden window (an unattended
@@ -245,7 +245,7 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options) {
         // draws at full speed. A minimised or covered window draws nothing either. A shown
         // window waits for its next frame: where vsync is not in effect (the software
         // renderer, a remote or virtual display) nothing else would keep it from drawing as
-        // fast as it can.
+        // fast as it can; while only time moves it, until the frame next changes.
         SDL_Event event;
         const SDL_WindowFlags flags = state.window ? SDL_GetWindowFlags(state.window) : 0;
         const bool hidden = (flags & SDL_WINDOW_HIDDEN) != 0;
@@ -308,10 +308,11 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options) {
             const float interval = static_cast<float>(frame_interval_ns(state.window)) / 1e9f;
             const bool still = !key.moving && !state.installer_child.running() &&
                                std::fabs(state.stick_x) < 0.5f && std::fabs(state.stick_y) < 0.5f;
-            idle_until = still ? frame_start + static_cast<uint64_t>(
-                                                   1e9f * seconds_to_next_change(
-                                                              state, w, h, interval, 0.25f))
-                               : 0;
+            idle_until = 0;
+            if (still) {
+                const float wait = seconds_to_next_change(state, w, h, interval, 0.25f);
+                idle_until = frame_start + static_cast<uint64_t>(1e9f * wait);
+            }
             if (!redraw && same_frame(key, shown)) continue;
             shown = key;
             redraw = false;

@@ -372,7 +372,8 @@ TEST_F(StatusBlock, TheCloseWarningFitsAt16By9) {
     SoftwareCanvas canvas{16, 16};
     ASSERT_TRUE(canvas.ok());
     std::vector<std::filesystem::path> fonts = {test_file("font.ttf")};
-    for (const auto& system_font : platform::system_font_candidates()) fonts.push_back(system_font);
+    for (const auto& system_font : platform::system_font_candidates())
+        fonts.push_back(system_font);
     const StatusBlockContent c = [&] {
         state->page = kInstallPage;
         state->install_phase = Installing;
@@ -393,6 +394,7 @@ TEST_F(StatusBlock, TheCloseWarningFitsAt16By9) {
             EXPECT_EQ(text_fit(headline, c.headline, 0.6f * W), c.headline);
             EXPECT_EQ(text_fit(subline, c.subline, 0.62f * W), c.subline);
         }
-        for (auto& [size, atlas] : font.atlases) SDL_DestroyTexture(atlas.texture);
+        for (auto& [size, atlas] : font.atlases)
+            SDL_DestroyTexture(atlas.texture);
     }
 }

@@ -72,7 +72,10 @@ TEST_F(FrameKeys, WhatChangesThePictureChangesTheKey) {
         {"focus", [](LauncherState& s) { s.focused_row = 1; }},
         {"row value", [](LauncherState& s) { s.rows[2].value.clear(); }},
         {"row label", [](LauncherState& s) { s.rows[0].label = "INSTALL"; }},
-        {"a row more", [](LauncherState& s) { s.rows.push_back({"HELP", ""}); }},
+        {"a row more",
+         [](LauncherState& s) {
+             s.rows.push_back({"HELP", ""});
+         }},
         {"page", [](LauncherState& s) { s.page = kSettingsPage; }},
         {"markers glide by two pixels", [](LauncherState& s) { s.focus_glide += 0.05f; }},
         {"pulse step", [](LauncherState& s) { s.anim_seconds += kPi / 8; }},
@@ -99,8 +102,8 @@ TEST_F(FrameKeys, WhatChangesThePictureChangesTheKey) {
 TEST_F(FrameKeys, TimeAloneLeavesAStillFrameAlone) {
     draw();
     const FrameKey shown = key();
-    state.anim_seconds += 0.01f;       // the pulse moves by less than a step
-    state.focus_glide += 0.001f;       // the markers by a twentieth of a pixel
+    state.anim_seconds += 0.01f;  // the pulse moves by less than a step
+    state.focus_glide += 0.001f;  // the markers by a twentieth of a pixel
     EXPECT_TRUE(same_frame(key(), shown));
     // Nothing but the pulse changes a still gradient frame, and it steps within its period.
     const float wait = seconds_to_next_change(state, 1600, 900, 1 / 60.0f, 0.25f);

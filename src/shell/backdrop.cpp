@@ -140,8 +140,12 @@ bool prepare_shade_layer(LauncherState& state, int w, int h) {
 // Everything of the backdrop, straight onto the current target.
 void paint_backdrop(LauncherState& state, float W, float H) {
     SDL_SetRenderDrawBlendMode(state.renderer, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(state.renderer, 10, 14, 24, 255);
-    SDL_RenderClear(state.renderer);
+    // The picture always reaches past every edge (it is drawn at least 6 % larger than the
+    // window, and drifts by at most 1.2 % of its width): an opaque one leaves no clear colour.
+    if (!(has_picture(state.background) && state.background.opaque)) {
+        SDL_SetRenderDrawColor(state.renderer, 10, 14, 24, 255);
+        SDL_RenderClear(state.renderer);
+    }
     draw_background(state, W, H);
     const int w = static_cast<int>(W);
     const int h = static_cast<int>(H);

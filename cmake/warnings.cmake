@@ -1,7 +1,8 @@
-# Flags every target of ours shares: warnings, the sanitizers of the debug build, and on
+# Flags every target of ours shares: warnings (as errors, so that none creeps in), the sanitizers of the debug build, and on
 # Windows a self-contained program (no MinGW runtime DLL beside it).
 add_library(vorrin_build_flags INTERFACE)
-target_compile_options(vorrin_build_flags INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
+target_compile_options(vorrin_build_flags INTERFACE -Wall -Wextra -Wno-missing-field-initializers
+  -Werror)
 if(VORRIN_SANITIZE)
   target_compile_options(vorrin_build_flags INTERFACE -fsanitize=address,undefined
     -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -139,7 +139,9 @@ TEST(Spinner, EighteenOverlappingStrokesFadingFromTailToHead) {
         EXPECT_NEAR(s.from.y, cy + r * std::sin(a0), 1e-4f);
         EXPECT_NEAR(s.to.x, cx + r * std::cos(a0 + 0.27f), 1e-4f);
         EXPECT_FLOAT_EQ(strokes[i].alpha, alpha * (i + 1) / 18.0f);
-        if (i > 0) EXPECT_GT(strokes[i].alpha, strokes[i - 1].alpha);
+        if (i > 0) {
+            EXPECT_GT(strokes[i].alpha, strokes[i - 1].alpha);
+        }
     }
     EXPECT_FLOAT_EQ(strokes[17].alpha, alpha);
 }

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/local_time.h"
 #include "platform/fs.h"
+#include "platform/local_time.h"
 #include "platform/process.h"
 #include "platform/tree.h"
 #include "saves/backups.h"
@@ -94,10 +94,11 @@ struct AvatarFiles {
     std::vector<std::pair<fs::path, std::vector<uint8_t>>> files;
     AvatarFiles() {
         fs::create_directories(folder / "Ugc");
-        const std::pair<const char*, size_t> sizes[] = {{"Pimlet.sav", 2u << 20},
-                                                        {"Player.sav", 4u << 20},
-                                                        {"Ugc/UgcFacePaint000.canvas.zs", 64u << 10},
-                                                        {"Ugc/UgcFacePaint000.ugctex.zs", 256u << 10}};
+        const std::pair<const char*, size_t> sizes[] = {
+            {"Pimlet.sav", 2u << 20},
+            {"Player.sav", 4u << 20},
+            {"Ugc/UgcFacePaint000.canvas.zs", 64u << 10},
+            {"Ugc/UgcFacePaint000.ugctex.zs", 256u << 10}};
         for (const auto& [name, size] : sizes) {
             files.emplace_back(folder / name, std::vector<uint8_t>(size, 0x5A));
             std::ofstream(files.back().first, std::ios::binary) << "old";

@@ -52,7 +52,10 @@ struct InstalledTree {
               "; written by hand\nwindow = borderless\nwidth = 1920\nheight = 1080\n"
               "resolution_scale = 1.5\nvolume = 70\nlanguage = de\n");
         std::string elf(64 + 2 * 56, '\0');
-        std::memcpy(elf.data(), "\x7f" "ELF", 4);
+        std::memcpy(elf.data(),
+                    "\x7f"
+                    "ELF",
+                    4);
         elf[32] = 64;
         elf[56] = 2;
         elf[64] = 6;
@@ -86,12 +89,16 @@ BENCHMARK(BM_RebuildHomeRows)->Unit(benchmark::kMicrosecond);
 void BM_ReadHomeFiles(benchmark::State& bench) {
     InstalledTree tree;
     const PathSet& p = paths();
-    const fs::path files[] = {p.graphics_ini, p.native_exe, p.work_dir / "vorrin_game.dll",
-                              p.port_dir / "scripts" / "install.py", p.port_dir / "version.txt",
+    const fs::path files[] = {p.graphics_ini,
+                              p.native_exe,
+                              p.work_dir / "vorrin_game.dll",
+                              p.port_dir / "scripts" / "install.py",
+                              p.port_dir / "version.txt",
                               p.build_dir / "install_state.json",
                               tree.root / "dump" / "exefs" / "main.elf"};
     for (auto _ : bench) {
-        for (const fs::path& f : files) benchmark::DoNotOptimize(platform::read_file(f));
+        for (const fs::path& f : files)
+            benchmark::DoNotOptimize(platform::read_file(f));
     }
 }
 BENCHMARK(BM_ReadHomeFiles)->Unit(benchmark::kMicrosecond);

@@ -114,8 +114,7 @@ bool choose_index_map(Checked& f) {
     if (f.index_map == 0) return false;
     uint32_t format = 0;
     f.b.u16(f.index_map, format);
-    return format == 0 || format == 2 || format == 4 || format == 6 || format == 12 ||
-           format == 13;
+    return format == 0 || format == 2 || format == 4 || format == 6 || format == 12 || format == 13;
 }
 
 // stbtt_FindGlyphIndex, step by step, with every read checked; nullopt where stb would read
@@ -287,7 +286,12 @@ bool glyph_inside(Checked& f, uint32_t g, int depth) {
                 times += b.d[p++];
             }
             times = std::min(times, points - done);
-            uint64_t each = ((flag & 2) ? 1 : (flag & 16) ? 0 : 2) + ((flag & 4) ? 1 : (flag & 32) ? 0 : 2);
+            uint64_t each = ((flag & 2)    ? 1
+                             : (flag & 16) ? 0
+                                           : 2) +
+                            ((flag & 4)    ? 1
+                             : (flag & 32) ? 0
+                                           : 2);
             coordinate_bytes += times * each;
             done += times;
         }
@@ -362,8 +366,8 @@ bool subrs_inside(stbtt__buf cff, stbtt__buf fontdict) {
     stbtt__dict_get_ints(&fontdict, 18, 2, private_loc);
     if (!private_loc[1] || !private_loc[0]) return true;
     if (uint64_t{private_loc[0]} + private_loc[1] > static_cast<uint64_t>(cff.size)) return false;
-    stbtt__buf pdict = stbtt__buf_range(&cff, static_cast<int>(private_loc[1]),
-                                        static_cast<int>(private_loc[0]));
+    stbtt__buf pdict =
+        stbtt__buf_range(&cff, static_cast<int>(private_loc[1]), static_cast<int>(private_loc[0]));
     if (!dict_inside(pdict)) return false;
     uint32_t subrs = 0;
     stbtt__dict_get_ints(&pdict, 19, 1, &subrs);

@@ -71,8 +71,7 @@ void ChildProcess::read_output(ChildProcess* owner, intptr_t pipe, std::FILE* lo
     std::string pending;  // the start of a line whose line feed has not come yet
     for (;;) {
         size_t got = 0;
-        platform::PipeRead read =
-            platform::read_pipe_for(pipe, buffer.get(), kReadBlock, 50, got);
+        platform::PipeRead read = platform::read_pipe_for(pipe, buffer.get(), kReadBlock, 50, got);
         if (read == platform::PipeRead::End) break;
         if (read == platform::PipeRead::Nothing) {
             if (owner->should_give_up()) break;

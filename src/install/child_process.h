@@ -108,7 +108,7 @@ class ChildProcess {
     std::thread reader;
     std::mutex lines_mutex;
     std::condition_variable lines_taken;
-    LineBatch lines;  // complete lines not yet taken
+    LineBatch lines;                     // complete lines not yet taken
     std::atomic<int64_t> give_up_at{0};  // steady-clock ns after which the reader ends; 0: never
     uint32_t pid = 0;
 };

@@ -264,7 +264,8 @@ void on_install_output_line(LauncherState& state, std::string_view line, bool co
     if (state.install_phase == FindingInputs) {
         // A flood is cut off rather than held whole: a document that does not fit is not
         // complete, so it parses as nothing, and text after a document is ignored anyway.
-        const size_t room = kMaxDiscoveryBytes - std::min(kMaxDiscoveryBytes, state.discovery_output.size());
+        const size_t room =
+            kMaxDiscoveryBytes - std::min(kMaxDiscoveryBytes, state.discovery_output.size());
         if (room == 0) return;
         state.discovery_output.append(line.substr(0, room));
         if (!continues && line.size() < room) state.discovery_output += '\n';

@@ -11,7 +11,7 @@ namespace platform {
 enum class LockResult { Held, Busy, Failed };
 
 class FileLock {
-public:
+  public:
     FileLock() = default;
     ~FileLock() { release(); }
     FileLock(FileLock&& other) noexcept : handle_(other.handle_) { other.handle_ = kNone; }
@@ -33,7 +33,7 @@ public:
     bool held() const { return handle_ != kNone; }
     void release();
 
-private:
+  private:
     static constexpr intptr_t kNone = -1;
     intptr_t handle_ = kNone;  // a file descriptor, or a HANDLE
 };

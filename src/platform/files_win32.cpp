@@ -3,8 +3,8 @@
 #include <string>
 #include <system_error>
 
-#include "platform/long_path_win32.h"
 #include "platform/files.h"
+#include "platform/long_path_win32.h"
 #include "platform/text.h"
 
 namespace platform {

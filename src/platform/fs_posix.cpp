@@ -42,7 +42,6 @@ class Fd {
     int fd_;
 };
 
-
 }  // namespace
 
 ReadFileResult read_file(const std::filesystem::path& path, size_t max_bytes,

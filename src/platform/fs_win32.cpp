@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/long_path_win32.h"
 #include "platform/fs.h"
-#include "platform/tree.h"
+#include "platform/long_path_win32.h"
 #include "platform/text.h"
+#include "platform/tree.h"
 
 namespace platform {
 
@@ -63,8 +63,9 @@ ReadFileResult read_file(const std::filesystem::path& path, size_t max_bytes,
                          std::vector<uint8_t>& out) {
     out.clear();
     // Without FILE_FLAG_BACKUP_SEMANTICS a folder does not open, so only files get this far.
-    Handle file(CreateFileW(win32_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle file(CreateFileW(win32_path(path).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK) {
         return ReadFileResult::Unreadable;
     }

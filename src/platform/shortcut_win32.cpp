@@ -1,7 +1,7 @@
 #include <windows.h>
 // After windows.h, which these need.
-#include <objbase.h>
 #include <knownfolders.h>
+#include <objbase.h>
 #include <shlobj.h>
 
 #include "platform/shortcut.h"

@@ -64,7 +64,8 @@ bool remove_tree(const fs::path& path) {
     // the link away and never touches what it names. (Wine cannot remove a POSIX link to a
     // folder this way; the removal then fails, which is safe.)
     if (names_another_place(attributes)) {
-        return (folder ? RemoveDirectoryW(win32_path(path).c_str()) : DeleteFileW(win32_path(path).c_str())) ||
+        return (folder ? RemoveDirectoryW(win32_path(path).c_str())
+                       : DeleteFileW(win32_path(path).c_str())) ||
                gone(GetLastError());
     }
     if (!folder) return DeleteFileW(win32_path(path).c_str()) || gone(GetLastError());
@@ -87,7 +88,8 @@ bool remove_tree(const fs::path& path) {
 
 bool rename_no_replace(const fs::path& from, const fs::path& to) {
     // Without MOVEFILE_REPLACE_EXISTING the move fails when anything holds the name.
-    return MoveFileExW(win32_path(from).c_str(), win32_path(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+    return MoveFileExW(win32_path(from).c_str(), win32_path(to).c_str(), MOVEFILE_WRITE_THROUGH) !=
+           0;
 }
 
 bool move_replacing(const fs::path& from, const fs::path& to) {

@@ -5,16 +5,16 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
-#include <utility>
 #include <system_error>
+#include <utility>
 
 #include "menu/pages.h"
 #include "platform/files.h"
 #include "platform/fs.h"
 #include "platform/local_time.h"
+#include "platform/process.h"
 #include "platform/shell.h"
 #include "platform/text.h"
-#include "platform/process.h"
 #include "platform/tree.h"
 #include "saves/installation_lock.h"
 #include "saves/save_writes.h"
@@ -195,7 +195,8 @@ bool holds_everything(const fs::path& source, const fs::path& copy) {
                 if (to.kind != platform::EntryKind::File || to.size != from.size) return false;
                 break;
             case platform::EntryKind::Folder:
-                if (to.kind != platform::EntryKind::Folder || !holds_everything(from_path, copy / name))
+                if (to.kind != platform::EntryKind::Folder ||
+                    !holds_everything(from_path, copy / name))
                     return false;
                 break;
             case platform::EntryKind::Link:
@@ -229,11 +230,13 @@ void remove_partial_backups(const fs::path& saves_dir) {
         if (!name.starts_with(kWorkingPrefix)) continue;
         std::string_view rest = std::string_view(name).substr(kWorkingPrefix.size());
         std::string_view pid = rest.substr(0, rest.find('_'));
-        if (pid.empty() || pid.size() > 10 || pid.find_first_not_of("0123456789") != std::string::npos)
+        if (pid.empty() || pid.size() > 10 ||
+            pid.find_first_not_of("0123456789") != std::string::npos)
             continue;
         uint64_t owner = std::stoull(std::string(pid));
         // A launcher that still runs may be copying into its own.
-        if (owner == self || owner > 0xFFFFFFFFu || !platform::process_exists(static_cast<uint32_t>(owner)))
+        if (owner == self || owner > 0xFFFFFFFFu ||
+            !platform::process_exists(static_cast<uint32_t>(owner)))
             doomed.push_back(saves_dir / entry);
     }
     for (const fs::path& folder : doomed)
@@ -390,8 +393,8 @@ void restore_backup(LauncherState& state, const fs::path& backup) {
                 // The shell's delete has been seen to follow a link and empty the folder it
                 // names; a tree with a link goes straight to the removal that never follows one.
                 if (!holds_a_link(p.userdata_dir)) {
-                    platform::shell_file_operation(platform::ShellOperation::Delete,
-                                                   p.userdata_dir, {});
+                    platform::shell_file_operation(platform::ShellOperation::Delete, p.userdata_dir,
+                                                   {});
                 }
                 // The current save is in the backup just made and checked: where the Recycle
                 // Bin will not take it, it goes for good rather than stay and mix with the

@@ -24,7 +24,7 @@ inline constexpr char kInstallationLockFailed[] =
 // Holds the lock for its life. Holders nested in one process share the one lock, so an
 // operation may call another that takes it too. Main thread only.
 class InstallationLock {
-public:
+  public:
     explicit InstallationLock(uint32_t wait_ms = kInstallationLockWaitMs);
     ~InstallationLock();
     InstallationLock(InstallationLock&& other) noexcept
@@ -40,7 +40,7 @@ public:
     // The refusal line for a lock not held.
     std::string refusal() const;
 
-private:
+  private:
     platform::LockResult result_ = platform::LockResult::Failed;
     bool counted_ = false;
 };

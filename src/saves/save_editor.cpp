@@ -4,12 +4,12 @@
 #include <array>
 #include <cstdio>
 
+#include "platform/files.h"
 #include "platform/fs.h"
+#include "platform/tree.h"
 #include "saves/pimlet_file.h"
 #include "saves/save_container.h"
 #include "saves/save_writes.h"
-#include "platform/files.h"
-#include "platform/tree.h"
 
 namespace {
 
@@ -382,6 +382,5 @@ PimletWrite write_pimlet_into_save(const fs::path& save_folder, uint32_t slot,
 
 PimletWrite write_pimlet_into_save(const fs::path& save_folder, uint32_t slot,
                                    std::span<const uint8_t> avatar, const fs::path& avatar_path) {
-    return write_pimlet_into_save(save_folder, slot, avatar, avatar_path,
-                                  platform::write_new_file);
+    return write_pimlet_into_save(save_folder, slot, avatar, avatar_path, platform::write_new_file);
 }

@@ -32,8 +32,8 @@ enum class PimletWrite {
     // The new files are all written and committed, but not all are in place yet: the next
     // settle_save_writes puts the rest in place.
     SaveUnfinished,
-    SaveTooLarge,       // Pimlet.sav or Player.sav over kMaxSaveFileBytes
-    FacePaintTooLarge,  // a side face paint file over kMaxPimletFileBytes
+    SaveTooLarge,         // Pimlet.sav or Player.sav over kMaxSaveFileBytes
+    FacePaintTooLarge,    // a side face paint file over kMaxPimletFileBytes
     FacePaintUnreadable,  // a side face paint name held by a FIFO, a device or a folder
 };
 

@@ -7,8 +7,8 @@
 
 #include "platform/env.h"
 #include "platform/fs.h"
-#include "platform/text.h"
 #include "platform/process.h"
+#include "platform/text.h"
 #include "platform/tree.h"
 
 namespace fs = std::filesystem;
@@ -154,7 +154,6 @@ void remove_stale_temporaries(const fs::path& folder) {
 }
 
 }  // namespace
-
 
 SaveWriteSet::SaveWriteSet(fs::path save_folder)
     : SaveWriteSet(std::move(save_folder), platform::write_new_file) {}

@@ -70,8 +70,7 @@ int run_window(const WindowOptions& options) {
     // Gamepads only where someone can use them: the windowless modes end quickly, and on
     // Windows the joystick threads and DLLs they start have been seen still running while the
     // process was ending.
-    const bool interactive =
-        !options.headless && !options.shot_file && !options.auto_install_dump;
+    const bool interactive = !options.headless && !options.shot_file && !options.auto_install_dump;
     if (!SDL_Init(SDL_INIT_VIDEO | (interactive ? SDL_INIT_GAMEPAD : 0))) return 1;
 
     SDL_Window* window = nullptr;
@@ -110,8 +109,9 @@ int run_window(const WindowOptions& options) {
             // a hidden window that nobody can answer.
             if (options.auto_install_dump->empty()) {
                 // The unattended failure line: "FAILED: " headline, a space, detail.
-                print_line("FAILED: The game folder is missing. --auto-install needs the folder "
-                           "of a game dump.");
+                print_line(
+                    "FAILED: The game folder is missing. --auto-install needs the folder "
+                    "of a game dump.");
                 state->auto_exit_code = 1;
                 state->quit_requested = true;
                 break;

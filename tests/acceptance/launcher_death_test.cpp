@@ -25,7 +25,9 @@ using namespace std::chrono_literals;
 
 uint32_t number_after(const std::string& text, const std::string& key) {
     size_t at = text.find(key);
-    return at == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(text.substr(at + key.size())));
+    return at == std::string::npos
+               ? 0
+               : static_cast<uint32_t>(std::stoul(text.substr(at + key.size())));
 }
 
 TEST(LauncherDeath, TheInstallerAndWhatItStartedEndWithTheLauncher) {
@@ -38,7 +40,8 @@ TEST(LauncherDeath, TheInstallerAndWhatItStartedEndWithTheLauncher) {
     const fs::path built = test_support::build_file(VORRIN_LAUNCHER_EXE);
     const fs::path launcher = work / built.filename();
     fs::copy_file(built, launcher);
-    fs::copy_file(test_support::build_file(FAKE_PYTHON_EXE), port / "deps" / "python" / "python.exe");
+    fs::copy_file(test_support::build_file(FAKE_PYTHON_EXE),
+                  port / "deps" / "python" / "python.exe");
     for (const char* name : {"find_inputs.py", "install.py"})
         std::ofstream(port / "scripts" / name) << "# stand-in\n";
     std::ofstream(port / "scripts" / "find_inputs.scenario") << "out {}\n";
@@ -47,8 +50,8 @@ TEST(LauncherDeath, TheInstallerAndWhatItStartedEndWithTheLauncher) {
         << "pid\nspawn 60000\nout ready\nsleep 60000\n";
     fs::create_directories(tree.root() / "dump");
 
-    std::wstring command = quote_argument(launcher) + L" --auto-install " +
-                           quote_argument(tree.root() / "dump");
+    std::wstring command =
+        quote_argument(launcher) + L" --auto-install " + quote_argument(tree.root() / "dump");
     const uint32_t launcher_pid = platform::start_detached(command, tree.root());
     ASSERT_NE(launcher_pid, 0u);
     const fs::path log = port / "build" / "logs" / "launcher_install.log";
@@ -68,7 +71,8 @@ TEST(LauncherDeath, TheInstallerAndWhatItStartedEndWithTheLauncher) {
     // The launcher alone: its watcher runs the same program and must see it die.
     ASSERT_EQ(::kill(static_cast<pid_t>(launcher_pid), SIGKILL), 0);
 #endif
-    EXPECT_TRUE(test_support::wait_until([&] { return !platform::process_exists(installer); }, 10s));
+    EXPECT_TRUE(
+        test_support::wait_until([&] { return !platform::process_exists(installer); }, 10s));
     EXPECT_TRUE(
         test_support::wait_until([&] { return !platform::process_exists(grandchild); }, 10s))
         << "the installer's own child outlived the launcher";

@@ -375,7 +375,8 @@ void Acceptance::install_from_the_menu() {
     c = status();
     // Split where both parts are seen whole; what to do ends the subline.
     EXPECT_EQ(c.headline, "Closing stops the install");
-    EXPECT_EQ(c.subline, "(it goes on where it was when you press PLAY again). Close again to stop.");
+    EXPECT_EQ(c.subline,
+              "(it goes on where it was when you press PLAY again). Close again to stop.");
     EXPECT_EQ(c.colour.r, kStatusProblem.r);
     EXPECT_FALSE(c.bar);
 

@@ -87,8 +87,7 @@ TEST_P(TwoImportsAtOnce, BothLandOrOneIsRefused) {
     for (int round = 0; round < 25; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         installation.fresh_save();
-        const std::string before[2] = {installation.name_in_slot(5),
-                                       installation.name_in_slot(6)};
+        const std::string before[2] = {installation.name_in_slot(5), installation.name_in_slot(6)};
         ProgramRun runs[2];
         {
             std::jthread first([&] {
@@ -167,8 +166,9 @@ TEST(TwoLaunchers, ALauncherThatDiedMidWriteKeepsNoOneOut) {
     EXPECT_TRUE(fs::exists(installation.save() / kSaveCommitRecord));
     ProgramRun run = installation.launcher({"--import-pimlet", "Pimlets/Tansy.vkp", "6"});
     ASSERT_TRUE(run.finished);
-    EXPECT_TRUE(run.out.starts_with("An avatar import that was cut short is now finished.\n"
-                                    "Tansy replaced "))
+    EXPECT_TRUE(
+        run.out.starts_with("An avatar import that was cut short is now finished.\n"
+                            "Tansy replaced "))
         << run.out;
     // The first change was carried out to its end before the second began.
     EXPECT_EQ(installation.name_in_slot(5), "Juniper");

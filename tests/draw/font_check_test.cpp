@@ -7,8 +7,8 @@
 
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -84,8 +84,7 @@ TEST(FontCheck, DamagesThatMadeStbReadOutsideTheFontAreRefused) {
         const char* name;
         std::function<void(Bytes&)> damage;
     } rows[] = {
-        {"head.indexToLocFormat flipped",
-         [](Bytes& d) { d[table_of(d, "head") + 51] ^= 1; }},
+        {"head.indexToLocFormat flipped", [](Bytes& d) { d[table_of(d, "head") + 51] ^= 1; }},
         {"cmap subtables past the end",
          [](Bytes& d) {
              const size_t cmap = table_of(d, "cmap");
@@ -133,7 +132,8 @@ TEST(FontCheck, ABadCandidateGoesToTheNextOne) {
     Bytes damaged = read_all(test_file("font.ttf"));
     damaged[table_of(damaged, "head") + 51] ^= 1;
     std::ofstream(dir.path() / "damaged.ttf", std::ios::binary)
-        .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+        .write(reinterpret_cast<const char*>(damaged.data()),
+               static_cast<std::streamsize>(damaged.size()));
     std::ofstream(dir.path() / "empty.ttf").flush();
     fs::create_directories(dir.path() / "folder.ttf");
     {

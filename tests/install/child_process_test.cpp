@@ -276,7 +276,8 @@ TEST_F(ChildTree, AFloodNobodyTakesWaitsInThePipe) {
             last = now;
             still_since = std::chrono::steady_clock::now();
         }
-        return now > 0 && std::chrono::steady_clock::now() - still_since > std::chrono::milliseconds(250);
+        return now > 0 &&
+               std::chrono::steady_clock::now() - still_since > std::chrono::milliseconds(250);
     }));
     EXPECT_LT(last, kBytes / 2);
     EXPECT_FALSE(child.ended());
@@ -386,8 +387,8 @@ TEST_F(RunningFamily, FinishDoesNotWaitForWhatTheChildLeftBehind) {
     EXPECT_EQ(lines[1], "bye");
     std::string log = read_bytes(log_);
     grandchild_ = static_cast<uint32_t>(std::stoul(log.substr(log.find("spawned ") + 8)));
-    EXPECT_TRUE(wait_for([&] { return !platform::process_exists(grandchild_); },
-                         std::chrono::seconds(10)));
+    EXPECT_TRUE(
+        wait_for([&] { return !platform::process_exists(grandchild_); }, std::chrono::seconds(10)));
 }
 
 #ifndef _WIN32

@@ -27,8 +27,8 @@ int main(int argc, char** argv) {
     bool started = test_support::wait_for_process_of(launcher, std::chrono::seconds(30));
     int ended = test_support::end_processes_of(launcher);
     if (!started || ended != 1) {
-        std::fprintf(stderr, "the launcher %s did not run (ended %d)\n",
-                     launcher.string().c_str(), ended);
+        std::fprintf(stderr, "the launcher %s did not run (ended %d)\n", launcher.string().c_str(),
+                     ended);
         return 1;
     }
     std::printf("the starter started %s\n", launcher.string().c_str());

@@ -15,8 +15,8 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/tree.h"
-#include "support/held_file.h"
 #include "saves/save_tree.h"
+#include "support/held_file.h"
 
 namespace {
 
@@ -131,14 +131,10 @@ TEST_F(Backups, CopyFolderContentsOfAMissingFolderFails) {
 TEST_F(Backups, EveryNameTheLauncherMakesSortsNewestFirst) {
     // In the order they were made: the list must give them back in reverse.
     const char* made[] = {
-        "backup_20260105_213006_before_import_12",
-        "backup_20260105_213007",
-        "backup_20260105_213007_before_import_2",
-        "backup_20260105_213007_3",
-        "backup_20260105_213007_before_pimlet_import_4",
-        "backup_20260105_213007_9",
-        "backup_20260105_213007_before_restore_10",
-        "backup_20260105_213008",
+        "backup_20260105_213006_before_import_12",       "backup_20260105_213007",
+        "backup_20260105_213007_before_import_2",        "backup_20260105_213007_3",
+        "backup_20260105_213007_before_pimlet_import_4", "backup_20260105_213007_9",
+        "backup_20260105_213007_before_restore_10",      "backup_20260105_213008",
     };
     make_userdata();
     for (const char* name : made)
@@ -189,7 +185,8 @@ TEST_F(Backups, ACopyThatFailsLeavesNoBackupBehind) {
 TEST_F(Backups, WorkLeftByACrashIsRemovedAtTheNextStart) {
     make_userdata();
     write_file(saves(".partial_2147483632_0/save/Map.sav"), "half");
-    write_file(saves(".partial_" + std::to_string(platform::current_process_id()) + "_3/x"), "half");
+    write_file(saves(".partial_" + std::to_string(platform::current_process_id()) + "_3/x"),
+               "half");
     write_file(saves("backup_20251224_080000/save/Map.sav"), "kept");
     settle_player_data();
     EXPECT_EQ(tree(p().saves_dir), (std::map<std::string, std::string>{

@@ -264,8 +264,7 @@ TEST_F(PimletImport, FailuresLeaveTheSaveAsItWas) {
     };
     const Row rows[] = {
         {"the backup cannot be made",
-         [&] { test_support::write_file(p().saves_dir, "in the way"); }, 5, kNoBackup,
-         false},
+         [&] { test_support::write_file(p().saves_dir, "in the way"); }, 5, kNoBackup, false},
         {"no file was read", [&] { state->pimlet_bytes.clear(); }, 5, kUnreadable, false},
         {"an empty slot", [] {}, 4, std::string("There is no Pimlet in that slot.") + kUnchanged,
          true},

@@ -121,7 +121,8 @@ TEST(SaveCrash, EveryFileIsOldOrNewAfterAKill) {
         ASSERT_TRUE(settle_save_writes(save));
         int pim = version_of(save / "Pimlet.sav", pimlet);
         EXPECT_NE(pim, -1);
-        EXPECT_EQ(version_of(save / "Player.sav", player), pim) << "Player.sav mixed with Pimlet.sav";
+        EXPECT_EQ(version_of(save / "Player.sav", player), pim)
+            << "Player.sav mixed with Pimlet.sav";
         // After A the face paint files are A's; B keeps them in Ugc (they are not removed).
         if (pim == 1) {
             EXPECT_EQ(version_of(canvas_file, canvas), 1);
@@ -133,9 +134,10 @@ TEST(SaveCrash, EveryFileIsOldOrNewAfterAKill) {
         }
         EXPECT_FALSE(fs::exists(save / kSaveCommitRecord));
     }
-    std::printf("%d kills: %d temporary files and %d commit records left, all settled; versions "
-                "seen %zx\n",
-                kills, left_temporaries, left_records, seen);
+    std::printf(
+        "%d kills: %d temporary files and %d commit records left, all settled; versions "
+        "seen %zx\n",
+        kills, left_temporaries, left_records, seen);
 }
 
 // The switch ends the writer at each step of one import in turn; a restart, which settles

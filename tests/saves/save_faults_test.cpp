@@ -38,15 +38,22 @@ using test_support::kStamp;
 using test_support::read_text;
 using test_support::write_file;
 
-enum class Fault { HeldFile, Unreadable, WriteFailsHalfWay, DanglingLink, LinkOutside, NoTrash,
-                   LongPath };
+enum class Fault {
+    HeldFile,
+    Unreadable,
+    WriteFailsHalfWay,
+    DanglingLink,
+    LinkOutside,
+    NoTrash,
+    LongPath
+};
 enum class Operation { Backup, Restore, SaveImport, AvatarImport };
 
 // What the files must show afterwards.
 enum class Outcome {
-    Kept,      // the save as it was, no new backup
-    Done,      // the operation's change, with the previous save whole in its backup
-    HalfWay,   // a failure after the backup: the previous save is whole in it
+    Kept,     // the save as it was, no new backup
+    Done,     // the operation's change, with the previous save whole in its backup
+    HalfWay,  // a failure after the backup: the previous save is whole in it
 };
 
 const char kNotBackedUp[] = "The save could not be backed up: nothing was changed.";
@@ -66,7 +73,7 @@ struct Expected {
 std::map<std::string, std::string> entries(const fs::path& root) {
     std::map<std::string, std::string> out;
     std::function<void(const fs::path&, const std::string&)> walk = [&](const fs::path& folder,
-                                                                         const std::string& at) {
+                                                                        const std::string& at) {
         auto names = platform::list_folder(folder);
         if (!names) return;
         for (const fs::path& name : *names) {
@@ -323,10 +330,10 @@ TEST_P(SaveFaults, TheSaveIsKeptOrWholeInItsBackup) {
     const auto outside = entries(tmp / "outside");
     const auto backups_before = entries(p().saves_dir);
     if (auto reason = engage(fault)) GTEST_SKIP() << *reason;
-    const std::string kind = op == Operation::Backup        ? ""
-                             : op == Operation::Restore     ? "_before_restore"
-                             : op == Operation::SaveImport  ? "_before_import"
-                                                            : "_before_pimlet_import";
+    const std::string kind = op == Operation::Backup       ? ""
+                             : op == Operation::Restore    ? "_before_restore"
+                             : op == Operation::SaveImport ? "_before_import"
+                                                           : "_before_pimlet_import";
     const fs::path made = saves(std::string(kStamp) + kind);
 
     run(op);
@@ -353,8 +360,8 @@ TEST_P(SaveFaults, TheSaveIsKeptOrWholeInItsBackup) {
     }
     // The previous save, whole, in the backup the operation made first.
     ASSERT_TRUE(platform::is_directory(made)) << platform::path_to_utf8(made);
-    EXPECT_EQ(differences(without_links(entries(made), previous), without_links(previous, previous)),
-              "")
+    EXPECT_EQ(
+        differences(without_links(entries(made), previous), without_links(previous, previous)), "")
         << "the backup";
 #ifndef _WIN32
     for (const auto& [name, what] : previous) {
@@ -370,8 +377,7 @@ TEST_P(SaveFaults, TheSaveIsKeptOrWholeInItsBackup) {
             EXPECT_EQ(differences(now, previous), "") << "userdata";
             break;
         case Operation::Restore:
-            EXPECT_EQ(differences(now, entries(saves("backup_20251224_080000"))), "")
-                << "userdata";
+            EXPECT_EQ(differences(now, entries(saves("backup_20251224_080000"))), "") << "userdata";
             break;
         case Operation::SaveImport:
             for (const char* name : {"Map", "Pimlet", "Player"}) {

@@ -99,7 +99,8 @@ TEST_F(SaveWrites, ARecordLeftByACrashIsCarriedOutToTheEnd) {
 
 TEST_F(SaveWrites, WithoutARecordTheOldFilesStayAndLeftoversGo) {
     auto before = tree(save);
-    const std::string own = "Pimlet.sav." + std::to_string(platform::current_process_id()) + ".7.tmp";
+    const std::string own =
+        "Pimlet.sav." + std::to_string(platform::current_process_id()) + ".7.tmp";
     write_file(save / dead_temp("Pimlet.sav"), "new pimlet");
     write_file(save / own, "half written");
     write_file(save / dead_temp("Ugc/UgcFacePaint001.canvas.zs", 3), "new canvas");

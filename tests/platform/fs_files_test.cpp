@@ -86,6 +86,25 @@ TEST_F(FsFiles, ReplaceFileAtomically) {
     EXPECT_EQ(entries(), 3u);
 }
 
+// The permission bits are the user's: a replaced file keeps them (a new one gets the umask).
+TEST_F(FsFiles, ReplaceKeepsThePermissionBits) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX permission bits";
+#else
+    const std::string text = "new";
+    std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    for (fs::perms mode : {fs::perms::owner_read | fs::perms::owner_write,
+                           fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        put(dir_ / "p.ini", "old");
+        fs::permissions(dir_ / "p.ini", mode);
+        ASSERT_TRUE(platform::replace_file_atomically(dir_ / "p.ini", bytes));
+        EXPECT_EQ(get(dir_ / "p.ini"), text);
+        EXPECT_EQ(fs::status(dir_ / "p.ini").permissions(), mode);
+    }
+#endif
+}
+
 TEST_F(FsFiles, RemoveFile) {
     put(dir_ / "x", "1");
     EXPECT_TRUE(platform::remove_file(dir_ / "x"));

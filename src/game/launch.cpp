@@ -23,10 +23,6 @@
 
 namespace fs = std::filesystem;
 
-bool is_game_process_running() {
-    return platform::any_process_named({"vorrin_play.exe", "vorrin_native.exe"});
-}
-
 namespace {
 
 std::wstring quoted(const fs::path& p) {

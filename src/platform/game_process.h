@@ -6,10 +6,20 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/process.h"
 
 namespace platform {
+
+// The game's program names, "vorrin_play.exe" and "vorrin_native.exe". The test switch
+// LAUNCHER_TEST_GAME_PROGRAMS (names separated by commas) replaces them, so that a test sees the
+// stand-in game it started and no copy that runs elsewhere on the machine.
+std::vector<std::string> game_program_names();
+
+// True when a process of one of those names runs anywhere on the machine (ignoring case): this
+// launcher's game or any other copy. False also when the processes cannot be listed.
+bool game_running_anywhere();
 
 struct GameStart {
     std::filesystem::path program;    // application name

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "game/launch.h"
 #include "menu/actions.h"
 #include "menu/pages.h"
+#include "platform/game_process.h"
 #include "platform/text.h"
 #include "saves/backups.h"
 #include "saves/installation_lock.h"
@@ -65,7 +65,7 @@ void import_pimlet(LauncherState& state, uint32_t slot, const std::string& resid
     // The caller's name may live in `residents`, which is listed again below.
     const std::string replaced = resident_name;
     state.status_ok = false;
-    if (state.game_process.running() || is_game_process_running()) {
+    if (state.game_process.running() || platform::game_running_anywhere()) {
         state.status_text = "Close the game before importing a Pimlet.";
         rebuild_rows(state);
         return;

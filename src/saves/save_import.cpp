@@ -3,9 +3,9 @@
 #include <system_error>
 #include <vector>
 
-#include "game/launch.h"
 #include "platform/files.h"
 #include "platform/fs.h"
+#include "platform/game_process.h"
 #include "platform/tree.h"
 #include "saves/backups.h"
 #include "saves/installation_lock.h"
@@ -104,7 +104,7 @@ fs::path find_save_folder(const fs::path& folder, int depth) {
 
 void import_save(LauncherState& state, const fs::path& folder) {
     state.status_ok = false;
-    if (state.game_process.running() || is_game_process_running()) {
+    if (state.game_process.running() || platform::game_running_anywhere()) {
         state.status_text = "Close the game before importing a save.";
         return;
     }

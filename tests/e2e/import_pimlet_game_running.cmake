@@ -1,5 +1,5 @@
 # --import-pimlet while the stand-in game (named by VORRIN_FAKE_GAME) runs as
-# vorrin_native.exe outside the launcher: refused, nothing changed.
+# the run's game name outside the launcher: refused, nothing changed.
 include(${CMAKE_CURRENT_LIST_DIR}/import_pimlet_refused.cmake)
 
 function(scenario_setup)

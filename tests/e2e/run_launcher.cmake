@@ -6,6 +6,10 @@
 # PIXELS: "x,y,r,g,b,tolerance" the picture must show. COUNTS: "x0,y0,x1,y1,r,g,b,tolerance,min"
 # at least min sampled pixels of the box near the colour ("max" before min: at most).
 include(${CMAKE_CURRENT_LIST_DIR}/bmp.cmake)
+# The game goes by names of this run's own (the launcher and with_running_game.sh read them):
+# a game or another test run's stand-in elsewhere on the machine does not stop its imports.
+string(RANDOM LENGTH 10 ALPHABET 0123456789abcdef run_id)
+set(ENV{LAUNCHER_TEST_GAME_PROGRAMS} "vorrin_play_e2e${run_id}.exe,vorrin_native_e2e${run_id}.exe")
 set(work ${TREE}/port/build/work)
 file(REMOVE_RECURSE ${TREE})
 file(MAKE_DIRECTORY ${work})

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs a command while the stand-in game runs as <folder>/vorrin_native.exe, outside the
-# launcher; passes the command's output through and ends with its exit code. The game is
-# stopped and waited for afterwards, also when the command fails.
+# Runs a command while the stand-in game runs as <folder>/vorrin_native.exe (or under the second
+# name of LAUNCHER_TEST_GAME_PROGRAMS), outside the launcher; passes the command's output through
+# and ends with its exit code. The game is stopped and waited for afterwards, also when the
+# command fails.
 # Usage: with_running_game.sh <fake_game> <folder> [emulator...] -- command...
 set -u
 fake_game=$1
@@ -14,13 +15,18 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do
 done
 shift
 
+name=vorrin_native.exe
+if [ -n "${LAUNCHER_TEST_GAME_PROGRAMS:-}" ]; then
+  IFS=, read -r _ second _ <<<"$LAUNCHER_TEST_GAME_PROGRAMS"
+  name=${second:-$name}
+fi
 mkdir -p "$folder"
-cp "$fake_game" "$folder/vorrin_native.exe"
+cp "$fake_game" "$folder/$name"
 printf 'ELF' >"$folder/main.elf"
 rm -f "$folder/stop" "$folder/fake_game_run.txt"
 # Waits for the file "stop" (at most a minute, then it ends by itself).
 printf 'wait-file stop\n' >"$folder/fake_game_control.txt"
-(cd "$folder" && exec "${emulator[@]}" ./vorrin_native.exe main.elf >/dev/null 2>&1) &
+(cd "$folder" && exec "${emulator[@]}" "./$name" main.elf >/dev/null 2>&1) &
 game=$!
 stop_game() {
   touch "$folder/stop"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "game/launch.h"
 #include "menu/pages.h"
+#include "platform/game_process.h"
 #include "save_fixtures.h"
 #include "saves/save_tree.h"
 #include "support/running_game.h"
@@ -240,8 +240,8 @@ TEST_F(PimletImport, RefusedWhileAGameRunsBeforeAnyBackup) {
     state->game_process = {};
 
     {
-        test_support::RunningGame game(tmp / "elsewhere", "vorrin_native.exe");
-        ASSERT_TRUE(test_support::wait_until(is_game_process_running));
+        test_support::RunningGame game(tmp / "elsewhere", platform::game_program_names()[1]);
+        ASSERT_TRUE(test_support::wait_until(platform::game_running_anywhere));
         before = everything();
         import_pimlet(*state, 5, "RF");
         EXPECT_EQ(state->status_text, kCloseGame);
@@ -249,7 +249,7 @@ TEST_F(PimletImport, RefusedWhileAGameRunsBeforeAnyBackup) {
         EXPECT_EQ(state->page, kAvatarTargetPage);
         game.stop();
     }
-    ASSERT_TRUE(test_support::wait_until([] { return !is_game_process_running(); }));
+    ASSERT_TRUE(test_support::wait_until([] { return !platform::game_running_anywhere(); }));
     import_pimlet(*state, 5, "RF");
     EXPECT_TRUE(state->status_ok) << state->status_text;
 }

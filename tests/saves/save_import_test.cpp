@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "game/launch.h"
+#include "platform/game_process.h"
 #include "platform/tree.h"
 #include "saves/backups.h"
 #include "saves/save_tree.h"
@@ -222,8 +222,8 @@ TEST_F(SaveImport, RefusedWhileAGameRuns) {
 
     // A copy of the game that the user started outside the launcher.
     {
-        test_support::RunningGame game(tmp / "elsewhere", "vorrin_native.exe");
-        ASSERT_TRUE(test_support::wait_until(is_game_process_running));
+        test_support::RunningGame game(tmp / "elsewhere", platform::game_program_names()[1]);
+        ASSERT_TRUE(test_support::wait_until(platform::game_running_anywhere));
         state->status_ok = true;
         import_save(*state, tmp / "chosen");
         EXPECT_EQ(state->status_text, kCloseGame);
@@ -231,7 +231,7 @@ TEST_F(SaveImport, RefusedWhileAGameRuns) {
         EXPECT_EQ(everything(), before);
         game.stop();
     }
-    ASSERT_TRUE(test_support::wait_until([] { return !is_game_process_running(); }));
+    ASSERT_TRUE(test_support::wait_until([] { return !platform::game_running_anywhere(); }));
     import_save(*state, tmp / "chosen");
     EXPECT_EQ(state->status_text, kImported);
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "shell/state.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ TEST(ExitVerdict, Table) {
 }
 
 TEST(ExitVerdict, ReadsOnlyTheLogTail) {
-    fs::path dir = fs::temp_directory_path() / "vorrin_exit_verdict";
+    fs::path dir = test_support::unique_temp_path("vorrin_exit_verdict");
     fs::remove_all(dir);
     fs::create_directories(dir);
     LauncherState state;

@@ -10,6 +10,7 @@
 #include "platform/env.h"
 #include "platform/fs.h"
 #include "platform/text.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ std::string read_text(const fs::path& p) {
 class GameProcess : public testing::Test {
   protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / "vorrin game process";
+        root_ = test_support::unique_temp_path("vorrin game process");
         remove_tree(root_);
         work_ = root_ / "build" / "work";
         fs::create_directories(work_);

@@ -17,6 +17,7 @@
 #include "platform/text.h"
 #include "shell/paths.h"
 #include "shell/state.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -42,9 +43,7 @@ class Launch : public testing::Test {
         ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO));
         window_ = SDL_CreateWindow("test", 64, 64, 0);
         ASSERT_NE(window_, nullptr);
-        root_ = fs::temp_directory_path() /
-                (std::string("vorrin launch ") +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
+        root_ = test_support::unique_temp_path(test_support::test_named("vorrin launch "));
         remove_tree(root_);
         work_ = root_ / "port" / "build" / "work";
         fs::create_directories(work_);
@@ -290,7 +289,7 @@ TEST(SessionMinutes, RoundDown) {
 
 // Logs that are no log, or odd ones: the verdict of the table, no crash.
 TEST(ExitVerdictOddLogs, FromTheFileAtTheLogPath) {
-    fs::path dir = fs::temp_directory_path() / "vorrin odd logs";
+    fs::path dir = test_support::unique_temp_path("vorrin odd logs");
     std::error_code ec;
     fs::remove_all(dir, ec);
     fs::create_directories(dir / "a folder.log");

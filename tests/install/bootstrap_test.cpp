@@ -15,6 +15,7 @@
 #include "platform/system.h"
 #include "platform/text.h"
 #include "shell/paths.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -111,9 +112,7 @@ struct Output {
 class Bootstrap : public testing::Test {
   protected:
     void SetUp() override {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::temp_directory_path() /
-                (std::string("vorrin_boot_") + info->test_suite_name() + "_" + info->name());
+        root_ = test_support::unique_temp_path(test_support::test_named("vorrin_boot_"));
         std::error_code ec;
         fs::remove_all(root_, ec);
         port_ = root_ / "port";
@@ -179,9 +178,8 @@ class Bootstrap : public testing::Test {
 bool can_run_whole_bootstrap() {
     static const bool can = [] {
         if (!platform::is_file(platform::unpack_tool_path())) return false;
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        fs::path probe = fs::temp_directory_path() /
-                         (std::string("vorrin_boot_probe_") + (info ? info->name() : "none"));
+        fs::path probe =
+            test_support::unique_temp_path(test_support::test_named("vorrin_boot_probe_"));
         fs::remove_all(probe);
         write(probe / "python313._pth", "import site\n");
         write(probe / "python.exe", kInterpreter);
@@ -483,7 +481,7 @@ TEST_F(Bootstrap, AnUnreadableFileNeverMatchesAMissingDigest) {
 }
 
 TEST(FileSha256, KnownDigestsAndFailures) {
-    fs::path dir = fs::temp_directory_path() / "vorrin_boot_sha";
+    fs::path dir = test_support::unique_temp_path("vorrin_boot_sha");
     fs::remove_all(dir);
     struct Row {
         const char* what;

@@ -19,6 +19,7 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "shell/paths.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -45,9 +46,7 @@ std::string read_bytes(const fs::path& path) {
 class ChildTree : public testing::Test {
   protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("vorrin_child_" +
-                 std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        root_ = test_support::unique_temp_path(test_support::test_named("vorrin_child_"));
         fs::remove_all(root_);
         port_ = root_ / "port";
         fs::create_directories(port_ / "build" / "work");

@@ -10,6 +10,7 @@
 #include "platform/env.h"
 #include "platform/fs.h"
 #include "platform/text.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -18,9 +19,7 @@ namespace fs = std::filesystem;
 class FakeGame : public testing::Test {
   protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("vorrin_fake_game_" +
-                 std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        root_ = test_support::unique_temp_path(test_support::test_named("vorrin_fake_game_"));
         fs::remove_all(root_);
         work_ = root_ / "port" / "build" / "work";
         fs::create_directories(work_);

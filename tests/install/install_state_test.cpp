@@ -8,6 +8,7 @@
 
 #include "shell/paths.h"
 #include "shell/state.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -17,9 +18,7 @@ namespace fs = std::filesystem;
 class InstallTree : public testing::Test {
   protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("vorrin_state_" +
-                 std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        root_ = test_support::unique_temp_path(test_support::test_named("vorrin_state_"));
         fs::remove_all(root_);
         port_ = root_ / "port";
         fs::create_directories(port_ / "build" / "work");

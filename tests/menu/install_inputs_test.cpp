@@ -8,6 +8,7 @@
 #include "install/discovery.h"
 #include "shell/paths.h"
 #include "shell/state.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ TEST(InputValueText, Rows) {
 class InstallPage : public testing::Test {
   protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / "vorrin_install_inputs";
+        root_ = test_support::unique_temp_path("vorrin_install_inputs");
         fs::remove_all(root_);
         fs::create_directories(root_ / "port/build/work");
         resolve_paths_from(root_ / "port/build/work/VorrinLauncher.exe");

@@ -8,6 +8,7 @@
 #include "platform/env.h"
 #include "platform/fs.h"
 #include "platform/text.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ TEST(Text, Utf8PathRoundTrip) {
 }
 
 TEST(Text, NonAsciiNameReachesTheFileSystem) {
-    fs::path dir = fs::temp_directory_path() / "vorrin_text_test";
+    fs::path dir = test_support::unique_temp_path("vorrin_text_test");
     fs::remove_all(dir);
     fs::path file = platform::utf8_to_path(platform::path_to_utf8(dir) + "/Sauvegarde é島.txt");
     ASSERT_TRUE(platform::create_directories(dir));
@@ -39,7 +40,7 @@ TEST(Text, NonAsciiNameReachesTheFileSystem) {
 }
 
 TEST(Fs, FileAndFolderQuestions) {
-    fs::path dir = fs::temp_directory_path() / "vorrin_fs_test";
+    fs::path dir = test_support::unique_temp_path("vorrin_fs_test");
     fs::remove_all(dir);
     EXPECT_FALSE(platform::exists(dir));
     EXPECT_FALSE(platform::is_directory(dir));

@@ -15,26 +15,39 @@
 #include <thread>
 
 #include "platform/fs.h"
+#include "platform/process.h"
 #include "platform/text.h"
 
 namespace test_support {
 
 namespace fs = std::filesystem;
 
+// A path in the temporary folder that no other test, and no other run of the tests, uses: the
+// stem, this process's id and a random number.
+inline fs::path unique_temp_path(std::string_view stem) {
+    std::string name(stem);
+    for (char& c : name) {
+        if (c == '/') c = '_';
+    }
+    name.append("_").append(std::to_string(platform::current_process_id()));
+    name.append("_").append(std::to_string(std::random_device()() % 1000000));
+    return fs::temp_directory_path() / platform::utf8_to_path(name);
+}
+
+// The stem followed by the running test's suite and name.
+inline std::string test_named(std::string_view stem) {
+    std::string name(stem);
+    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info()) {
+        name.append(info->test_suite_name()).append("_").append(info->name());
+    }
+    return name;
+}
+
 // A fresh folder named after the running test, removed again with everything in it.
 class TempFolder {
   public:
     TempFolder() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "vorrin_";
-        if (info) {
-            name.append(info->test_suite_name()).append("_").append(info->name());
-        }
-        for (char& c : name) {
-            if (c == '/') c = '_';
-        }
-        name.append("_").append(std::to_string(std::random_device()() % 1000000));
-        path_ = fs::temp_directory_path() / name;
+        path_ = unique_temp_path(test_named("vorrin_"));
         fs::remove_all(path_);
         fs::create_directories(path_);
     }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Drives the launcher with the keyboard in a real X window, as a user would: to the settings
 # page, two settings stepped (each written to graphics.ini at once), back, and QUIT.
-# Usage: keyboard_drive.sh <launcher> <tree> [emulator...]; runs itself under xvfb-run. Needs
-# xdotool and Python 3 with PIL (for reading the screen).
+# Usage: keyboard_drive.sh <launcher> <tree> [emulator...]; runs itself on an X display of its
+# own (with_xvfb.sh). Needs xdotool and Python 3 with PIL (for reading the screen).
 set -euo pipefail
 launcher=$1
 tree=$2
@@ -13,7 +13,7 @@ if [ -z "${KEYBOARD_DRIVE_INNER:-}" ]; then
   mkdir -p "$tree/port/build/work"
   cp "$launcher" "$tree/port/build/work/"
   unset SDL_VIDEO_DRIVER
-  KEYBOARD_DRIVE_INNER=1 exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$launcher" "$tree" "$@"
+  KEYBOARD_DRIVE_INNER=1 exec bash "$(dirname "$0")/with_xvfb.sh" "$0" "$launcher" "$tree" "$@"
 fi
 
 ini="$tree/port/build/config/graphics.ini"

@@ -44,7 +44,7 @@ if(SCENARIO_WRAPPER)
 endif()
 if(XVFB)
   unset(ENV{SDL_VIDEO_DRIVER})
-  set(command ${XVFB} -a -s "-screen 0 1920x1080x24" ${command})
+  set(command bash ${CMAKE_CURRENT_LIST_DIR}/with_xvfb.sh ${command})
 endif()
 execute_process(COMMAND ${command} WORKING_DIRECTORY ${TREE}
   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 90)

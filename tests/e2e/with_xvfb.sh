@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Runs a command on an X display of its own. Xvfb picks a free display number itself and says
+# which (-displayfd), so runs that start together never share one; xvfb-run -a guesses a number
+# and races. Passes the command's output and exit code through; the server ends with it.
+# Usage: with_xvfb.sh command...
+set -u
+dir=$(mktemp -d "${TMPDIR:-/tmp}/vorrin-xvfb.XXXXXX")
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1920x1080x24 3>"$dir/display" >"$dir/log" 2>&1 &
+server=$!
+end_server() {
+  kill "$server" 2>/dev/null
+  wait "$server" 2>/dev/null
+  rm -rf "$dir"
+}
+trap end_server EXIT
+for _ in $(seq 200); do
+  [ -s "$dir/display" ] && break
+  kill -0 "$server" 2>/dev/null || { cat "$dir/log" >&2; echo "Xvfb did not start" >&2; exit 1; }
+  sleep 0.05
+done
+[ -s "$dir/display" ] || { echo "Xvfb gave no display in 10 s" >&2; exit 1; }
+DISPLAY=":$(head -n 1 "$dir/display")"
+export DISPLAY
+"$@"
+exit $?

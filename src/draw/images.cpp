@@ -81,8 +81,8 @@ SDL_Surface* make_default_icon() {
     return surface;
 }
 
-void set_window_icon(SDL_Window* window, const std::filesystem::path& logo) {
-    if (!window) return;
+IconSize set_window_icon(SDL_Window* window, const std::filesystem::path& logo) {
+    if (!window) return {};
     DecodedImage decoded = decode_image_file(logo);
     if (decoded.pixels) {
         SDL_Surface* surface =
@@ -91,13 +91,16 @@ void set_window_icon(SDL_Window* window, const std::filesystem::path& logo) {
         if (surface) {
             SDL_SetWindowIcon(window, surface);
             SDL_DestroySurface(surface);
-            return;
+            return {decoded.width, decoded.height};
         }
     }
     if (SDL_Surface* face = make_default_icon()) {
+        const IconSize size{face->w, face->h};
         SDL_SetWindowIcon(window, face);
         SDL_DestroySurface(face);
+        return size;
     }
+    return {};
 }
 
 std::filesystem::path logo_file(const std::filesystem::path& work_dir) {

@@ -39,8 +39,13 @@ Image load_image_texture(SDL_Renderer* renderer, const std::filesystem::path& pa
 // cannot make the surface.
 SDL_Surface* make_default_icon();
 
-// The logo file as the window icon, else the drawn face.
-void set_window_icon(SDL_Window* window, const std::filesystem::path& logo_file);
+// The logo file as the window icon, else the drawn face. Returns the size of the picture given
+// to the window ({0, 0} when there is no window or no picture could be made).
+struct IconSize {
+    int width = 0;
+    int height = 0;
+};
+IconSize set_window_icon(SDL_Window* window, const std::filesystem::path& logo_file);
 
 // The files of the work folder, in the order tried.
 std::filesystem::path logo_file(const std::filesystem::path& work_dir);

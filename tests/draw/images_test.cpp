@@ -123,13 +123,24 @@ TEST(DefaultIcon, ARoundFaceAtItsPixels) {
     SDL_DestroySurface(icon);
 }
 
+// Whatever the logo file holds, the window gets a picture: the logo, else the drawn face. (The
+// e2e test window_icon reads it back from the X server.)
 TEST_F(Images, WindowIconFromTheLogoOrTheDrawnFace) {
-    // Neither path may fail or leak, whatever the logo file holds.
-    for (const char* logo : {"logo.png", "alpha.png", "missing.png", "corrupt.png", "one.png"}) {
-        SCOPED_TRACE(logo);
-        set_window_icon(canvas.window(), test_file(logo));
+    struct Row {
+        const char* logo;
+        int width, height;
+    };
+    const Row rows[] = {{"logo.png", 200, 100},  {"alpha.png", 40, 20},
+                        {"one.png", 1, 1},       {"missing.png", 64, 64},
+                        {"corrupt.png", 64, 64}, {"truncated.png", 64, 64}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.logo);
+        const IconSize size = set_window_icon(canvas.window(), test_file(row.logo));
+        EXPECT_EQ(size.width, row.width);
+        EXPECT_EQ(size.height, row.height);
     }
-    set_window_icon(nullptr, test_file("logo.png"));
+    const IconSize none = set_window_icon(nullptr, test_file("logo.png"));
+    EXPECT_EQ(none.width, 0);
 }
 
 class LauncherImages : public Images {

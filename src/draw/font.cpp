@@ -88,7 +88,7 @@ const GlyphAtlas* atlas_for_size(Font& font, SDL_Renderer* renderer, float size)
     // refused before stb_truetype turns them into out-of-range integers.
     if (!(std::fabs(size) <= kMaxAtlasSide)) return nullptr;
     const int key = static_cast<int>(std::lroundf(size));
-    const int pixel_size = std::max(key, kMinAtlasPixelSize);
+    const int pixel_size = atlas_pixel_size(size);
     if (auto it = font.atlases.find(pixel_size); it != font.atlases.end()) return &it->second;
 
     GlyphAtlas atlas;

@@ -250,11 +250,6 @@ void fail_install(LauncherState& state, const std::string& headline, const std::
 
 // [SECTION] Lines and ends
 
-void on_plain_output_line(LauncherState& state, std::string_view line) {
-    if (unattended(state)) print_line(line);
-    set_detail(state, line);
-}
-
 void on_install_output_line(LauncherState& state, std::string_view line, bool continues) {
     // Where a line that came in pieces began: only a whole line is an event, and only the
     // first piece of a long one becomes the detail.

@@ -30,11 +30,10 @@ void stop_install_run(LauncherState& state);
 void fail_install(LauncherState& state, const std::string& headline, const std::string& detail);
 
 // Every output line of every installer child, in order. `continues`: a piece of a line too long
-// to be held whole, whose rest comes next (ChildProcess hands such lines over in pieces).
+// to be held whole, whose rest comes next (ChildProcess hands such lines over in pieces). Lines
+// are echoed in unattended mode; one that is no event has its text without leading blanks,
+// when any is left, become install_detail.
 void on_install_output_line(LauncherState& state, std::string_view line, bool continues = false);
-// The rule for a line no step takes: echoed in unattended mode; its text without leading blanks,
-// when any is left, becomes install_detail.
-void on_plain_output_line(LauncherState& state, std::string_view line);
 // Once per child, after ChildProcess::finish, by the phase it ran in.
 void on_installer_exit(LauncherState& state, uint32_t exit_code);
 

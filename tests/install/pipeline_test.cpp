@@ -322,13 +322,14 @@ TEST_F(Pipeline, DetailIsCutBetweenCharacters) {
     std::string euros;
     while (euros.size() < kMaxDetailBytes + 10)
         euros += "\xe2\x82\xac";
-    on_plain_output_line(s_, "\t " + euros);
+    s_.install_phase = Installing;
+    on_install_output_line(s_, "\t " + euros);
     ASSERT_EQ(s_.install_detail.size() % 3, 0u);
     EXPECT_EQ(s_.install_detail.substr(s_.install_detail.size() - 3), "...");
     EXPECT_EQ(s_.install_detail.substr(0, s_.install_detail.size() - 3),
               euros.substr(0, s_.install_detail.size() - 3));
     std::string cut = s_.install_detail;
-    on_plain_output_line(s_, " \t ");
+    on_install_output_line(s_, " \t ");
     EXPECT_EQ(s_.install_detail, cut);  // a blank line changes nothing
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "draw/font_check.h"
+#include "draw/palette.h"
 #include "platform/files.h"
 #include "platform/fs.h"
 #include "platform/system.h"
@@ -128,6 +129,13 @@ float draw_text(const GlyphAtlas* atlas, SDL_Renderer* renderer, float x, float 
         pen += g.xadvance;
     }
     return pen - x;
+}
+
+float draw_shadowed_text(const GlyphAtlas* atlas, SDL_Renderer* renderer, float size, float x,
+                         float y, std::string_view text, SDL_FColor colour) {
+    const SDL_FColor shadow{kShadow.r, kShadow.g, kShadow.b, kShadow.a * colour.a};
+    draw_text(atlas, renderer, x + 0.05f * size, y + 0.06f * size, text, shadow);
+    return draw_text(atlas, renderer, x, y, text, colour);
 }
 
 float text_width(const GlyphAtlas* atlas, std::string_view text) {

@@ -62,4 +62,8 @@ const GlyphAtlas* atlas_for_size(Font& font, SDL_Renderer* renderer, float size)
 // drawn and 0 is returned without an atlas.
 float draw_text(const GlyphAtlas* atlas, SDL_Renderer* renderer, float x, float y,
                 std::string_view text, SDL_FColor colour);
+// The text over its shadow: the same text in black at 0.55 of the colour's alpha, 0.05 size to
+// the right of it and 0.06 size below. Returns the text's advance.
+float draw_shadowed_text(const GlyphAtlas* atlas, SDL_Renderer* renderer, float size, float x,
+                         float y, std::string_view text, SDL_FColor colour);
 float text_width(const GlyphAtlas* atlas, std::string_view text);

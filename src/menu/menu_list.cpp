@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "draw/font.h"
+#include "draw/palette.h"
 #include "draw/shapes.h"
 #include "install/install_state.h"
 #include "menu/pages.h"
@@ -77,20 +78,9 @@ int row_at(const LauncherState& state, float x, float y) {
 
 namespace {
 
-constexpr SDL_FColor kAccent{0.98f, 0.7f, 0.3f, 1};
-constexpr SDL_FColor kGood{0.8f, 0.9f, 0.46f, 1};
-constexpr SDL_FColor kCardGrey{0.8f, 0.82f, 0.86f, 1};
-
 SDL_FColor with_alpha(SDL_FColor c, float a) {
     c.a = a;
     return c;
-}
-
-float draw_shadowed(LauncherState& s, const GlyphAtlas* atlas, float size, float x, float y,
-                    std::string_view text, SDL_FColor colour) {
-    draw_text(atlas, s.renderer, x + 0.05f * size, y + 0.06f * size, text,
-              SDL_FColor{0, 0, 0, 0.55f * colour.a});
-    return draw_text(atlas, s.renderer, x, y, text, colour);
 }
 
 // An orange-framed dark card: the outer rectangle, and the inner one 1.5 pixels inside it.
@@ -130,15 +120,15 @@ void draw_keyboard_card(LauncherState& s) {
 
     const float title_size = 1.05f * 0.027f * H;
     const GlyphAtlas* title = atlas_for_size(s.font, s.renderer, title_size);
-    draw_shadowed(s, title, title_size, c.x + 0.03f * H, c.y + 0.95f * c.step, "KEYBOARD",
-                  with_alpha(kAccent, fade));
+    draw_shadowed_text(title, s.renderer, title_size, c.x + 0.03f * H, c.y + 0.95f * c.step,
+                       "KEYBOARD", with_alpha(kAccent, fade));
 
     const GlyphAtlas* line = atlas_for_size(s.font, s.renderer, 0.027f * H);
     const float keys_end = c.x + c.width - 0.03f * H;
     for (size_t k = 0; k < std::size(kKeyboardLines); ++k) {
         float y = c.y + (static_cast<float>(k) + 1.8f) * c.step;
         draw_text(line, s.renderer, c.x + 0.03f * H, y, kKeyboardLines[k].action,
-                  with_alpha(kCardGrey, fade));
+                  with_alpha(kGrey, fade));
         const char* keys = kKeyboardLines[k].keys;
         draw_text(line, s.renderer, keys_end - text_width(line, keys), y, keys,
                   SDL_FColor{1, 1, 1, fade});
@@ -235,13 +225,13 @@ void draw_rows(LauncherState& s) {
     for (int k = 0; k < shown; ++k) {
         const MenuRow& row = s.rows[static_cast<size_t>(s.first_visible_row + k)];
         const RowPlacement r = row_placement(s, k);
-        float w =
-            draw_shadowed(s, label_atlas, size, r.x, r.y, row.label, SDL_FColor{1, 1, 1, r.alpha});
+        float w = draw_shadowed_text(label_atlas, s.renderer, size, r.x, r.y, row.label,
+                                     SDL_FColor{1, 1, 1, r.alpha});
         if (row.value.empty()) continue;
         std::string value = text_fit(value_atlas, row.value, s.list_right - r.x - w - 0.08f * H);
         float u = text_width(value_atlas, value);
-        draw_shadowed(s, value_atlas, value_size, s.list_right - 0.03f * H - u, r.y - 0.04f * size,
-                      value, with_alpha(value_colour(row.value), r.alpha));
+        draw_shadowed_text(value_atlas, s.renderer, value_size, s.list_right - 0.03f * H - u,
+                           r.y - 0.04f * size, value, with_alpha(value_colour(row.value), r.alpha));
     }
 }
 

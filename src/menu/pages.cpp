@@ -5,6 +5,7 @@
 #include <fstream>
 #include <optional>
 
+#include "draw/palette.h"
 #include "install/install_state.h"
 #include "menu/install_inputs.h"
 #include "menu/settings.h"
@@ -219,15 +220,11 @@ void rebuild_rows(LauncherState& state) {
 // [SECTION] Value colours
 
 SDL_FColor value_colour(const std::string& v) {
-    constexpr SDL_FColor kGood{0.8f, 0.9f, 0.46f, 1};
-    constexpr SDL_FColor kProblem{1, 0.5f, 0.42f, 1};
-    constexpr SDL_FColor kAccent{0.98f, 0.7f, 0.3f, 1};
-    constexpr SDL_FColor kNeutral{0.8f, 0.82f, 0.86f, 1};
     auto starts = [&](std::string_view p) { return v.compare(0, p.size(), p) == 0; };
     if (starts("Found") || starts("Chosen")) return kGood;
-    if (v.size() == 2) return v == "On" ? kGood : kNeutral;
+    if (v.size() == 2) return v == "On" ? kGood : kGrey;
     if (starts("Saved")) return kGood;
     if (v == "Choose..." || v == "Press again" || v == "About 40 minutes") return kAccent;
     if (v == "Wrong folder" || v == "Not installed") return kProblem;
-    return kNeutral;
+    return kGrey;
 }

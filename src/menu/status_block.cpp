@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "draw/font.h"
+#include "draw/palette.h"
 #include "draw/shapes.h"
 #include "install/install_state.h"
 #include "platform/text.h"
@@ -13,11 +14,6 @@
 #include "shell/state.h"
 
 namespace {
-
-constexpr SDL_FColor kShadow{0, 0, 0, 0.55f};
-constexpr SDL_FColor kSubline{0.8f, 0.82f, 0.86f, 1};
-constexpr SDL_FColor kTrack{1, 1, 1, 0.18f};
-constexpr SDL_FColor kFill{0.98f, 0.7f, 0.3f, 1};
 
 constexpr const char* kFromYourConsole =
     "From your own Tessel. The game is built on this PC: about 40 minutes, once.";
@@ -40,35 +36,34 @@ StatusBlockContent install_page(const LauncherState& s, uint64_t now_ticks) {
         const std::string_view text = s.status_text;
         if (text.size() == kCloseWarningHead.size() + 1 + kCloseWarningTail.size() &&
             text.starts_with(kCloseWarningHead) && text.ends_with(kCloseWarningTail)) {
-            return make(std::string(kCloseWarningHead), kStatusProblem, StatusIcon::None,
+            return make(std::string(kCloseWarningHead), kProblem, StatusIcon::None,
                         std::string(kCloseWarningTail));
         }
-        return make(s.status_text, kStatusProblem, StatusIcon::None, s.install_detail);
+        return make(s.status_text, kProblem, StatusIcon::None, s.install_detail);
     }
     if (phase == PreparingRuntime)
-        return make("Getting the installer ready (a minute or two, once)...", kStatusGood,
+        return make("Getting the installer ready (a minute or two, once)...", kGood,
                     StatusIcon::Spinner, s.install_detail);
     if (phase == FindingInputs)
-        return make("Looking for your game files and keys on this PC...", kStatusGood,
+        return make("Looking for your game files and keys on this PC...", kGood,
                     StatusIcon::Spinner, "Downloads, Desktop, Documents and emulator folders.");
     if (phase == Installing) {
         InstallProgress p = install_progress(s, now_ticks);
-        StatusBlockContent c = make(p.headline, kStatusGood, StatusIcon::Spinner, s.install_detail);
+        StatusBlockContent c = make(p.headline, kGood, StatusIcon::Spinner, s.install_detail);
         c.bar = true;
         c.fraction = p.fraction;
         c.minutes_left = p.minutes_left;
         return c;
     }
-    if (phase == Failed)
-        return make(s.install_error, kStatusProblem, StatusIcon::Cross, s.install_hint);
+    if (phase == Failed) return make(s.install_error, kProblem, StatusIcon::Cross, s.install_hint);
     if (phase != Idle && phase != InputsReady) return {};
     if (!s.dump_folder.empty() || (!s.game_file.empty() && !s.keys_file.empty()))
-        return make("Ready: press INSTALL.", kStatusGood, StatusIcon::CheckMark, kFromYourConsole);
+        return make("Ready: press INSTALL.", kGood, StatusIcon::CheckMark, kFromYourConsole);
     if (!s.game_file.empty())
-        return make("Choose your console's prod.keys.", kStatusProblem, StatusIcon::Cross,
+        return make("Choose your console's prod.keys.", kProblem, StatusIcon::Cross,
                     kFromYourConsole);
-    return make("Choose your Vorrin game file (.gpa, .gpz or .crd).", kStatusProblem,
-                StatusIcon::Cross, kFromYourConsole);
+    return make("Choose your Vorrin game file (.gpa, .gpz or .crd).", kProblem, StatusIcon::Cross,
+                kFromYourConsole);
 }
 
 std::string resolution_part(const LauncherState& s) {
@@ -86,40 +81,40 @@ StatusBlockContent home_page(const LauncherState& s) {
 
     StatusBlockContent c;
     if (running) {
-        c = make("Vorrin is running...", kStatusGood, StatusIcon::Spinner, "");
+        c = make("Vorrin is running...", kGood, StatusIcon::Spinner, "");
     } else if (!s.launch_error.empty()) {
-        c = make("The game did not start: " + s.launch_error + ".", kStatusProblem,
-                 StatusIcon::Cross, "");
+        c = make("The game did not start: " + s.launch_error + ".", kProblem, StatusIcon::Cross,
+                 "");
     } else if (s.last_exit_code != 0) {
         char text[64];
         std::snprintf(text, sizeof text, "The game closed with an error (0x%08lX).",
                       static_cast<unsigned long>(s.last_exit_code));
-        c = make(text, kStatusProblem, StatusIcon::Cross, "");
+        c = make(text, kProblem, StatusIcon::Cross, "");
     } else if (!s.status_text.empty() && built) {
         // A line an action left on the home page ("Installed. Press PLAY.", "The install
         // stopped…", a game folder that was not saved) says more than the steady headline
         // below, which would hide it for good.
-        c = make(s.status_text, s.status_ok ? kStatusGood : kStatusProblem,
+        c = make(s.status_text, s.status_ok ? kGood : kProblem,
                  s.status_ok ? StatusIcon::CheckMark : StatusIcon::Cross, "");
     } else if (usable) {
         std::string text = "Game ready.";
         if (s.last_session_minutes >= 0)
             text += " Last session: " + std::to_string(s.last_session_minutes) + " min.";
-        c = make(text, kStatusGood, StatusIcon::CheckMark, "");
+        c = make(text, kGood, StatusIcon::CheckMark, "");
     } else if (built) {
         c = make(game_folder_setting(s).empty()
                      ? "Choose the game folder."
                      : "That folder is not Vorrin (exefs\\ and romfs\\).",
-                 kStatusProblem, StatusIcon::Cross, "");
+                 kProblem, StatusIcon::Cross, "");
     } else if (!s.status_text.empty()) {
-        c = make(s.status_text, kStatusProblem, StatusIcon::Cross, "");
+        c = make(s.status_text, kProblem, StatusIcon::Cross, "");
     } else if (scripts) {
         c = make(install_unfinished() ? "The install is not finished: press PLAY to go on."
                                       : "Not installed yet: press PLAY to install.",
-                 kStatusProblem, StatusIcon::Cross, "");
+                 kProblem, StatusIcon::Cross, "");
     } else {
-        c = make("This folder is not the game, only a part its installer downloads.",
-                 kStatusProblem, StatusIcon::Cross, "");
+        c = make("This folder is not the game, only a part its installer downloads.", kProblem,
+                 StatusIcon::Cross, "");
     }
 
     if (s.last_exit_code != 0 && !running) {
@@ -177,13 +172,8 @@ StatusBlockContent other_page(const LauncherState& s) {
             return {};
     }
     if (!s.status_text.empty())
-        return make(s.status_text, s.status_ok ? kStatusGood : kStatusProblem, StatusIcon::None,
-                    subline);
-    return make(headline, kStatusGood, StatusIcon::None, subline);
-}
-
-SDL_FColor shadow_of(SDL_FColor colour) {
-    return SDL_FColor{0, 0, 0, 0.55f * colour.a};
+        return make(s.status_text, s.status_ok ? kGood : kProblem, StatusIcon::None, subline);
+    return make(headline, kGood, StatusIcon::None, subline);
 }
 
 }  // namespace
@@ -200,9 +190,7 @@ void draw_bullet_text(LauncherState& state, float x, float y, std::string_view t
     while (true) {
         size_t cut = text.find('\x7F');
         std::string_view segment = text.substr(0, cut);
-        draw_text(atlas, state.renderer, x + 0.05f * size, y + 0.06f * size, segment,
-                  shadow_of(colour));
-        x += draw_text(atlas, state.renderer, x, y, segment, colour);
+        x += draw_shadowed_text(atlas, state.renderer, size, x, y, segment, colour);
         if (cut == std::string_view::npos) break;
         fill_rounded_rect(&state.draw_renderer, x + 0.1f * size - 0.09f * size,
                           y - 0.3f * size - 0.09f * size, 0.18f * size, 0.18f * size, 0.09f * size,
@@ -226,16 +214,16 @@ void draw_status_block(LauncherState& state, DrawParts parts) {
 
     // The spinner lies left of the bar and the texts: drawn on its own it looks the same.
     if (c.icon == StatusIcon::Spinner && draws_moving(parts))
-        draw_spinner(r, g + 0.5f * f, h - 0.33f * e, 0.5f * f, t, state.anim_seconds, kStatusGood);
+        draw_spinner(r, g + 0.5f * f, h - 0.33f * e, 0.5f * f, t, state.anim_seconds, kGood);
     if (!draws_still(parts)) return;
     switch (c.icon) {
         case StatusIcon::Spinner:
             break;
         case StatusIcon::CheckMark:
-            draw_check_mark(r, g, h - 0.78f * e, f, t, kStatusGood);
+            draw_check_mark(r, g, h - 0.78f * e, f, t, kGood);
             break;
         case StatusIcon::Cross:
-            draw_cross(r, g, h - 0.7f * e, 0.8f * f, t, kStatusProblem);
+            draw_cross(r, g, h - 0.7f * e, 0.8f * f, t, kProblem);
             break;
         case StatusIcon::None:
             break;
@@ -247,20 +235,19 @@ void draw_status_block(LauncherState& state, DrawParts parts) {
         const float bar_h = 0.016f * H;
         fill_rounded_rect(r, L, top, B, bar_h, 0.008f * H, kTrack);
         fill_rounded_rect(r, L, top, std::max(B * static_cast<float>(c.fraction), bar_h), bar_h,
-                          0.008f * H, kFill);
+                          0.008f * H, kAccent);
     }
 
     if (!c.headline.empty()) {
         const GlyphAtlas* atlas = atlas_for_size(state.font, state.renderer, e);
         std::string headline = text_fit(atlas, c.headline, 0.6f * W);
-        draw_text(atlas, state.renderer, L + 0.05f * e, h + 0.06f * e, headline, kShadow);
-        draw_text(atlas, state.renderer, L, h, headline, c.colour);
+        draw_shadowed_text(atlas, state.renderer, e, L, h, headline, c.colour);
     }
     if (!c.subline.empty()) {
         const float size = 0.8f * e;
         const GlyphAtlas* atlas = atlas_for_size(state.font, state.renderer, size);
         draw_bullet_text(state, L, h + 0.048f * H, text_fit(atlas, c.subline, 0.62f * W), size,
-                         kSubline);
+                         kGrey);
     }
 }
 

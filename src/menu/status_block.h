@@ -2,21 +2,19 @@
 // drawing; text_fit and draw_bullet_text, shared with the list drawing.
 #pragma once
 
-#include "draw/draw_parts.h"
-
 #include <SDL3/SDL_pixels.h>
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "draw/draw_parts.h"
+#include "draw/palette.h"
+
 struct GlyphAtlas;
 struct LauncherState;
 
 enum class StatusIcon { None, Spinner, CheckMark, Cross };
-
-inline constexpr SDL_FColor kStatusGood{0.8f, 0.9f, 0.46f, 1};
-inline constexpr SDL_FColor kStatusProblem{1, 0.5f, 0.42f, 1};
 
 // The warning a first close gives while an install runs, in the two parts the status block
 // shows it in: what happens as the headline, and the rest, ending in what to do, on the
@@ -27,7 +25,7 @@ inline constexpr std::string_view kCloseWarningTail =
 
 struct StatusBlockContent {
     std::string headline;  // empty: not drawn
-    SDL_FColor colour = kStatusGood;
+    SDL_FColor colour = kGood;
     StatusIcon icon = StatusIcon::None;
     std::string subline;  // may hold 0x7F separators, drawn as dots
     bool bar = false;

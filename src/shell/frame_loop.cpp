@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "draw/font.h"
+#include "draw/palette.h"
 #include "game/launch.h"
 #include "install/pipeline.h"
 #include "menu/dialogs.h"
@@ -90,16 +91,10 @@ SDL_Texture* create_canvas(SDL_Renderer* renderer) {
 
 namespace {
 
-constexpr SDL_FColor kWhite{1, 1, 1, 1};
-constexpr SDL_FColor kShadow{0, 0, 0, 0.55f};
-constexpr SDL_FColor kAccent{0.98f, 0.7f, 0.3f, 1};
-
-void draw_shadowed_text(LauncherState& state, float size, float x, float y, const char* text,
-                        SDL_FColor colour) {
+void draw_title_text(LauncherState& state, float size, float x, float y, const char* text,
+                     SDL_FColor colour) {
     const GlyphAtlas* atlas = atlas_for_size(state.font, state.renderer, size);
-    if (!atlas) return;
-    draw_text(atlas, state.renderer, x + 0.05f * size, y + 0.06f * size, text, kShadow);
-    draw_text(atlas, state.renderer, x, y, text, colour);
+    draw_shadowed_text(atlas, state.renderer, size, x, y, text, colour);
 }
 
 void draw_title(LauncherState& state, float W, float H) {
@@ -112,8 +107,8 @@ void draw_title(LauncherState& state, float W, float H) {
         SDL_RenderTexture(state.renderer, logo.texture, nullptr, &dest);
         return;
     }
-    draw_shadowed_text(state, 0.075f * H, 0.07f * W, 0.17f * H, "VORRIN", kWhite);
-    draw_shadowed_text(state, 0.04f * H, 0.07f * W, 0.24f * H, "Sunmere - PC", kAccent);
+    draw_title_text(state, 0.075f * H, 0.07f * W, 0.17f * H, "VORRIN", kWhite);
+    draw_title_text(state, 0.04f * H, 0.07f * W, 0.24f * H, "Sunmere - PC", kAccent);
 }
 
 }  // namespace

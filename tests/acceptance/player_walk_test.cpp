@@ -202,7 +202,7 @@ class Acceptance : public RecordedMenuTest {
                      const std::string& subline) {
         StatusBlockContent c = status();
         EXPECT_EQ(c.headline, headline);
-        EXPECT_EQ(c.colour.r, (good ? kStatusGood : kStatusProblem).r);
+        EXPECT_EQ(c.colour.r, (good ? kGood : kProblem).r);
         EXPECT_EQ(c.icon, icon);
         EXPECT_EQ(c.subline, subline);
         EXPECT_FALSE(c.bar);
@@ -377,7 +377,7 @@ void Acceptance::install_from_the_menu() {
     EXPECT_EQ(c.headline, "Closing stops the install");
     EXPECT_EQ(c.subline,
               "(it goes on where it was when you press PLAY again). Close again to stop.");
-    EXPECT_EQ(c.colour.r, kStatusProblem.r);
+    EXPECT_EQ(c.colour.r, kProblem.r);
     EXPECT_FALSE(c.bar);
 
     press(0);
@@ -778,7 +778,7 @@ void Acceptance::room_code() {
         EXPECT_EQ(value(12), paste.join);
         StatusBlockContent c = status();
         EXPECT_EQ(c.headline, paste.status);
-        EXPECT_EQ(c.colour.r, (paste.ok ? kStatusGood : kStatusProblem).r);
+        EXPECT_EQ(c.colour.r, (paste.ok ? kGood : kProblem).r);
     }
     press(13);  // BACK
 }

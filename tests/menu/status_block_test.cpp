@@ -20,7 +20,7 @@ const char* kFromYourConsole =
     "From your own Tessel. The game is built on this PC: about 40 minutes, once.";
 
 bool is_good(const StatusBlockContent& c) {
-    return c.colour.r == kStatusGood.r && c.colour.g == kStatusGood.g;
+    return c.colour.r == kGood.r && c.colour.g == kGood.g;
 }
 
 class StatusBlock : public MenuTest {

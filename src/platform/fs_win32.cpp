@@ -63,9 +63,10 @@ ReadFileResult read_file(const std::filesystem::path& path, size_t max_bytes,
                          std::vector<uint8_t>& out) {
     out.clear();
     // Without FILE_FLAG_BACKUP_SEMANTICS a folder does not open, so only files get this far.
+    // Sharing delete lets another launcher replace the file meanwhile: this read keeps the old.
     Handle file(CreateFileW(win32_path(path).c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK) {
         return ReadFileResult::Unreadable;
     }

@@ -93,9 +93,26 @@ bool rename_no_replace(const fs::path& from, const fs::path& to) {
 }
 
 bool move_replacing(const fs::path& from, const fs::path& to) {
-    // WRITE_THROUGH: returns once the rename is on the disk.
-    return MoveFileExW(win32_path(from).c_str(), win32_path(to).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    // Another process reading the target (another launcher, a virus scanner, the indexer) keeps
+    // it from being replaced for a moment: that is waited out, for up to two seconds. A folder
+    // or a read-only file in the target's place is no moment's matter.
+    const std::wstring source = win32_path(from);
+    const std::wstring target = win32_path(to);
+    const ULONGLONG until = GetTickCount64() + 2000;
+    while (true) {
+        // WRITE_THROUGH: returns once the rename is on the disk.
+        if (MoveFileExW(source.c_str(), target.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return true;
+        }
+        const DWORD error = GetLastError();
+        const DWORD attributes = GetFileAttributesW(target.c_str());
+        const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                          (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+                           !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)));
+        if (!held || GetTickCount64() >= until) return false;
+        Sleep(20);
+    }
 }
 
 bool write_new_file(const fs::path& path, std::span<const uint8_t> bytes) {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/fs.h"
+#include "platform/text.h"
 #include "shell/state.h"
 
 namespace {
@@ -19,9 +20,8 @@ constexpr std::array<std::string_view, 8> kDriverPrefixes = {
 
 bool is_driver_module(const std::string& module) {
     std::string lower = module;
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    for (char& c : lower)
+        c = platform::ascii_lower(c);
     for (std::string_view prefix : kDriverPrefixes) {
         if (lower.starts_with(prefix)) return true;
     }

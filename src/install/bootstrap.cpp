@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <system_error>
 
 #include "install/child_process.h"
@@ -10,6 +11,7 @@
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/fs.h"
+#include "platform/process.h"
 #include "platform/sha256.h"
 #include "platform/system.h"
 #include "platform/text.h"
@@ -20,13 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 // [SECTION] Output and small file helpers
-
-// The window reads these lines as they come: each one is flushed at once.
-void say(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 
 // Names taken from an archive or a path are shown on one line: control bytes become '?'.
 std::string one_line(std::string text) {
@@ -58,18 +53,10 @@ bool write_whole_file(const fs::path& path, std::string_view bytes) {
     return std::fclose(out) == 0 && written;
 }
 
-// Written beside the old file and renamed over it, so a crash leaves the old or the new one.
+// Written beside the old file and moved over it, so a crash leaves the old or the new one.
 bool replace_file(const fs::path& path, std::string_view bytes) {
-    fs::path temporary = path;
-    temporary += ".tmp";
-    if (!write_whole_file(temporary, bytes)) {
-        remove_quietly(temporary);
-        return false;
-    }
-    std::error_code ec;
-    fs::rename(temporary, path, ec);
-    if (ec) remove_quietly(temporary);
-    return !ec;
+    return platform::replace_file_atomically(
+        path, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
 // A digest that could not be computed, or a malformed expected one, never matches.
@@ -209,27 +196,28 @@ bool download_verified(const std::wstring& url, const std::filesystem::path& des
     remove_quietly(destination);
     std::string name = file_name_utf8(destination);
     if (platform::is_directory(destination)) {
-        say("The download of " + name +
-            " cannot be saved: " + one_line(platform::path_to_utf8(destination)) + " is a folder.");
+        platform::print_line("The download of " + name + " cannot be saved: " +
+                             one_line(platform::path_to_utf8(destination)) + " is a folder.");
         return false;
     }
 
-    say("Downloading " + name + " ...");
+    platform::print_line("Downloading " + name + " ...");
     uint32_t code = platform::download_url_to_file(url, destination);
     if (code != 0) {
         // A partial file would only be fetched again next time; leave nothing unchecked behind.
         remove_quietly(destination);
         char hex[16];
         std::snprintf(hex, sizeof hex, "0x%08lx", static_cast<unsigned long>(code));
-        say("The download of " + name + " failed (" + hex + "): is this PC online?");
+        platform::print_line("The download of " + name + " failed (" + hex +
+                             "): is this PC online?");
         return false;
     }
 
     std::string digest = file_sha256_hex(destination);
     if (!digest_matches(digest, expected_sha256)) {
         remove_quietly(destination);
-        say("The download of " + name + " is not the file expected (SHA-256 " + digest +
-            "); try again later.");
+        platform::print_line("The download of " + name + " is not the file expected (SHA-256 " +
+                             digest + "); try again later.");
         return false;
     }
     return true;
@@ -244,32 +232,35 @@ bool unpack_zip(const std::filesystem::path& archive, const std::filesystem::pat
     std::string name = file_name_utf8(archive);
     auto bytes = platform::read_file(archive);
     if (!bytes) {
-        say("Unpacking " + name + " failed: the file cannot be read.");
+        platform::print_line("Unpacking " + name + " failed: the file cannot be read.");
         return false;
     }
     ZipCheck check = check_zip_members(*bytes);
     if (check.verdict == ZipVerdict::Outside) {
-        say("Unpacking " + name + " refused: its member \"" + one_line(check.member) +
-            "\" would land outside " + one_line(platform::path_to_utf8(target_folder)) + ".");
+        platform::print_line("Unpacking " + name + " refused: its member \"" +
+                             one_line(check.member) + "\" would land outside " +
+                             one_line(platform::path_to_utf8(target_folder)) + ".");
         return false;
     }
     if (check.verdict == ZipVerdict::Unreadable) {
-        say("Unpacking " + name + " failed: it is not a zip archive whose members can be read.");
+        platform::print_line("Unpacking " + name +
+                             " failed: it is not a zip archive whose members can be read.");
         return false;
     }
 
     fs::path copy = join_path(target_folder, "vorrin_unpack.zip");
     std::string message;
     if (!platform::copy_file_replacing(archive, copy, &message)) {
-        say("Could not copy " + name + " into " + one_line(platform::path_to_utf8(target_folder)) +
-            ": " + one_line(message));
+        platform::print_line("Could not copy " + name + " into " +
+                             one_line(platform::path_to_utf8(target_folder)) + ": " +
+                             one_line(message));
         return false;
     }
     int code = run_tool(unpack_tool, L" -xf vorrin_unpack.zip", target_folder);
     remove_quietly(copy);
     if (code != 0) {
-        say("Unpacking " + name + " failed (tar.exe exit " + std::to_string(code) +
-            "): this needs Windows 10 (1803 or later) or 11.");
+        platform::print_line("Unpacking " + name + " failed (tar.exe exit " + std::to_string(code) +
+                             "): this needs Windows 10 (1803 or later) or 11.");
         return false;
     }
     return true;
@@ -285,7 +276,8 @@ int run_bootstrap(const DownloadList& downloads) {
 
     if (!python_import_check(interpreter)) {
         if (!downloads.has_addresses()) {
-            say("This launcher was built without download addresses, so it cannot fetch the "
+            platform::print_line(
+                "This launcher was built without download addresses, so it cannot fetch the "
                 "installer's Python.");
             return 1;
         }
@@ -305,7 +297,7 @@ int run_bootstrap(const DownloadList& downloads) {
         if (!unpack_zip(archive, python_dir)) return fail();
 
         if (!patch_pth_file(python_dir)) {
-            say("The Python package has no python._pth to change.");
+            platform::print_line("The Python package has no python._pth to change.");
             return fail();
         }
 
@@ -321,7 +313,7 @@ int run_bootstrap(const DownloadList& downloads) {
         write_whole_file(join_path(site_packages, "vesk_scriptdir.pth"), kScriptDirPth);
 
         if (!python_import_check(interpreter)) {
-            say(kFinalCheckFailed);
+            platform::print_line(kFinalCheckFailed);
             return fail();
         }
     }
@@ -329,6 +321,6 @@ int run_bootstrap(const DownloadList& downloads) {
     platform::create_directories(p.build_dir);
     replace_file(join_path(p.build_dir, "python_path.txt"),
                  platform::path_to_utf8(interpreter) + "\r\n");
-    say("The installer's Python is ready.");
+    platform::print_line("The installer's Python is ready.");
     return 0;
 }

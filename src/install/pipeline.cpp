@@ -14,6 +14,7 @@
 #include "menu/actions.h"
 #include "menu/pages.h"
 #include "platform/fs.h"
+#include "platform/process.h"
 #include "platform/text.h"
 #include "saves/backups.h"
 #include "saves/installation_lock.h"
@@ -30,14 +31,6 @@ const char kPythonNotStarted[] = "The installer's Python could not be started.";
 
 bool unattended(const LauncherState& state) {
     return !state.auto_install_dump.empty();
-}
-
-// Windowless output: one line, flushed at once so that whoever reads the pipe sees it now. A
-// piece of a longer line goes out without a line end, so the echo holds every byte as it came.
-void print_line(std::string_view line, bool continues = false) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    if (!continues) std::fputc('\n', stdout);
-    std::fflush(stdout);
 }
 
 fs::path script_path(const char* name) {
@@ -132,7 +125,7 @@ void end_of_install(LauncherState& state, uint32_t exit_code) {
     state.status_text = "Installed. Press PLAY.";
     state.status_ok = true;
     if (unattended(state)) {
-        print_line("INSTALLED");
+        platform::print_line("INSTALLED");
         state.auto_exit_code = 0;
         state.quit_requested = true;
     }
@@ -240,7 +233,7 @@ void fail_install(LauncherState& state, const std::string& headline, const std::
     state.install_error = one_line_text(headline);
     state.install_hint = one_line_text(detail);
     if (unattended(state)) {
-        print_line("FAILED: " + state.install_error + " " + state.install_hint);
+        platform::print_line("FAILED: " + state.install_error + " " + state.install_hint);
         state.auto_exit_code = 1;
         state.quit_requested = true;
     }
@@ -266,7 +259,7 @@ void on_install_output_line(LauncherState& state, std::string_view line, bool co
         if (!continues && line.size() < room) state.discovery_output += '\n';
         return;
     }
-    if (unattended(state)) print_line(line, continues);
+    if (unattended(state)) platform::print_line(line, continues);
     std::string_view view(line);
     if (whole && state.install_phase == Installing && view.starts_with(kProgressPrefix)) {
         view.remove_prefix(kProgressPrefix.size());

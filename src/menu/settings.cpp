@@ -4,6 +4,7 @@
 
 #include "menu/ini.h"
 #include "menu/pages.h"
+#include "platform/text.h"
 #include "shell/state.h"
 
 namespace {
@@ -83,18 +84,6 @@ std::vector<SettingDef> make_table() {
     };
 }
 
-char ascii_lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-    }
-    return true;
-}
-
 constexpr std::string_view kWriteFailed = "Could not write graphics.ini: the change is not saved.";
 constexpr std::string_view kFolderFailed =
     "Could not create the config folder: the change is not saved.";
@@ -113,7 +102,7 @@ std::string setting_value(const IniFile& ini, const SettingDef& setting) {
 
 int setting_choice_index(const SettingDef& setting, const std::string& value) {
     for (size_t i = 0; i < setting.choices.size(); ++i) {
-        if (equal_ignoring_ascii_case(setting.choices[i].ini_value, value)) {
+        if (platform::equal_ignoring_ascii_case(setting.choices[i].ini_value, value)) {
             return static_cast<int>(i);
         }
     }

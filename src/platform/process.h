@@ -86,6 +86,11 @@ bool process_exists(uint32_t process_id);
 // Opens a file for appending in binary mode ("ab"); null when it cannot be opened.
 std::FILE* open_append(const std::filesystem::path& path);
 
+// One line of windowless output, flushed at once so that whoever reads the pipe sees it now. A
+// piece of a longer line (`continues`) goes out without a line end, so that the output holds
+// every byte as it came.
+void print_line(std::string_view line, bool continues = false);
+
 // Writes bytes to standard output or error unchanged (no text-mode line-end translation).
 void write_standard_output(std::string_view bytes);
 void write_standard_error(std::string_view bytes);

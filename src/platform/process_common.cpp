@@ -1,5 +1,7 @@
 #include "platform/process.h"
 
+#include <cstdio>
+
 namespace platform {
 
 std::vector<std::wstring> split_command_line(std::wstring_view line) {
@@ -73,6 +75,12 @@ std::vector<std::wstring> split_command_line(std::wstring_view line) {
     current.append(backslashes, L'\\');
     args.push_back(std::move(current));
     return args;
+}
+
+void print_line(std::string_view line, bool continues) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    if (!continues) std::fputc('\n', stdout);
+    std::fflush(stdout);
 }
 
 }  // namespace platform

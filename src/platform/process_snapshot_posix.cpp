@@ -6,19 +6,11 @@
 #include <string_view>
 
 #include "platform/process_snapshot.h"
+#include "platform/text.h"
 
 namespace platform {
 
 namespace {
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 // The last element of a path in either separator: a program that Wine runs shows its Windows
 // path as its first argument.
@@ -29,7 +21,7 @@ std::string_view last_element(std::string_view path) {
 
 bool matches(std::string_view name, const std::vector<std::string>& image_names) {
     for (const std::string& wanted : image_names) {
-        if (same_ignoring_case(name, wanted)) return true;
+        if (equal_ignoring_ascii_case(name, wanted)) return true;
     }
     return false;
 }

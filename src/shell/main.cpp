@@ -19,6 +19,7 @@
 #include "menu/pages.h"
 #include "platform/entry.h"
 #include "platform/env.h"
+#include "platform/process.h"
 #include "platform/text.h"
 #include "saves/backups.h"
 #include "saves/pimlet_import.h"
@@ -50,16 +51,10 @@ std::string absolute_folder(const std::string& utf8) {
     return ec ? utf8 : platform::path_to_utf8(whole);
 }
 
-// A windowless result: one line, flushed at once for whoever reads the pipe.
-void print_line(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
-
 // Every folder is placed from the launcher's own path: without it nothing may be touched.
 bool resolve_own_paths() {
     if (resolve_paths()) return true;
-    print_line("The launcher cannot tell where it is installed: nothing was done.");
+    platform::print_line("The launcher cannot tell where it is installed: nothing was done.");
     return false;
 }
 
@@ -110,7 +105,7 @@ int run_window(const WindowOptions& options) {
             // a hidden window that nobody can answer.
             if (options.auto_install_dump->empty()) {
                 // The unattended failure line: "FAILED: " headline, a space, detail.
-                print_line(
+                platform::print_line(
                     "FAILED: The game folder is missing. --auto-install needs the folder "
                     "of a game dump.");
                 state->auto_exit_code = 1;
@@ -136,7 +131,7 @@ int run_window(const WindowOptions& options) {
 
     // The windowless imports say it on a line of its own, before their own line.
     if (settled != SettleFound::Nothing && (options.pimlet_file || options.import_folder)) {
-        print_line(settle_message(settled));
+        platform::print_line(settle_message(settled));
     }
     if (options.pimlet_file) {
         begin_pimlet_import(*state, platform::utf8_to_path(*options.pimlet_file));
@@ -147,17 +142,17 @@ int run_window(const WindowOptions& options) {
             }
             if (target) {
                 import_pimlet(*state, static_cast<uint32_t>(target->slot), target->name);
-                print_line(state->status_text);
+                platform::print_line(state->status_text);
             } else {
-                print_line("There is no Pimlet in slot " + std::to_string(options.pimlet_slot) +
-                           ".");
+                platform::print_line("There is no Pimlet in slot " +
+                                     std::to_string(options.pimlet_slot) + ".");
             }
         } else {
-            print_line(state->status_text);
+            platform::print_line(state->status_text);
         }
     } else if (options.import_folder) {
         import_save(*state, platform::utf8_to_path(*options.import_folder));
-        print_line(state->status_text);
+        platform::print_line(state->status_text);
     }
 
     LoopOptions loop;

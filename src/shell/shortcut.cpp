@@ -4,19 +4,10 @@
 #include <string>
 
 #include "platform/fs.h"
+#include "platform/process.h"
 #include "platform/shortcut.h"
 #include "platform/text.h"
 #include "shell/paths.h"
-
-namespace {
-
-void print_line(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-}  // namespace
 
 int run_shortcut(const ShortcutArgs& args) {
     platform::begin_shell_links();
@@ -28,7 +19,7 @@ int run_shortcut(const ShortcutArgs& args) {
             platform::link_folder(args.where == "@programs" ? platform::LinkFolder::Programs
                                                             : platform::LinkFolder::Desktop);
         if (!found) {
-            print_line("fail " + args.where + " (no folder)");
+            platform::print_line("fail " + args.where + " (no folder)");
             return 1;
         }
         folder = platform::path_to_utf8(*found);
@@ -42,6 +33,6 @@ int run_shortcut(const ShortcutArgs& args) {
     std::string link_path = join_path(folder, args.link_name);
     platform::ShellLink link{args.target, args.working_dir, args.description, args.icon};
     bool saved = platform::save_shell_link(platform::utf8_to_path(link_path), link);
-    print_line((saved ? "created " : "fail ") + link_path);
+    platform::print_line((saved ? "created " : "fail ") + link_path);
     return saved ? 0 : 1;
 }

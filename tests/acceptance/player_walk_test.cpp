@@ -41,9 +41,9 @@ using test_support::ScopedEnv;
 // 5 January 2026, 21:30:07 UTC; the in-process clock runs from here, one minute a step.
 constexpr int64_t kMoment = 1767648607;
 
-const Rgba kGood{204, 230, 117, 255};
-const Rgba kProblem{255, 128, 107, 255};
-const Rgba kGrey{204, 209, 219, 255};
+const Rgba kGoodPixel{204, 230, 117, 255};
+const Rgba kProblemPixel{255, 128, 107, 255};
+const Rgba kGreyPixel{204, 209, 219, 255};
 
 std::string utf8(const fs::path& path) {
     return platform::path_to_utf8(path);
@@ -187,11 +187,11 @@ class Acceptance : public RecordedMenuTest {
                              const char* what) {
         SCOPED_TRACE(what);
         if (!picture.ok()) return;
-        Rgba colour = good ? kGood : kProblem;
+        Rgba colour = good ? kGoodPixel : kProblemPixel;
         EXPECT_GE(picture.count(95, 760, 126, 791, colour), 10) << "no icon in the headline colour";
         EXPECT_GE(picture.count(136, 762, 1100, 796, colour), 150) << "no headline";
-        EXPECT_EQ(picture.count(136, 762, 1100, 796, good ? kProblem : kGood), 0);
-        EXPECT_GE(picture.count(136, 810, 1100, 842, kGrey), 100) << "no subline";
+        EXPECT_EQ(picture.count(136, 762, 1100, 796, good ? kProblemPixel : kGoodPixel), 0);
+        EXPECT_GE(picture.count(136, 810, 1100, 842, kGreyPixel), 100) << "no subline";
         const GlyphAtlas* atlas = atlas_for_size(font_, renderer_, 0.033f * 900);
         ASSERT_NE(atlas, nullptr);
         float width = text_width(atlas, text_fit(atlas, headline, 0.6f * 1600));

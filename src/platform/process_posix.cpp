@@ -20,6 +20,7 @@
 #include <sys/prctl.h>
 #endif
 
+#include "platform/posix_io.h"
 #include "platform/process.h"
 #include "platform/text.h"
 
@@ -65,16 +66,6 @@ uint32_t exit_code_from_status(int status) {
     if (WIFEXITED(status)) return static_cast<uint32_t>(WEXITSTATUS(status));
     if (WIFSIGNALED(status)) return 128u + static_cast<uint32_t>(WTERMSIG(status));
     return 1;
-}
-
-void write_all(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
 }
 
 // fork and exec. Everything the child needs is prepared before the fork, so the child only makes
@@ -138,7 +129,7 @@ pid_t spawn(std::wstring_view command_line, const std::filesystem::path& working
             ::execve(program.c_str(), argv.data(), environ);
             error = errno;
         }
-        write_all(report[1], reinterpret_cast<const char*>(&error), sizeof error);
+        write_all(report[1], &error, sizeof error);
         ::_exit(127);
     }
     ::close(report[1]);

@@ -12,6 +12,7 @@
 
 #include "platform/files.h"
 #include "platform/local_time.h"
+#include "platform/posix_io.h"
 #include "platform/shell.h"
 #include "platform/tree.h"
 
@@ -156,17 +157,6 @@ bool prepare_trash(const fs::path& trash) {
            make_private_folder(trash / "info");
 }
 
-bool write_all(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Claims a free name with its .trashinfo file (created exclusively, so two deletes never share
 // a name), then moves the item under that name.
 bool move_into_trash(const fs::path& trash, const fs::path& item, const std::string& info_path) {
@@ -190,7 +180,7 @@ bool move_into_trash(const fs::path& trash, const fs::path& item, const std::str
         }
         std::string info =
             "[Trash Info]\nPath=" + url_escape(info_path) + "\nDeletionDate=" + stamp + "\n";
-        bool written = write_all(fd, info);
+        bool written = write_all(fd, info.data(), info.size());
         if (close(fd) != 0) written = false;
         if (written && rename(item.c_str(), target.c_str()) == 0) return true;
         int saved = errno;
@@ -294,8 +284,7 @@ bool spawn_detached(const std::vector<std::string>& args) {
             close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
             execvp(argv[0], argv.data());
             int err = errno;
-            ssize_t ignored = write(report[1], &err, sizeof err);
-            (void)ignored;
+            write_all(report[1], &err, sizeof err);
             _exit(127);
         }
         _exit(grandchild < 0 ? 1 : 0);

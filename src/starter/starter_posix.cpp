@@ -61,6 +61,8 @@ bool path_exists(const Char* path) {
 bool start_launcher(const Char* launcher, Char*, const Char* argument, const Char* work_folder,
                     uint32_t* error) {
     // The child reports a failed chdir or exec through this pipe; a successful exec closes it.
+    // The platform layer's spawn does the same, but the starters link no library of the
+    // launcher (the Windows ones import only KERNEL32 and USER32), so they keep their own.
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
         *error = static_cast<uint32_t>(errno);

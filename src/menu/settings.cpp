@@ -116,7 +116,7 @@ std::string setting_display_text(const IniFile& ini, const SettingDef& setting) 
 }
 
 void adjust_setting(LauncherState& state, int direction) {
-    if (state.page != 1 || state.focused_row < 0 ||
+    if (state.page != kSettingsPage || state.focused_row < 0 ||
         static_cast<size_t>(state.focused_row) >= kSettingCount) {
         return;
     }

@@ -144,25 +144,25 @@ StatusBlockContent other_page(const LauncherState& s) {
     std::string headline;
     std::string subline;
     switch (s.page) {
-        case 1:
+        case kSettingsPage:
             subline = "Saved to graphics.ini as you change it. The game reads it when it starts.";
             break;
-        case 2:
+        case kSavesPage:
             headline = s.save_bytes != 0 ? "Your island, saved " + s.save_date_text + "."
                                          : "No save yet: the game starts a new island.";
             subline =
                 "Backups go to build\\saves. Restoring or importing backs up your current save "
                 "first.";
             break;
-        case 3:
+        case kControlsPage:
             headline = !s.controller_name.empty() ? "Controller ready."
                                                   : "Plug in a controller at any time.";
             subline = "Change any button or key in the game: F1, then Controls.";
             break;
-        case 4:
+        case kMorePage:
             subline = platform::path_to_utf8(join_path(paths().port_dir, "build"));
             break;
-        case 5:
+        case kAvatarTargetPage:
             headline = "Which resident does " + s.pimlet_name + " replace?";
             subline =
                 "The resident's look, name, voice and personality become the imported Pimlet's. "
@@ -179,8 +179,8 @@ StatusBlockContent other_page(const LauncherState& s) {
 }  // namespace
 
 StatusBlockContent status_block_content(const LauncherState& state, uint64_t now_ticks) {
-    if (state.page == 0) return home_page(state);
-    if (state.page == 6) return install_page(state, now_ticks);
+    if (state.page == kHomePage) return home_page(state);
+    if (state.page == kInstallPage) return install_page(state, now_ticks);
     return other_page(state);
 }
 

@@ -161,7 +161,7 @@ int run_window(const WindowOptions& options) {
     if (options.shot_file) {
         loop.canvas = create_canvas(renderer);
         state->page = page_for_shot_word(options.shot_page);
-        if (state->page == 6) state->install_phase = InputsReady;
+        if (state->page == kInstallPage) state->install_phase = InputsReady;
         rebuild_rows(*state);  // the page word may have changed the page
     }
     run_frame_loop(*state, loop);

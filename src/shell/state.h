@@ -75,7 +75,7 @@ struct LauncherState {
     int32_t shader_pair_count = 0;
     int32_t armed_row = -1;
     int32_t last_session_minutes = -1;
-    uint32_t page = 0;
+    uint32_t page = kHomePage;
     std::vector<MenuRow> rows;
     int32_t focused_row = 0;
     int32_t first_visible_row = 0;

@@ -65,7 +65,7 @@ TEST(TextFit, ShortensWithDotsToTheWidth) {
 TEST(ListGeometry, PlacesAtTheCanvasSize) {
     LauncherState s;
     s.rows.resize(5);
-    s.page = 4;
+    s.page = kMorePage;
     update_list_layout(s);  // 1600 x 900: L 136, R 808, pitch 0.075, size 0.046
     s.page_fade = 0.5f;
     s.focused_row = 1;

@@ -80,7 +80,7 @@ TEST_F(StatusBlock, InstallPageByPhase) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        state->page = 6;
+        state->page = kInstallPage;
         state->install_phase = row.phase;
         state->status_text = row.status;
         state->game_file = row.game_file;
@@ -99,7 +99,7 @@ TEST_F(StatusBlock, InstallPageByPhase) {
 }
 
 TEST_F(StatusBlock, InstallBarAtNoneAndAllDone) {
-    state->page = 6;
+    state->page = kInstallPage;
     state->install_phase = Installing;
     state->install_steps = {{"a", "Unpacking", 600, InstallStep::Running},
                             {"b", "Building", 600, InstallStep::Pending}};
@@ -142,19 +142,22 @@ TEST_F(StatusBlock, OtherPages) {
         "save is backed up first.";
     const std::string more_sub = platform::path_to_utf8(join_path(tree.port, "build"));
     const Row rows[] = {
-        {1, "", true, false, "", "", true,
+        {kSettingsPage, "", true, false, "", "", true,
          "Saved to graphics.ini as you change it. The game reads it when it starts."},
-        {1, "Could not write graphics.ini.", false, false, "", "Could not write graphics.ini.",
-         false, "Saved to graphics.ini as you change it. The game reads it when it starts."},
-        {2, "", true, true, "", "Your island, saved 2026-01-05 21:30.", true, saves_sub},
-        {2, "", true, false, "", "No save yet: the game starts a new island.", true, saves_sub},
-        {2, "Backup made.", true, true, "", "Backup made.", true, saves_sub},
-        {3, "", true, false, "Pad", "Controller ready.", true,
+        {kSettingsPage, "Could not write graphics.ini.", false, false, "",
+         "Could not write graphics.ini.", false,
+         "Saved to graphics.ini as you change it. The game reads it when it starts."},
+        {kSavesPage, "", true, true, "", "Your island, saved 2026-01-05 21:30.", true, saves_sub},
+        {kSavesPage, "", true, false, "", "No save yet: the game starts a new island.", true,
+         saves_sub},
+        {kSavesPage, "Backup made.", true, true, "", "Backup made.", true, saves_sub},
+        {kControlsPage, "", true, false, "Pad", "Controller ready.", true,
          "Change any button or key in the game: F1, then Controls."},
-        {3, "", true, false, "", "Plug in a controller at any time.", true,
+        {kControlsPage, "", true, false, "", "Plug in a controller at any time.", true,
          "Change any button or key in the game: F1, then Controls."},
-        {4, "", true, false, "", "", true, more_sub},
-        {5, "", true, false, "", "Which resident does Bramble replace?", true, avatar_sub},
+        {kMorePage, "", true, false, "", "", true, more_sub},
+        {kAvatarTargetPage, "", true, false, "", "Which resident does Bramble replace?", true,
+         avatar_sub},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.page << " " << row.headline);
@@ -304,7 +307,7 @@ TEST_F(StatusBlock, HomePage) {
         fs::remove_all(tree.root, ec);
         fs::create_directories(tree.work);
         state = std::make_unique<LauncherState>();
-        state->page = 0;
+        state->page = kHomePage;
         state->game_process.process = row.running ? 1 : 0;
         state->launch_error = row.launch_error;
         state->last_exit_code = row.exit_code;
@@ -340,7 +343,7 @@ TEST_F(StatusBlock, DrawsIconAndBarInPlace) {
     state->draw_renderer = canvas.renderer();
     state->canvas_width = 1600;
     state->canvas_height = 900;
-    state->page = 6;
+    state->page = kInstallPage;
     state->install_phase = Installing;
     state->install_steps = {{"a", "Unpacking", 100, InstallStep::Ended},
                             {"b", "Building", 100, InstallStep::Pending}};

@@ -317,7 +317,7 @@ TEST_F(Backups, GameFolderFromTheLauncherSettingElseDump) {
 }
 
 TEST_F(Backups, RefreshRebuildsTheRowsOfThePage) {
-    state->page = 2;
+    state->page = kSavesPage;
     state->rows.clear();
     refresh_state(*state);
     EXPECT_FALSE(state->rows.empty());

@@ -247,6 +247,10 @@ void draw_menu_list(LauncherState& s, DrawParts parts) {
 }
 
 void draw_page_extras(LauncherState& s, DrawParts parts) {
+    draw_page_extras(s, build_present(), parts);
+}
+
+void draw_page_extras(LauncherState& s, bool built, DrawParts parts) {
     if (s.page == kControlsPage && draws_still(parts)) draw_keyboard_card(s);
-    if (build_present()) draw_shader_badge(s, parts);
+    if (built) draw_shader_badge(s, parts);
 }

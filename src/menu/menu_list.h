@@ -79,3 +79,5 @@ void draw_menu_list(LauncherState& state, DrawParts parts = DrawParts::All);
 // The KEYBOARD card on the controls page, and the shader badge while the build is present;
 // only the badge's spinner moves.
 void draw_page_extras(LauncherState& state, DrawParts parts = DrawParts::All);
+// The same with the build's presence already known.
+void draw_page_extras(LauncherState& state, bool build_present, DrawParts parts);

@@ -201,7 +201,10 @@ void draw_bullet_text(LauncherState& state, float x, float y, std::string_view t
 }
 
 void draw_status_block(LauncherState& state, DrawParts parts) {
-    const StatusBlockContent c = status_block_content(state, SDL_GetTicks());
+    draw_status_block(state, status_block_content(state, SDL_GetTicks()), parts);
+}
+
+void draw_status_block(LauncherState& state, const StatusBlockContent& c, DrawParts parts) {
     const float W = state.canvas_width;
     const float H = state.canvas_height;
     const float L = std::max(0.15f * H, 0.085f * W);

@@ -38,8 +38,9 @@ struct StatusBlockContent {
 StatusBlockContent status_block_content(const LauncherState& state, uint64_t now_ticks);
 
 // Draws the block for the current frame; changes nothing in the state but the font's atlases.
-// Only the spinner moves.
+// Only the spinner moves. The first form works the content out itself.
 void draw_status_block(LauncherState& state, DrawParts parts = DrawParts::All);
+void draw_status_block(LauncherState& state, const StatusBlockContent& content, DrawParts parts);
 
 // Draws text in segments split at 0x7F, each over its shadow, with a dot between them.
 void draw_bullet_text(LauncherState& state, float x, float y, std::string_view text, float size,

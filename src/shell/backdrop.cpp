@@ -19,9 +19,9 @@ bool has_picture(const Image& picture) {
     return picture.texture && picture.width > 0 && picture.height > 0;
 }
 
-// Left, top, right and bottom edge of the picture now.
-void picture_edges(const LauncherState& state, float W, float H, float edges[4]) {
-    const PicturePlace p = picture_place(state.background, W, H, state.anim_seconds);
+// Left, top, right and bottom edge of the picture at anim_seconds t.
+void picture_edges(const LauncherState& state, float W, float H, float t, float edges[4]) {
+    const PicturePlace p = picture_place(state.background, W, H, t);
     edges[0] = p.x;
     edges[1] = p.y;
     edges[2] = p.x + p.width;
@@ -178,13 +178,17 @@ bool backdrop_current(const LauncherState& state, int width, int height) {
     const Image& bg = state.background;
     SDL_Texture* picture = has_picture(bg) ? bg.texture : nullptr;
     if (state.backdrop_picture != picture) return false;
-    if (!picture) return true;
+    return !picture || !picture_moved(state, static_cast<float>(width), static_cast<float>(height),
+                                      state.anim_seconds);
+}
+
+bool picture_moved(const LauncherState& state, float W, float H, float t) {
     float edges[4];
-    picture_edges(state, static_cast<float>(width), static_cast<float>(height), edges);
+    picture_edges(state, W, H, t, edges);
     for (int i = 0; i < 4; ++i) {
-        if (!(std::fabs(edges[i] - state.backdrop_edges[i]) < 0.5f)) return false;
+        if (!(std::fabs(edges[i] - state.backdrop_edges[i]) < 0.5f)) return true;
     }
-    return true;
+    return false;
 }
 
 void draw_backdrop(LauncherState& state, float W, float H) {
@@ -208,7 +212,7 @@ void draw_backdrop(LauncherState& state, float W, float H) {
         state.backdrop_images = state.image_generation;
         const Image& bg = state.background;
         state.backdrop_picture = has_picture(bg) ? bg.texture : nullptr;
-        picture_edges(state, W, H, state.backdrop_edges);
+        picture_edges(state, W, H, state.anim_seconds, state.backdrop_edges);
     }
     // Opaque: a plain copy.
     SDL_FRect dest{0, 0, W, H};

@@ -28,6 +28,10 @@ PicturePlace picture_place(const Image& picture, float W, float H, float t);
 // True when the layer shows what a backdrop drawn now would show, to within half a pixel.
 bool backdrop_current(const LauncherState& state, int width, int height);
 
+// True when the picture at anim_seconds t lies half a pixel or more, at some edge, from where
+// the layer has it.
+bool picture_moved(const LauncherState& state, float W, float H, float t);
+
 // Draws the backdrop onto the current render target of W x H output pixels.
 void draw_backdrop(LauncherState& state, float W, float H);
 

@@ -78,7 +78,8 @@ FrameKey frame_key(LauncherState& state, int width, int height, uint64_t now_tic
     if (!state.rows.empty()) h.add_place(markers.y);
 
     // The status block: texts, colour, icon and the bar's filled width.
-    const StatusBlockContent c = status_block_content(state, now_ticks);
+    key.status = status_block_content(state, now_ticks);
+    const StatusBlockContent& c = key.status;
     if (c.icon == StatusIcon::Spinner) key.moving = true;
     h.add(c.headline);
     h.add(c.subline);
@@ -89,7 +90,8 @@ FrameKey frame_key(LauncherState& state, int width, int height, uint64_t now_tic
     h.add(c.minutes_left);
 
     // The shader badge, with a spinner while there is no shader cache.
-    const bool badge = build_present();
+    key.build_present = build_present();
+    const bool badge = key.build_present;
     h.add(static_cast<int64_t>(badge));
     h.add(static_cast<int64_t>(state.shader_pair_count > 0));
     if (badge && state.shader_pair_count <= 0) key.moving = true;
@@ -117,12 +119,7 @@ float seconds_to_next_change(const LauncherState& state, int width, int height, 
     for (float ahead = step; ahead < limit; ahead += step) {
         const float t = state.anim_seconds + ahead;
         if (!state.rows.empty() && pulse_step(t) != now_step) return ahead;
-        if (!picture) continue;
-        const PicturePlace p = picture_place(state.background, W, H, t);
-        const float edges[4] = {p.x, p.y, p.x + p.width, p.y + p.height};
-        for (int i = 0; i < 4; ++i) {
-            if (!(std::fabs(edges[i] - state.backdrop_edges[i]) < 0.5f)) return ahead;
-        }
+        if (picture && picture_moved(state, W, H, t)) return ahead;
     }
     return limit;
 }

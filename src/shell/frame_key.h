@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "menu/status_block.h"
+
 struct LauncherState;
 
 // The focus markers' pulse is drawn in this many steps of alpha; between two steps a frame
@@ -21,6 +23,9 @@ struct FrameKey {
     // Something moves by half a pixel or more from frame to frame (a spinner, the page fade,
     // a backdrop due to be drawn again): no other key equals this one.
     bool moving = false;
+    // What the key was made of that the drawing needs too, so that a frame reads it once.
+    StatusBlockContent status;
+    bool build_present = false;
 };
 
 // The key of a frame of width x height output pixels drawn now. Lays the list out for that

@@ -122,34 +122,33 @@ void lay_out_frame(LauncherState& state, float W, float H) {
 namespace {
 
 // What stands still, in painting order.
-void draw_still_parts(LauncherState& state, float W, float H) {
+void draw_still_parts(LauncherState& state, float W, float H, const FrameKey& key) {
     draw_backdrop(state, W, H);
     draw_title(state, W, H);
     draw_menu_list(state, DrawParts::Still);
     // The KEYBOARD card and the shader badge; neither overlaps the status block.
-    draw_page_extras(state, DrawParts::Still);
-    draw_status_block(state, DrawParts::Still);
+    draw_page_extras(state, key.build_present, DrawParts::Still);
+    draw_status_block(state, key.status, DrawParts::Still);
 }
 
 // The still parts from the scene layer, drawn into it again first when they changed. False
 // when there is no layer to use.
-bool draw_scene(LauncherState& state, float W, float H) {
+bool draw_scene(LauncherState& state, float W, float H, const FrameKey& key) {
     const int w = static_cast<int>(W);
     const int h = static_cast<int>(H);
     if (!state.renderer || w <= 0 || h <= 0 || static_cast<float>(w) != W ||
         static_cast<float>(h) != H) {
         return false;
     }
-    const FrameKey key = frame_key(state, w, h, SDL_GetTicks());
     const bool current = state.scene_valid && state.scene_layer && state.scene_layer->w == w &&
                          state.scene_layer->h == h && state.scene_key == key.still &&
-                         backdrop_current(state, w, h) && state.page_fade >= 1;
+                         backdrop_current(state, w, h);
     if (!current) {
         SDL_Texture* layer = make_layer(state, state.scene_layer, w, h, SDL_BLENDMODE_NONE);
         if (!layer) return false;
         SDL_Texture* frame_target = SDL_GetRenderTarget(state.renderer);
         SDL_SetRenderTarget(state.renderer, layer);
-        draw_still_parts(state, W, H);
+        draw_still_parts(state, W, H, key);
         SDL_SetRenderTarget(state.renderer, frame_target);
         state.scene_key = key.still;
         // A page still fading in moves every frame: such a layer is never used again.
@@ -162,7 +161,7 @@ bool draw_scene(LauncherState& state, float W, float H) {
 
 }  // namespace
 
-void draw_frame(LauncherState& state, SDL_Texture* canvas) {
+void draw_frame(LauncherState& state, SDL_Texture* canvas, const FrameKey* made) {
     SDL_Renderer* r = state.renderer;
     float W = 0;
     float H = 0;
@@ -176,15 +175,18 @@ void draw_frame(LauncherState& state, SDL_Texture* canvas) {
         W = static_cast<float>(w);
         H = static_cast<float>(h);
     }
+    // The key lays the list out; the status block and the badge come from it, read once.
+    const FrameKey key =
+        made ? *made : frame_key(state, static_cast<int>(W), static_cast<int>(H), SDL_GetTicks());
     lay_out_frame(state, W, H);
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-    if (!draw_scene(state, W, H)) draw_still_parts(state, W, H);
+    if (!draw_scene(state, W, H, key)) draw_still_parts(state, W, H, key);
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     // What moves by itself lies clear of everything drawn after it in the still parts, so
     // drawing it last gives the same pixels.
     draw_menu_list(state, DrawParts::Moving);
-    draw_page_extras(state, DrawParts::Moving);
-    draw_status_block(state, DrawParts::Moving);
+    draw_page_extras(state, key.build_present, DrawParts::Moving);
+    draw_status_block(state, key.status, DrawParts::Moving);
 }
 
 // [SECTION] Loop
@@ -309,10 +311,12 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options) {
                 idle_until = frame_start + static_cast<uint64_t>(1e9f * wait);
             }
             if (!redraw && same_frame(key, shown)) continue;
-            shown = key;
             redraw = false;
+            draw_frame(state, options.canvas, &key);
+            shown = key;
+        } else {
+            draw_frame(state, options.canvas);
         }
-        draw_frame(state, options.canvas);
         if (screenshot && SDL_GetTicksNS() - loop_start > kShotDelayNs) {
             take_screenshot(state.renderer, *options.shot_file);
             break;

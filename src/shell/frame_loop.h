@@ -7,6 +7,7 @@
 #include <string_view>
 
 struct LauncherState;
+struct FrameKey;
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -51,7 +52,8 @@ float frame_step_seconds(uint64_t& previous_ns, uint64_t now_ns);
 void lay_out_frame(LauncherState& state, float W, float H);
 
 // One whole frame from the state, into the canvas when there is one, else the window.
-void draw_frame(LauncherState& state, SDL_Texture* canvas);
+// `key`: the frame's key when the caller has made it for this moment (it is made otherwise).
+void draw_frame(LauncherState& state, SDL_Texture* canvas, const FrameKey* key = nullptr);
 
 // A request to close the window. While an install runs the first one only warns and the
 // second ends the launcher; otherwise the launcher ends at once.

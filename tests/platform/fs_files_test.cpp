@@ -4,14 +4,18 @@
 #include <sys/stat.h>
 #endif
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/fs.h"
+#include "support/held_file.h"
 
 namespace {
 
@@ -103,6 +107,32 @@ TEST_F(FsFiles, ReplaceKeepsThePermissionBits) {
         EXPECT_EQ(fs::status(dir_ / "p.ini").permissions(), mode);
     }
 #endif
+}
+
+// A reader that holds the file for a moment (another launcher, a virus scanner) does not cut a
+// replace short: it goes through once the file is let go. One held throughout is refused, and
+// the old bytes stay with no temporary file beside them.
+TEST_F(FsFiles, ReplaceWaitsOutAFileHeldForAMoment) {
+    const std::string text = "new";
+    std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    put(dir_ / "h.sav", "old");
+    {
+        auto held = std::make_unique<test_support::HeldFile>(dir_ / "h.sav");
+        if (!held->held()) GTEST_SKIP() << "nothing keeps a POSIX file from being replaced";
+        std::thread release([&held] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            held.reset();
+        });
+        EXPECT_TRUE(platform::replace_file_atomically(dir_ / "h.sav", bytes));
+        release.join();
+    }
+    EXPECT_EQ(get(dir_ / "h.sav"), text);
+    {
+        test_support::HeldFile held(dir_ / "h.sav");
+        EXPECT_FALSE(platform::replace_file_atomically(dir_ / "h.sav", bytes.first(1)));
+    }
+    EXPECT_EQ(get(dir_ / "h.sav"), text);
+    EXPECT_EQ(entries(), 1u);
 }
 
 TEST_F(FsFiles, RemoveFile) {

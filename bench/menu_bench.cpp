@@ -118,7 +118,7 @@ void BM_ListFrame(benchmark::State& bench) {
         if (!renderer || s.font.data.empty()) {
             bench.SkipWithError("no renderer or font");
         } else {
-            s.page = kSettingsPage;
+            s.page = MenuPage::Settings;
             rebuild_rows(s);
             s.rows.resize(static_cast<size_t>(bench.range(0)));
             s.page_fade = 1;

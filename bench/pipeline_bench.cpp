@@ -31,7 +31,7 @@ BENCHMARK(BM_ParseProgressObject);
 
 void BM_ProgressLine(benchmark::State& bench) {
     LauncherState state;
-    state.install_phase = Installing;
+    state.install_phase = InstallPhase::Installing;
     for (auto _ : bench) {
         on_install_output_line(state, kProgress);
         benchmark::DoNotOptimize(state.step_done);
@@ -52,7 +52,7 @@ BENCHMARK(BM_AppendLine);
 
 void BM_SearchLine(benchmark::State& bench) {
     LauncherState state;
-    state.install_phase = FindingInputs;
+    state.install_phase = InstallPhase::FindingInputs;
     for (auto _ : bench) {
         if (state.discovery_output.size() > (1u << 24)) state.discovery_output.clear();
         on_install_output_line(state, kSearchLine);

@@ -104,7 +104,7 @@ void launch_game(LauncherState& state) {
 void choose_game_folder(LauncherState& state, bool start_after) {
     state.launch_after_folder_choice = start_after;
     // The chooser shows the current folder; its answer comes back through take_dialog_answer.
-    open_chooser(state, kChooseGameFolder, platform::path_to_utf8(state.game_folder));
+    open_chooser(state, ChooserKind::GameFolder, platform::path_to_utf8(state.game_folder));
 }
 
 int32_t session_minutes(uint64_t start_ticks, uint64_t now_ticks) {

@@ -16,6 +16,6 @@ void take_discovery_result(LauncherState& state) {
     state.update_file_found = !state.update_file.empty();
     state.keys_file_found = !state.keys_file.empty();
     state.dump_folder_found = !state.dump_folder.empty();
-    state.install_phase = InputsReady;
+    state.install_phase = InstallPhase::InputsReady;
     state.focused_row = 0;
 }

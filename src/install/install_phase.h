@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-enum InstallPhase : int32_t {
+enum class InstallPhase : int32_t {
     Idle = 0,
     PreparingRuntime = 1,
     FindingInputs = 2,

@@ -104,8 +104,12 @@ void end_of_search(LauncherState& state, uint32_t exit_code) {
     rebuild_rows(state);
     bool can_install =
         !state.dump_folder.empty() || (!state.game_file.empty() && !state.keys_file.empty());
-    if (can_install && state.rows.size() >= 2)
-        state.focused_row = static_cast<int32_t>(state.rows.size()) - 2;
+    if (can_install) {
+        for (size_t i = 0; i < state.rows.size(); ++i) {
+            if (state.rows[i].action == RowAction::Install)
+                state.focused_row = static_cast<int32_t>(i);
+        }
+    }
 }
 
 void end_of_install(LauncherState& state, uint32_t exit_code) {
@@ -116,12 +120,12 @@ void end_of_install(LauncherState& state, uint32_t exit_code) {
                      state.install_hint.empty() ? state.install_detail : state.install_hint);
         return;
     }
-    state.install_phase = Idle;
+    state.install_phase = InstallPhase::Idle;
     state.install_lock.reset();
     // The install may have brought the title logo and the background.
     reload_images(state, paths().work_dir);
     refresh_state(state);
-    change_page(state, kHomePage);
+    change_page(state, MenuPage::Home);
     state.status_text = "Installed. Press PLAY.";
     state.status_ok = true;
     if (unattended(state)) {
@@ -161,7 +165,7 @@ std::wstring install_command_line(const LauncherState& state, const fs::path& in
 // [SECTION] Starting the steps
 
 void start_install_pipeline(LauncherState& state) {
-    change_page(state, kInstallPage);
+    change_page(state, MenuPage::Install);
     state.install_error.clear();
     state.install_hint.clear();
     state.install_detail.clear();
@@ -176,7 +180,7 @@ void start_install_pipeline(LauncherState& state) {
         return;
     }
 
-    state.install_phase = PreparingRuntime;
+    state.install_phase = InstallPhase::PreparingRuntime;
     fs::path self = platform::own_executable_path();
     if (!start_child(state, quote_argument(self) + L" --bootstrap")) {
         fail_install(state, "The installer's first step could not be started.",
@@ -187,7 +191,7 @@ void start_install_pipeline(LauncherState& state) {
 
 void start_input_search(LauncherState& state) {
     if (!hold_installation(state)) return;
-    state.install_phase = FindingInputs;
+    state.install_phase = InstallPhase::FindingInputs;
     state.discovery_output.clear();
     fs::path python = find_installer_python();
     std::wstring line = quote_argument(python) + L" -u " +
@@ -208,7 +212,7 @@ void start_install_run(LauncherState& state) {
     state.step_total = 0;
     state.install_error.clear();
     state.install_hint.clear();
-    state.install_phase = Installing;
+    state.install_phase = InstallPhase::Installing;
     state.armed_row = -1;
     // A warning given during an earlier run must not let one close end this one unasked.
     state.close_requested = false;
@@ -221,14 +225,14 @@ void start_install_run(LauncherState& state) {
 void stop_install_run(LauncherState& state) {
     state.installer_child.stop();
     state.install_lock.reset();
-    state.install_phase = Idle;
-    change_page(state, kHomePage);
+    state.install_phase = InstallPhase::Idle;
+    change_page(state, MenuPage::Home);
     // status_ok is left as it was.
     state.status_text = "The install stopped. Press PLAY to go on where it was.";
 }
 
 void fail_install(LauncherState& state, const std::string& headline, const std::string& detail) {
-    state.install_phase = Failed;
+    state.install_phase = InstallPhase::Failed;
     state.install_lock.reset();
     state.install_error = one_line_text(headline);
     state.install_hint = one_line_text(detail);
@@ -249,7 +253,7 @@ void on_install_output_line(LauncherState& state, std::string_view line, bool co
     const bool first_piece = !state.output_line_cut;
     const bool whole = first_piece && !continues;
     state.output_line_cut = continues;
-    if (state.install_phase == FindingInputs) {
+    if (state.install_phase == InstallPhase::FindingInputs) {
         // A flood is cut off rather than held whole: a document that does not fit is not
         // complete, so it parses as nothing, and text after a document is ignored anyway.
         const size_t room =
@@ -261,7 +265,8 @@ void on_install_output_line(LauncherState& state, std::string_view line, bool co
     }
     if (unattended(state)) platform::print_line(line, continues);
     std::string_view view(line);
-    if (whole && state.install_phase == Installing && view.starts_with(kProgressPrefix)) {
+    if (whole && state.install_phase == InstallPhase::Installing &&
+        view.starts_with(kProgressPrefix)) {
         view.remove_prefix(kProgressPrefix.size());
         apply_progress_event(state, parse_json(view), SDL_GetTicks());
         return;
@@ -272,13 +277,13 @@ void on_install_output_line(LauncherState& state, std::string_view line, bool co
 
 void on_installer_exit(LauncherState& state, uint32_t exit_code) {
     switch (state.install_phase) {
-        case PreparingRuntime:
+        case InstallPhase::PreparingRuntime:
             end_of_runtime_step(state, exit_code);
             break;
-        case FindingInputs:
+        case InstallPhase::FindingInputs:
             end_of_search(state, exit_code);
             break;
-        case Installing:
+        case InstallPhase::Installing:
             end_of_install(state, exit_code);
             break;
         default:

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "menu/pages.h"
+
 struct LauncherState;
 
 // Moves to `page` with the focus, scroll, animations, armed row and status line reset.
-void change_page(LauncherState& state, uint32_t page);
+void change_page(LauncherState& state, MenuPage page);
 
 // Acts on the focused row of the current page.
 void activate_row(LauncherState& state);

@@ -20,14 +20,14 @@ namespace {
 
 // SDL reads the filter and the default location after the call has returned, so both live here.
 struct ChooserFilter {
-    int32_t kind;
+    ChooserKind kind;
     SDL_DialogFileFilter filter;
 };
 constexpr ChooserFilter kFilters[] = {
-    {kChoosePimletFile, {"Pimlet files (.vkp)", "vkp"}},
-    {kChooseGameFile, {"Vorrin (base game)", "gpa;gpz;crd;crz"}},
-    {kChooseUpdateFile, {"The update 1.0.4", "gpa;gpz"}},
-    {kChooseKeysFile, {"Your console's keys", "keys"}},
+    {ChooserKind::PimletFile, {"Pimlet files (.vkp)", "vkp"}},
+    {ChooserKind::GameFile, {"Vorrin (base game)", "gpa;gpz;crd;crz"}},
+    {ChooserKind::UpdateFile, {"The update 1.0.4", "gpa;gpz"}},
+    {ChooserKind::KeysFile, {"Your console's keys", "keys"}},
 };
 
 void show_with_sdl(LauncherState& state, const ChooserRequest& request) {
@@ -51,7 +51,7 @@ ChooserShower shower = show_with_sdl;
 
 }  // namespace
 
-ChooserRequest chooser_for(int32_t kind, std::string default_location) {
+ChooserRequest chooser_for(ChooserKind kind, std::string default_location) {
     ChooserRequest request;
     request.kind = kind;
     request.default_location = std::move(default_location);
@@ -65,7 +65,7 @@ ChooserRequest chooser_for(int32_t kind, std::string default_location) {
     return request;
 }
 
-void open_chooser(LauncherState& state, int32_t kind, const std::string& default_location) {
+void open_chooser(LauncherState& state, ChooserKind kind, const std::string& default_location) {
     state.folder_dialog_kind = kind;
     shower(state, chooser_for(kind, default_location));
 }
@@ -140,29 +140,29 @@ void take_dialog_answer(LauncherState& state) {
         return;
     }
     switch (state.folder_dialog_kind) {
-        case kChooseGameFolder:
+        case ChooserKind::GameFolder:
             take_game_folder(state, path);
             break;
-        case kChooseSaveFolder:
+        case ChooserKind::SaveFolder:
             import_save(state, platform::utf8_to_path(path));
             break;
-        case kChoosePimletFile:
+        case ChooserKind::PimletFile:
             begin_pimlet_import(state, platform::utf8_to_path(path));
             break;
-        case kChooseGameFile:
+        case ChooserKind::GameFile:
             state.game_file = path;
             state.dump_folder.clear();
             rebuild_rows(state);
             break;
-        case kChooseUpdateFile:
+        case ChooserKind::UpdateFile:
             state.update_file = path;
             rebuild_rows(state);
             break;
-        case kChooseKeysFile:
+        case ChooserKind::KeysFile:
             state.keys_file = path;
             rebuild_rows(state);
             break;
-        case kChooseDumpFolder:
+        case ChooserKind::DumpFolder:
             state.dump_folder = path;
             state.game_file.clear();
             rebuild_rows(state);

@@ -8,19 +8,19 @@
 struct LauncherState;
 
 // What each chooser is for: the value of folder_dialog_kind, which routes the answer.
-enum ChooserKind : int32_t {
-    kChooseGameFolder = 0,
-    kChooseSaveFolder = 1,
-    kChoosePimletFile = 2,
-    kChooseGameFile = 3,
-    kChooseUpdateFile = 4,
-    kChooseKeysFile = 5,
-    kChooseDumpFolder = 6,
+enum class ChooserKind : int32_t {
+    GameFolder = 0,
+    SaveFolder = 1,
+    PimletFile = 2,
+    GameFile = 3,
+    UpdateFile = 4,
+    KeysFile = 5,
+    DumpFolder = 6,
 };
 
 // One chooser to show: a folder chooser, or a file chooser with one filter.
 struct ChooserRequest {
-    int32_t kind = 0;
+    ChooserKind kind = ChooserKind::GameFolder;
     bool folder = true;
     const char* filter_name = nullptr;  // file choosers: static texts
     const char* filter_pattern = nullptr;
@@ -28,11 +28,11 @@ struct ChooserRequest {
 };
 
 // The chooser a kind opens (its filter, or a folder chooser).
-ChooserRequest chooser_for(int32_t kind, std::string default_location = {});
+ChooserRequest chooser_for(ChooserKind kind, std::string default_location = {});
 
 // Stores the kind and shows the chooser; returns at once, the answer comes later through
 // dialog_callback. The folder for the game (kind 0) opens this way too.
-void open_chooser(LauncherState& state, int32_t kind, const std::string& default_location = {});
+void open_chooser(LauncherState& state, ChooserKind kind, const std::string& default_location = {});
 
 // What actually shows a chooser: SDL's dialogs, or in tests a recorder (no desktop there).
 // nullptr puts SDL's back.

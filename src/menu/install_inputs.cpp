@@ -16,26 +16,31 @@ std::string install_estimate_text() {
 
 std::vector<MenuRow> install_input_rows(const LauncherState& s) {
     std::vector<MenuRow> rows;
-    auto add = [&](const char* label, std::string value) {
+    auto add = [&](RowAction action, const char* label, std::string value) {
         MenuRow row;
         row.label = label;
         row.value = std::move(value);
+        row.action = action;
         rows.push_back(std::move(row));
     };
     if (!s.dump_folder.empty()) {
-        add("GAME FOLDER", input_value_text(s.dump_folder, "", s.dump_folder_found));
-        add("USE GAME FILES INSTEAD", "Choose...");
-        add("INSTALL", install_estimate_text());
-        add("BACK", "");
+        add(RowAction::ChooseDumpFolder, "GAME FOLDER",
+            input_value_text(s.dump_folder, "", s.dump_folder_found));
+        add(RowAction::UseGameFiles, "USE GAME FILES INSTEAD", "Choose...");
+        add(RowAction::Install, "INSTALL", install_estimate_text());
+        add(RowAction::Back, "BACK", "");
         return rows;
     }
-    add("GAME", input_value_text(s.game_file, "Choose...", s.game_file_found));
-    add("UPDATE 1.0.4",
+    add(RowAction::ChooseGameFile, "GAME",
+        input_value_text(s.game_file, "Choose...", s.game_file_found));
+    add(RowAction::ChooseUpdateFile, "UPDATE 1.0.4",
         input_value_text(s.update_file, "Optional: Choose...", s.update_file_found));
-    add("PROD.KEYS", input_value_text(s.keys_file, "Choose...", s.keys_file_found));
-    add("OR A DUMP FOLDER", "Choose...");
-    add("INSTALL", !s.game_file.empty() && !s.keys_file.empty() ? install_estimate_text()
-                                                                : "Choose the game and keys first");
-    add("BACK", "");
+    add(RowAction::ChooseKeysFile, "PROD.KEYS",
+        input_value_text(s.keys_file, "Choose...", s.keys_file_found));
+    add(RowAction::ChooseDumpFolder, "OR A DUMP FOLDER", "Choose...");
+    add(RowAction::Install, "INSTALL",
+        !s.game_file.empty() && !s.keys_file.empty() ? install_estimate_text()
+                                                     : "Choose the game and keys first");
+    add(RowAction::Back, "BACK", "");
     return rows;
 }

@@ -38,7 +38,7 @@ int visible_row_count(const LauncherState& state) {
 void update_list_layout(LauncherState& state) {
     int count = static_cast<int>(state.rows.size());
     ListLayout l =
-        list_layout(state.canvas_width, state.canvas_height, count, state.page == kHomePage);
+        list_layout(state.canvas_width, state.canvas_height, count, state.page == MenuPage::Home);
     state.content_left = l.content_left;
     state.list_left = l.list_left;
     state.list_right = l.list_right;
@@ -251,6 +251,6 @@ void draw_page_extras(LauncherState& s, DrawParts parts) {
 }
 
 void draw_page_extras(LauncherState& s, bool built, DrawParts parts) {
-    if (s.page == kControlsPage && draws_still(parts)) draw_keyboard_card(s);
+    if (s.page == MenuPage::Controls && draws_still(parts)) draw_keyboard_card(s);
     if (built) draw_shader_badge(s, parts);
 }

@@ -1,5 +1,6 @@
 #include "menu/pages.h"
 
+#include <cassert>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -86,8 +87,14 @@ std::string game_version_text(const fs::path& elf) {
 
 namespace {
 
-void add(LauncherState& s, std::string label, std::string value = {}, bool adjustable = false) {
-    s.rows.push_back({std::move(label), std::move(value), adjustable});
+void add(LauncherState& s, RowAction action, std::string label, std::string value = {},
+         int32_t item = -1) {
+    s.rows.push_back({std::move(label), std::move(value), action, item});
+}
+
+// Whether the row about to be added is the one armed by a first press.
+bool next_row_armed(const LauncherState& s) {
+    return s.armed_row == static_cast<int32_t>(s.rows.size());
 }
 
 std::string game_row_value(const LauncherState& s) {
@@ -105,75 +112,82 @@ void home_rows(LauncherState& s) {
     } else if (install_needs_update()) {
         play = "Updates first";
     }
-    add(s, "PLAY", play);
-    add(s, "GAME", game_row_value(s));
-    add(s, "SETTINGS");
-    add(s, "SAVE DATA", s.save_bytes != 0 ? "Saved " + s.save_date_text : "New island");
-    add(s, "CONTROLS", s.controller_name.empty() ? "Keyboard" : s.controller_name);
-    add(s, "MORE");
-    add(s, "QUIT");
+    add(s, RowAction::Play, "PLAY", play);
+    add(s, RowAction::ChooseGameFolder, "GAME", game_row_value(s));
+    add(s, RowAction::OpenSettings, "SETTINGS");
+    add(s, RowAction::OpenSaves, "SAVE DATA",
+        s.save_bytes != 0 ? "Saved " + s.save_date_text : "New island");
+    add(s, RowAction::OpenControls, "CONTROLS",
+        s.controller_name.empty() ? "Keyboard" : s.controller_name);
+    add(s, RowAction::OpenMore, "MORE");
+    add(s, RowAction::Quit, "QUIT");
 }
 
 void settings_rows(LauncherState& s) {
+    int32_t index = 0;
     for (const SettingDef& setting : settings_table()) {
-        add(s, setting.label, setting_display_text(s.graphics_ini, setting), true);
+        add(s, RowAction::StepSetting, setting.label, setting_display_text(s.graphics_ini, setting),
+            index++);
     }
     std::string code = s.graphics_ini.get("online_join", "");
-    add(s, "ROOM CODE TO JOIN",
+    add(s, RowAction::PasteRoomCode, "ROOM CODE TO JOIN",
         code.empty() ? "Copy a friend's code, then press" : code + "  -  press to paste another");
-    add(s, "BACK");
+    add(s, RowAction::Back, "BACK");
 }
 
 void saves_rows(LauncherState& s) {
-    add(s, "BACK UP NOW");
-    add(s, "IMPORT A SAVE", "Choose a folder");
-    add(s, "IMPORT A PIMLET", "Choose a .vkp file");
+    add(s, RowAction::BackUpNow, "BACK UP NOW");
+    add(s, RowAction::ImportSave, "IMPORT A SAVE", "Choose a folder");
+    add(s, RowAction::ImportPimlet, "IMPORT A PIMLET", "Choose a .vkp file");
     for (size_t i = 0; i < s.backups.size() && i < 4; ++i) {
-        int row = static_cast<int>(s.rows.size());
-        add(s, "BACKUP " + std::to_string(i + 1),
-            s.armed_row == row ? "Press again" : backup_row_value(s.backups[i]));
+        add(s, RowAction::RestoreBackup, "BACKUP " + std::to_string(i + 1),
+            next_row_armed(s) ? "Press again" : backup_row_value(s.backups[i]),
+            static_cast<int32_t>(i));
     }
-    add(s, "OPEN SAVE FOLDER");
-    add(s, "OPEN BACKUPS FOLDER");
-    add(s, "BACK");
+    add(s, RowAction::OpenSaveFolder, "OPEN SAVE FOLDER");
+    add(s, RowAction::OpenBackupsFolder, "OPEN BACKUPS FOLDER");
+    add(s, RowAction::Back, "BACK");
 }
 
 void controls_rows(LauncherState& s) {
-    add(s, "CONTROLLER", s.controller_name.empty() ? "None connected" : s.controller_name);
-    add(s, "EDIT CONTROLLERS.INI");
-    add(s, "BACK");
+    add(s, RowAction::ShowsValue, "CONTROLLER",
+        s.controller_name.empty() ? "None connected" : s.controller_name);
+    add(s, RowAction::EditControllersIni, "EDIT CONTROLLERS.INI");
+    add(s, RowAction::Back, "BACK");
 }
 
 void more_rows(LauncherState& s) {
-    add(s, "OPEN LOGS FOLDER");
-    add(s, "EDIT GRAPHICS.INI");
-    add(s, "CLEAR SHADER CACHE", s.armed_row == 2 ? "Press again" : shader_cache_size_text());
-    add(s, "OPEN PORT FOLDER");
-    add(s, "BACK");
+    add(s, RowAction::OpenLogsFolder, "OPEN LOGS FOLDER");
+    add(s, RowAction::EditGraphicsIni, "EDIT GRAPHICS.INI");
+    add(s, RowAction::ClearShaderCache, "CLEAR SHADER CACHE",
+        next_row_armed(s) ? "Press again" : shader_cache_size_text());
+    add(s, RowAction::OpenPortFolder, "OPEN PORT FOLDER");
+    add(s, RowAction::Back, "BACK");
 }
 
 void avatar_target_rows(LauncherState& s) {
-    for (const ResidentEntry& resident : s.residents) {
-        int row = static_cast<int>(s.rows.size());
-        add(s, resident.name, s.armed_row == row ? "Press again to replace" : "Replace");
+    for (size_t i = 0; i < s.residents.size(); ++i) {
+        add(s, RowAction::ReplaceResident, s.residents[i].name,
+            next_row_armed(s) ? "Press again to replace" : "Replace", static_cast<int32_t>(i));
     }
-    add(s, "BACK");
+    add(s, RowAction::Back, "BACK");
 }
 
 void install_rows(LauncherState& s) {
     switch (s.install_phase) {
-        case PreparingRuntime:
-        case FindingInputs:
-            add(s, "GETTING READY", "One moment");
-            add(s, "BACK");
+        case InstallPhase::PreparingRuntime:
+        case InstallPhase::FindingInputs:
+            add(s, RowAction::ShowsValue, "GETTING READY", "One moment");
+            add(s, RowAction::Back, "BACK");
             break;
-        case Installing:
-            add(s, "STOP THE INSTALL", s.armed_row == 0 ? "Press again" : "You can go on later");
+        case InstallPhase::Installing:
+            add(s, RowAction::StopInstall, "STOP THE INSTALL",
+                next_row_armed(s) ? "Press again" : "You can go on later");
             break;
-        case Failed:
-            add(s, "TRY AGAIN");
-            add(s, "OPEN THE LOG");
-            add(s, "BACK");
+        case InstallPhase::Failed:
+            add(s, RowAction::TryInstallAgain, "TRY AGAIN");
+            add(s, RowAction::OpenInstallLog, "OPEN THE LOG");
+            add(s, RowAction::Back, "BACK");
             break;
         default:
             s.rows = install_input_rows(s);
@@ -187,34 +201,100 @@ void rebuild_rows(LauncherState& state) {
     state.graphics_ini.load(state.graphics_ini.path);
     state.rows.clear();
     switch (state.page) {
-        case kHomePage:
+        case MenuPage::Home:
             home_rows(state);
             break;
-        case kSettingsPage:
+        case MenuPage::Settings:
             settings_rows(state);
             break;
-        case kSavesPage:
+        case MenuPage::Saves:
             saves_rows(state);
             break;
-        case kControlsPage:
+        case MenuPage::Controls:
             controls_rows(state);
             break;
-        case kMorePage:
+        case MenuPage::More:
             more_rows(state);
             break;
-        case kAvatarTargetPage:
+        case MenuPage::AvatarTarget:
             avatar_target_rows(state);
             break;
-        case kInstallPage:
+        case MenuPage::Install:
             install_rows(state);
             break;
         default:
             break;
     }
+#ifndef NDEBUG
+    for (const MenuRow& row : state.rows) {
+        assert(action_belongs_on(row.action, state.page) && "a row whose action is not its page's");
+    }
+#endif
     // An empty page keeps the focus at 0 so that moves and hit tests never see -1.
     int count = static_cast<int>(state.rows.size());
     if (state.focused_row >= count) state.focused_row = count > 0 ? count - 1 : 0;
     if (state.focused_row < 0) state.focused_row = 0;
+}
+
+bool action_belongs_on(RowAction action, MenuPage page) {
+    using A = RowAction;
+    switch (action) {
+        case A::None:
+            return false;
+        case A::Back:
+            return page != MenuPage::Home;
+        case A::Play:
+        case A::ChooseGameFolder:
+        case A::OpenSettings:
+        case A::OpenSaves:
+        case A::OpenControls:
+        case A::OpenMore:
+        case A::Quit:
+            return page == MenuPage::Home;
+        case A::StepSetting:
+        case A::PasteRoomCode:
+            return page == MenuPage::Settings;
+        case A::BackUpNow:
+        case A::ImportSave:
+        case A::ImportPimlet:
+        case A::RestoreBackup:
+        case A::OpenSaveFolder:
+        case A::OpenBackupsFolder:
+            return page == MenuPage::Saves;
+        case A::ShowsValue:
+            return page == MenuPage::Controls || page == MenuPage::Install;
+        case A::EditControllersIni:
+            return page == MenuPage::Controls;
+        case A::OpenLogsFolder:
+        case A::EditGraphicsIni:
+        case A::ClearShaderCache:
+        case A::OpenPortFolder:
+            return page == MenuPage::More;
+        case A::ReplaceResident:
+            return page == MenuPage::AvatarTarget;
+        case A::StopInstall:
+        case A::TryInstallAgain:
+        case A::OpenInstallLog:
+        case A::ChooseGameFile:
+        case A::ChooseUpdateFile:
+        case A::ChooseKeysFile:
+        case A::ChooseDumpFolder:
+        case A::UseGameFiles:
+        case A::Install:
+            return page == MenuPage::Install;
+    }
+    return false;
+}
+
+const MenuRow* focused_menu_row(const LauncherState& state) {
+    if (state.focused_row < 0 || static_cast<size_t>(state.focused_row) >= state.rows.size())
+        return nullptr;
+    return &state.rows[static_cast<size_t>(state.focused_row)];
+}
+
+RowAction focused_action(const LauncherState& state) {
+    const MenuRow* row = focused_menu_row(state);
+    return row != nullptr ? row->action : RowAction::None;
 }
 
 // [SECTION] Value colours

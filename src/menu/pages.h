@@ -3,31 +3,80 @@
 
 #include <SDL3/SDL_pixels.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
+#include "menu/menu_page.h"
+
 struct LauncherState;
+
+// What a row does when activated. Rows carry their action, so the page builders and
+// activate_row never have to agree on positions.
+enum class RowAction : uint8_t {
+    None,
+    ShowsValue,  // a row that only shows something: CONTROLLER, GETTING READY
+    Back,
+    // home
+    Play,
+    ChooseGameFolder,
+    OpenSettings,
+    OpenSaves,
+    OpenControls,
+    OpenMore,
+    Quit,
+    // settings
+    StepSetting,  // item: the index in settings_table()
+    PasteRoomCode,
+    // saves
+    BackUpNow,
+    ImportSave,
+    ImportPimlet,
+    RestoreBackup,  // item: the index in LauncherState::backups
+    OpenSaveFolder,
+    OpenBackupsFolder,
+    // controls
+    EditControllersIni,
+    // more
+    OpenLogsFolder,
+    EditGraphicsIni,
+    ClearShaderCache,
+    OpenPortFolder,
+    // avatar target
+    ReplaceResident,  // item: the index in LauncherState::residents
+    // install
+    StopInstall,
+    TryInstallAgain,
+    OpenInstallLog,
+    ChooseGameFile,
+    ChooseUpdateFile,
+    ChooseKeysFile,
+    ChooseDumpFolder,
+    UseGameFiles,
+    Install,
+};
 
 struct MenuRow {
     std::string label;
     std::string value;
-    bool adjustable = false;  // a settings row: left, right and a click step its value
-};
+    RowAction action = RowAction::None;
+    int32_t item = -1;  // which setting, backup or resident the row stands for
 
-// Page numbers of LauncherState::page.
-enum MenuPage : uint32_t {
-    kHomePage = 0,
-    kSettingsPage = 1,
-    kSavesPage = 2,
-    kControlsPage = 3,
-    kMorePage = 4,
-    kAvatarTargetPage = 5,
-    kInstallPage = 6,
+    // A settings row: left, right and a click step its value.
+    bool adjustable() const { return action == RowAction::StepSetting; }
 };
 
 // Builds `rows` for `page` from the state and the files (graphics.ini is loaded again first),
 // then keeps `focused_row` inside the rows.
 void rebuild_rows(LauncherState& state);
+
+// Whether `action` belongs on `page`: a debug build checks every row it builds against it.
+bool action_belongs_on(RowAction action, MenuPage page);
+
+// The focused row, or nullptr on an empty page.
+const MenuRow* focused_menu_row(const LauncherState& state);
+// The action of the focused row; None on an empty page.
+RowAction focused_action(const LauncherState& state);
 
 // The version of the game's main program from its ELF header: "1.0.4", "1.0.0" or
 // "Unknown version"; empty when the file cannot be opened.

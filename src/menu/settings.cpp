@@ -116,11 +116,12 @@ std::string setting_display_text(const IniFile& ini, const SettingDef& setting) 
 }
 
 void adjust_setting(LauncherState& state, int direction) {
-    if (state.page != kSettingsPage || state.focused_row < 0 ||
-        static_cast<size_t>(state.focused_row) >= kSettingCount) {
+    const MenuRow* row = focused_menu_row(state);
+    if (row == nullptr || !row->adjustable() || row->item < 0 ||
+        static_cast<size_t>(row->item) >= kSettingCount) {
         return;
     }
-    const SettingDef& setting = settings_table()[static_cast<size_t>(state.focused_row)];
+    const SettingDef& setting = settings_table()[static_cast<size_t>(row->item)];
     state.graphics_ini.load(state.graphics_ini.path);
     int n = static_cast<int>(setting.choices.size());
     int i = setting_choice_index(setting, setting_value(state.graphics_ini, setting));

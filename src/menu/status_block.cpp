@@ -9,6 +9,7 @@
 #include "draw/palette.h"
 #include "draw/shapes.h"
 #include "install/install_state.h"
+#include "menu/pages.h"
 #include "platform/text.h"
 #include "shell/paths.h"
 #include "shell/state.h"
@@ -29,8 +30,8 @@ StatusBlockContent make(std::string headline, SDL_FColor colour, StatusIcon icon
 }
 
 StatusBlockContent install_page(const LauncherState& s, uint64_t now_ticks) {
-    const int32_t phase = s.install_phase;
-    if (phase == Installing && !s.status_text.empty()) {
+    const InstallPhase phase = s.install_phase;
+    if (phase == InstallPhase::Installing && !s.status_text.empty()) {
         // The close warning is longer than a headline holds at any 16:9 size: the most of
         // it, ending in what to do, goes on the subline where it is read whole.
         const std::string_view text = s.status_text;
@@ -41,13 +42,13 @@ StatusBlockContent install_page(const LauncherState& s, uint64_t now_ticks) {
         }
         return make(s.status_text, kProblem, StatusIcon::None, s.install_detail);
     }
-    if (phase == PreparingRuntime)
+    if (phase == InstallPhase::PreparingRuntime)
         return make("Getting the installer ready (a minute or two, once)...", kGood,
                     StatusIcon::Spinner, s.install_detail);
-    if (phase == FindingInputs)
+    if (phase == InstallPhase::FindingInputs)
         return make("Looking for your game files and keys on this PC...", kGood,
                     StatusIcon::Spinner, "Downloads, Desktop, Documents and emulator folders.");
-    if (phase == Installing) {
+    if (phase == InstallPhase::Installing) {
         InstallProgress p = install_progress(s, now_ticks);
         StatusBlockContent c = make(p.headline, kGood, StatusIcon::Spinner, s.install_detail);
         c.bar = true;
@@ -55,8 +56,9 @@ StatusBlockContent install_page(const LauncherState& s, uint64_t now_ticks) {
         c.minutes_left = p.minutes_left;
         return c;
     }
-    if (phase == Failed) return make(s.install_error, kProblem, StatusIcon::Cross, s.install_hint);
-    if (phase != Idle && phase != InputsReady) return {};
+    if (phase == InstallPhase::Failed)
+        return make(s.install_error, kProblem, StatusIcon::Cross, s.install_hint);
+    if (phase != InstallPhase::Idle && phase != InstallPhase::InputsReady) return {};
     if (!s.dump_folder.empty() || (!s.game_file.empty() && !s.keys_file.empty()))
         return make("Ready: press INSTALL.", kGood, StatusIcon::CheckMark, kFromYourConsole);
     if (!s.game_file.empty())
@@ -78,6 +80,7 @@ StatusBlockContent home_page(const LauncherState& s) {
     const bool built = build_present();
     const bool scripts = scripts_present();
     const bool usable = built && game_folder_usable(s);
+    const bool game_row_focused = focused_action(s) == RowAction::ChooseGameFolder;
 
     StatusBlockContent c;
     if (running) {
@@ -125,9 +128,9 @@ StatusBlockContent home_page(const LauncherState& s) {
         c.subline =
             "It builds the game on this PC from your own game files and keys: about 40 minutes, "
             "once.";
-    } else if (!s.unsaved_game_folder.empty() && s.focused_row != 1) {
+    } else if (!s.unsaved_game_folder.empty() && !game_row_focused) {
         c.subline = kGameFolderNotSaved;
-    } else if (s.focused_row == 1) {
+    } else if (game_row_focused) {
         c.subline = platform::path_to_utf8(s.game_folder);
     } else if (usable) {
         const std::string dot = " \x7F ";
@@ -144,25 +147,25 @@ StatusBlockContent other_page(const LauncherState& s) {
     std::string headline;
     std::string subline;
     switch (s.page) {
-        case kSettingsPage:
+        case MenuPage::Settings:
             subline = "Saved to graphics.ini as you change it. The game reads it when it starts.";
             break;
-        case kSavesPage:
+        case MenuPage::Saves:
             headline = s.save_bytes != 0 ? "Your island, saved " + s.save_date_text + "."
                                          : "No save yet: the game starts a new island.";
             subline =
                 "Backups go to build\\saves. Restoring or importing backs up your current save "
                 "first.";
             break;
-        case kControlsPage:
+        case MenuPage::Controls:
             headline = !s.controller_name.empty() ? "Controller ready."
                                                   : "Plug in a controller at any time.";
             subline = "Change any button or key in the game: F1, then Controls.";
             break;
-        case kMorePage:
+        case MenuPage::More:
             subline = platform::path_to_utf8(join_path(paths().port_dir, "build"));
             break;
-        case kAvatarTargetPage:
+        case MenuPage::AvatarTarget:
             headline = "Which resident does " + s.pimlet_name + " replace?";
             subline =
                 "The resident's look, name, voice and personality become the imported Pimlet's. "
@@ -179,8 +182,8 @@ StatusBlockContent other_page(const LauncherState& s) {
 }  // namespace
 
 StatusBlockContent status_block_content(const LauncherState& state, uint64_t now_ticks) {
-    if (state.page == kHomePage) return home_page(state);
-    if (state.page == kInstallPage) return install_page(state, now_ticks);
+    if (state.page == MenuPage::Home) return home_page(state);
+    if (state.page == MenuPage::Install) return install_page(state, now_ticks);
     return other_page(state);
 }
 

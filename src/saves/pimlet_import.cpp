@@ -58,7 +58,7 @@ void begin_pimlet_import(LauncherState& state, const fs::path& file) {
     }
     state.pimlet_path = file;
     state.pimlet_name = name_for_messages(state.pimlet_bytes, file);
-    change_page(state, kAvatarTargetPage);
+    change_page(state, MenuPage::AvatarTarget);
 }
 
 void import_pimlet(LauncherState& state, uint32_t slot, const std::string& resident_name) {

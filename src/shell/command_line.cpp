@@ -67,13 +67,13 @@ CommandLine parse_command_line(const std::vector<std::string>& a) {
     return cl;
 }
 
-uint32_t page_for_shot_word(std::string_view word) {
-    if (word == "settings") return 1;
-    if (word == "saves") return 2;
-    if (word == "controls") return 3;
-    if (word == "more") return 4;
-    if (word == "install") return 6;
-    return 0;
+MenuPage page_for_shot_word(std::string_view word) {
+    if (word == "settings") return MenuPage::Settings;
+    if (word == "saves") return MenuPage::Saves;
+    if (word == "controls") return MenuPage::Controls;
+    if (word == "more") return MenuPage::More;
+    if (word == "install") return MenuPage::Install;
+    return MenuPage::Home;
 }
 
 TestExit parse_test_exit(std::string_view text) {

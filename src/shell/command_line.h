@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "menu/menu_page.h"
+
 enum class RunMode { Window, Bootstrap, Shortcut };
 
 // The six arguments of the shortcut mode, in their command-line order.
@@ -46,7 +48,7 @@ struct CommandLine {
 CommandLine parse_command_line(const std::vector<std::string>& args);
 
 // The page a --shot page word selects (0, the home page, for any other word).
-uint32_t page_for_shot_word(std::string_view word);
+MenuPage page_for_shot_word(std::string_view word);
 
 // LAUNCHER_TEST_EXIT: "code" or "code:log path". The code follows strtoul with base 0 on a
 // 32-bit unsigned long (as on Windows), so both builds read the same number.

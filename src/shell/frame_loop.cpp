@@ -198,7 +198,7 @@ float frame_step_seconds(uint64_t& previous_ns, uint64_t now_ns) {
 }
 
 void request_close(LauncherState& state) {
-    if (state.install_phase == Installing && !state.close_requested) {
+    if (state.install_phase == InstallPhase::Installing && !state.close_requested) {
         state.close_requested = true;
         state.status_text = std::string(kCloseWarningHead) + " " + std::string(kCloseWarningTail);
         state.status_ok = false;

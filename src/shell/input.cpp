@@ -120,7 +120,7 @@ void handle_click(LauncherState& state, const SDL_MouseButtonEvent& button) {
     int row = row_at(state, button.x, button.y);
     if (row < 0) return;
     focus_row(state, row);
-    if (state.rows[static_cast<size_t>(row)].adjustable) {
+    if (state.rows[static_cast<size_t>(row)].adjustable()) {
         // Only a click near the right end steps forward.
         float forward_from = state.list_right - 0.06f * state.canvas_height;
         adjust_setting(state, button.x >= forward_from ? +1 : -1);

@@ -135,7 +135,7 @@ int run_window(const WindowOptions& options) {
     }
     if (options.pimlet_file) {
         begin_pimlet_import(*state, platform::utf8_to_path(*options.pimlet_file));
-        if (state->page == kAvatarTargetPage) {
+        if (state->page == MenuPage::AvatarTarget) {
             std::optional<ResidentEntry> target;
             for (const ResidentEntry& resident : state->residents) {
                 if (resident.slot == options.pimlet_slot) target = resident;
@@ -161,7 +161,7 @@ int run_window(const WindowOptions& options) {
     if (options.shot_file) {
         loop.canvas = create_canvas(renderer);
         state->page = page_for_shot_word(options.shot_page);
-        if (state->page == kInstallPage) state->install_phase = InputsReady;
+        if (state->page == MenuPage::Install) state->install_phase = InstallPhase::InputsReady;
         rebuild_rows(*state);  // the page word may have changed the page
     }
     run_frame_loop(*state, loop);

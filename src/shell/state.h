@@ -15,6 +15,7 @@
 #include "install/child_process.h"
 #include "install/install_phase.h"
 #include "install/install_run.h"
+#include "menu/dialogs.h"
 #include "menu/ini.h"
 #include "menu/pages.h"
 #include "platform/process.h"
@@ -75,7 +76,7 @@ struct LauncherState {
     int32_t shader_pair_count = 0;
     int32_t armed_row = -1;
     int32_t last_session_minutes = -1;
-    uint32_t page = kHomePage;
+    MenuPage page = MenuPage::Home;
     std::vector<MenuRow> rows;
     int32_t focused_row = 0;
     int32_t first_visible_row = 0;
@@ -89,7 +90,7 @@ struct LauncherState {
     bool mouse_active = false;
     bool quit_requested = false;
     bool launch_after_folder_choice = false;
-    int32_t folder_dialog_kind = 0;
+    ChooserKind folder_dialog_kind = ChooserKind::GameFolder;
     std::vector<uint8_t> pimlet_bytes;
     std::filesystem::path pimlet_path;
     std::string pimlet_name;
@@ -102,7 +103,7 @@ struct LauncherState {
     std::mutex dialog_mutex;
     std::string dialog_result;
     bool dialog_answered = false;
-    int32_t install_phase = Idle;
+    InstallPhase install_phase = InstallPhase::Idle;
     ChildProcess installer_child;
     bool output_line_cut = false;  // the last output handed over was a piece of a longer line
     // Held while the install pipeline runs a step, so that no other launcher changes the

@@ -153,9 +153,18 @@ class Acceptance : public RecordedMenuTest {
         return out;
     }
 
-    void press(int32_t row) {
-        state->focused_row = row;
-        activate_row(*state);
+    // The player moves to the row with this action (and item) and presses it.
+    void press(RowAction action, int32_t item = -1) {
+        for (size_t i = 0; i < state->rows.size(); ++i) {
+            const MenuRow& row = state->rows[i];
+            if (row.action == action && (item < 0 || row.item == item)) {
+                state->focused_row = static_cast<int32_t>(i);
+                activate_row(*state);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no row with action " << static_cast<int>(action) << " on page "
+                      << static_cast<int>(state->page);
     }
 
     StatusBlockContent status() const { return status_block_content(*state, SDL_GetTicks()); }
@@ -316,9 +325,9 @@ void Acceptance::install_from_the_menu() {
     }
     TestTree::write(scripts() / "install.scenario", scenario);
     restart();
-    press(0);  // PLAY: the installer's Python works, so the search starts at once
-    ASSERT_EQ(state->page, kInstallPage);
-    ASSERT_EQ(state->install_phase, FindingInputs) << state->install_error;
+    press(RowAction::Play);  // PLAY: the installer's Python works, so the search starts at once
+    ASSERT_EQ(state->page, MenuPage::Install);
+    ASSERT_EQ(state->install_phase, InstallPhase::FindingInputs) << state->install_error;
     EXPECT_EQ(labels(), (std::vector<std::string>{"GETTING READY", "BACK"}));
     StatusBlockContent c = status();
     EXPECT_EQ(c.headline, "Looking for your game files and keys on this PC...");
@@ -328,13 +337,13 @@ void Acceptance::install_from_the_menu() {
     ASSERT_TRUE(test_support::wait_until(
         [&] {
             step_installer_child(*state);
-            return state->install_phase != FindingInputs;
+            return state->install_phase != InstallPhase::FindingInputs;
         },
         30s));
-    ASSERT_EQ(state->install_phase, InputsReady) << state->install_error;
+    ASSERT_EQ(state->install_phase, InstallPhase::InputsReady) << state->install_error;
     // The player adds the update the search did not find.
-    press(1);
-    ASSERT_EQ(shown().back().kind, kChooseUpdateFile);
+    press(RowAction::ChooseUpdateFile);
+    ASSERT_EQ(shown().back().kind, ChooserKind::UpdateFile);
     answer("D:/Downloads/vorrin-update-1.0.4.gpz");
     EXPECT_EQ(values(),
               (std::vector<std::string>{"Found: vorrin.gpa", "Chosen: vorrin-update-1.0.4.gpz",
@@ -344,12 +353,12 @@ void Acceptance::install_from_the_menu() {
     EXPECT_EQ(c.icon, StatusIcon::CheckMark);
     EXPECT_EQ(c.subline, kFromYourConsole);
 
-    press(4);  // INSTALL
-    ASSERT_EQ(state->install_phase, Installing) << state->install_error;
+    press(RowAction::Install);  // INSTALL
+    ASSERT_EQ(state->install_phase, InstallPhase::Installing) << state->install_error;
     ASSERT_TRUE(test_support::wait_until(
         [&] {
             step_installer_child(*state);
-            return state->step_total == 2 || state->install_phase != Installing;
+            return state->step_total == 2 || state->install_phase != InstallPhase::Installing;
         },
         30s));
     EXPECT_EQ(labels(), std::vector<std::string>{"STOP THE INSTALL"});
@@ -380,13 +389,13 @@ void Acceptance::install_from_the_menu() {
     EXPECT_EQ(c.colour.r, kProblem.r);
     EXPECT_FALSE(c.bar);
 
-    press(0);
+    press(RowAction::StopInstall);
     EXPECT_EQ(value(0), "Press again");
     EXPECT_TRUE(state->installer_child.running());
-    press(0);
+    press(RowAction::StopInstall);
     EXPECT_FALSE(state->installer_child.running());
-    EXPECT_EQ(state->page, kHomePage);
-    EXPECT_EQ(state->install_phase, Idle);
+    EXPECT_EQ(state->page, MenuPage::Home);
+    EXPECT_EQ(state->install_phase, InstallPhase::Idle);
     expect_home("The install stopped. Press PLAY to go on where it was.", false, StatusIcon::Cross,
                 kBuildsOnThisPc);
 
@@ -498,9 +507,9 @@ void Acceptance::game_folder_states() {
         if (choice.chosen) {
             // GAME opens the folder chooser at the current game folder; the answer is kept.
             shown().clear();
-            press(1);
+            press(RowAction::ChooseGameFolder);
             ASSERT_EQ(shown().size(), 1u);
-            EXPECT_EQ(shown()[0].kind, kChooseGameFolder);
+            EXPECT_EQ(shown()[0].kind, ChooserKind::GameFolder);
             EXPECT_TRUE(shown()[0].folder);
             EXPECT_EQ(shown()[0].default_location, utf8(state->game_folder));
             answer(utf8(*choice.chosen).c_str());
@@ -545,7 +554,7 @@ void Acceptance::play_runs() {
         SCOPED_TRACE(run.log_name);
         set_clock(minute++);
         TestTree::write(tree.work / "fake_game_control.txt", run.control);
-        press(0);  // PLAY
+        press(RowAction::Play);  // PLAY
         ASSERT_TRUE(state->game_process.running()) << state->launch_error;
         EXPECT_EQ(state->rows.at(0).value, "Running");
         expect_home("Vorrin is running...", true, StatusIcon::Spinner,
@@ -588,7 +597,7 @@ void Acceptance::play_runs() {
     // A game program that cannot be copied, with no copy left from before.
     fs::remove(paths().play_exe);
     fs::create_directories(paths().play_exe / "in the way");
-    press(0);
+    press(RowAction::Play);
     EXPECT_FALSE(state->game_process.running());
     expect_home("The game did not start: could not copy the game's exe.", false, StatusIcon::Cross,
                 runs[3].verdict);
@@ -599,15 +608,15 @@ void Acceptance::play_runs() {
 
 void Acceptance::saves() {
     const fs::path save = paths().userdata_dir / "save";
-    press(3);  // SAVE DATA
-    ASSERT_EQ(state->page, kSavesPage);
+    press(RowAction::OpenSaves);  // SAVE DATA
+    ASSERT_EQ(state->page, MenuPage::Saves);
     const std::string saves_subline =
         "Backups go to build\\saves. Restoring or importing backs up your current save first.";
     EXPECT_EQ(status().headline, "Your island, saved Jan 05, 21:30.");
     EXPECT_EQ(status().subline, saves_subline);
 
     set_clock(10);
-    press(0);  // BACK UP NOW
+    press(RowAction::BackUpNow);  // BACK UP NOW
     EXPECT_EQ(state->status_text, "Backup made.");
     EXPECT_TRUE(state->status_ok);
     const fs::path first_backup = paths().saves_dir / "backup_20260105_214007";
@@ -621,18 +630,18 @@ void Acceptance::saves() {
     go_back(*state);
     set_clock(11);
     TestTree::write(tree.work / "fake_game_control.txt", "save Map.sav map 2\nexit 0\n");
-    press(0);
+    press(RowAction::Play);
     ASSERT_TRUE(wait_for_game());
     ASSERT_EQ(read_bytes(save / "Map.sav"), "map 2");
     const auto before_restore = test_support::tree(paths().userdata_dir);
 
     test_support::test_trash(tree.folder);
     set_clock(12);
-    press(3);  // SAVE DATA
-    press(3);  // BACKUP 1
+    press(RowAction::OpenSaves);         // SAVE DATA
+    press(RowAction::RestoreBackup, 0);  // BACKUP 1
     EXPECT_EQ(state->rows.at(3).value, "Press again");
     EXPECT_EQ(read_bytes(save / "Map.sav"), "map 2");
-    press(3);
+    press(RowAction::RestoreBackup, 0);
     EXPECT_EQ(state->status_text, "Save restored. Your previous save is in the backups.");
     EXPECT_TRUE(state->status_ok);
     EXPECT_EQ(read_bytes(save / "Map.sav"), "map 1");
@@ -691,11 +700,11 @@ void Acceptance::saves() {
               (std::vector<std::string>{"BACKUP 1", "BACKUP 2", "BACKUP 3", "BACKUP 4",
                                         "OPEN SAVE FOLDER", "OPEN BACKUPS FOLDER", "BACK"}));
     shown().clear();
-    press(2);  // IMPORT A PIMLET
+    press(RowAction::ImportPimlet);  // IMPORT A PIMLET
     ASSERT_EQ(shown().size(), 1u);
     EXPECT_STREQ(shown()[0].filter_name, "Pimlet files (.vkp)");
     answer(utf8(tree.root / "Pimlets" / "Tansy.vkp").c_str());
-    ASSERT_EQ(state->page, kAvatarTargetPage) << state->status_text;
+    ASSERT_EQ(state->page, MenuPage::AvatarTarget) << state->status_text;
     EXPECT_EQ(labels(), (std::vector<std::string>{"Bramble", "Clover", "Marigold", "Rowan",
                                                   "Juniper", "Pimlet 7", "BACK"}));
     EXPECT_EQ(status().headline, "Which resident does Tansy replace?");
@@ -703,30 +712,30 @@ void Acceptance::saves() {
               "The resident's look, name, voice and personality become the imported Pimlet's. "
               "Your save is backed up first.");
     set_clock(13);
-    press(3);
+    press(RowAction::ReplaceResident, 3);
     EXPECT_EQ(value(3), "Press again to replace");
-    press(3);
+    press(RowAction::ReplaceResident, 3);
     EXPECT_EQ(state->status_text, "Tansy replaced Rowan. Your previous save is in the backups.");
     EXPECT_TRUE(state->status_ok);
     EXPECT_EQ(labels().at(3), "Tansy");
     EXPECT_TRUE(
         platform::is_directory(paths().saves_dir / "backup_20260105_214307_before_pimlet_import"));
     go_back(*state);
-    EXPECT_EQ(state->page, kSavesPage);
+    EXPECT_EQ(state->page, MenuPage::Saves);
     go_back(*state);
 }
 
 // [SECTION] EDIT CONTROLLERS.INI: the template, once.
 
 void Acceptance::controllers_file() {
-    press(4);  // CONTROLS
-    ASSERT_EQ(state->page, kControlsPage);
+    press(RowAction::OpenControls);  // CONTROLS
+    ASSERT_EQ(state->page, MenuPage::Controls);
     EXPECT_EQ(labels(), (std::vector<std::string>{"CONTROLLER", "EDIT CONTROLLERS.INI", "BACK"}));
     EXPECT_EQ(value(0), "None connected");
     EXPECT_EQ(status().headline, "Plug in a controller at any time.");
     EXPECT_EQ(status().subline, "Change any button or key in the game: F1, then Controls.");
     edited().clear();
-    press(1);
+    press(RowAction::EditControllersIni);
     EXPECT_EQ(edited(), std::vector<fs::path>{paths().controllers_ini});
     EXPECT_EQ(read_bytes(paths().controllers_ini),
               read_bytes(platform::utf8_to_path(VORRIN_TEST_FIXTURES "/controllers.ini")));
@@ -734,17 +743,17 @@ void Acceptance::controllers_file() {
     // The player's own edits stay when the file is opened again.
     const std::string mine = "[general]\r\nlayout = labels\r\n";
     TestTree::write(paths().controllers_ini, mine);
-    press(1);
+    press(RowAction::EditControllersIni);
     EXPECT_EQ(edited().size(), 2u);
     EXPECT_EQ(read_bytes(paths().controllers_ini), mine);
-    press(2);  // BACK
+    press(RowAction::Back);  // BACK
 }
 
 // [SECTION] A friend's room code from the clipboard.
 
 void Acceptance::room_code() {
-    press(2);  // SETTINGS
-    ASSERT_EQ(state->page, kSettingsPage);
+    press(RowAction::OpenSettings);  // SETTINGS
+    ASSERT_EQ(state->page, MenuPage::Settings);
     ASSERT_EQ(labels().at(12), "ROOM CODE TO JOIN");
     EXPECT_EQ(value(12), "Copy a friend's code, then press");
     EXPECT_EQ(value(11), "Off");
@@ -770,7 +779,7 @@ void Acceptance::room_code() {
     for (const Paste& paste : pastes) {
         SCOPED_TRACE(paste.clipboard);
         ASSERT_TRUE(SDL_SetClipboardText(paste.clipboard)) << SDL_GetError();
-        press(12);
+        press(RowAction::PasteRoomCode);
         EXPECT_EQ(state->status_text, paste.status);
         EXPECT_EQ(state->status_ok, paste.ok);
         EXPECT_EQ(platform::read_file(paths().graphics_ini).value_or("<none>"), paste.file);
@@ -780,7 +789,7 @@ void Acceptance::room_code() {
         EXPECT_EQ(c.headline, paste.status);
         EXPECT_EQ(c.colour.r, (paste.ok ? kGood : kProblem).r);
     }
-    press(13);  // BACK
+    press(RowAction::Back);  // BACK
 }
 
 // [SECTION] The shortcut a setup program makes through the launcher.

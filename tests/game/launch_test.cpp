@@ -271,12 +271,12 @@ TEST_F(Launch, NothingStartsWithoutABuild) {
 
 TEST_F(Launch, MissingGameDataOpensTheFolderChooser) {
     fs::remove_all(folder_ / "romfs");
-    state_->folder_dialog_kind = 2;
+    state_->folder_dialog_kind = ChooserKind::PimletFile;
     launch_game(*state_);
     EXPECT_FALSE(state_->game_process.running());
     EXPECT_EQ(state_->launch_error, "");
     EXPECT_TRUE(state_->launch_after_folder_choice);
-    EXPECT_EQ(state_->folder_dialog_kind, 0);
+    EXPECT_EQ(state_->folder_dialog_kind, ChooserKind::GameFolder);
     EXPECT_FALSE(fs::exists(paths().play_exe));
 }
 

@@ -69,7 +69,7 @@ class Pipeline : public testing::Test {
     }
 
     // The search has ended with the given result and the install runs its scenario.
-    void search_then(const std::string& find_output, uint32_t page = kInstallPage) {
+    void search_then(const std::string& find_output, MenuPage page = MenuPage::Install) {
         script("find_inputs", find_output);
         s_.page = page;
         start_input_search(s_);
@@ -119,7 +119,7 @@ TEST_F(Pipeline, SearchResultFillsTheInputsAndMovesTheFocus) {
         s_.game_file = s_.update_file = s_.keys_file = s_.dump_folder = "earlier";
         s_.install_detail = "bootstrap line";
         search_then(row.output);
-        EXPECT_EQ(s_.install_phase, InputsReady);
+        EXPECT_EQ(s_.install_phase, InstallPhase::InputsReady);
         EXPECT_EQ(s_.game_file, row.game);
         EXPECT_EQ(s_.update_file, row.update);
         EXPECT_EQ(s_.keys_file, row.keys);
@@ -142,7 +142,7 @@ TEST_F(Pipeline, SearchResultFillsTheInputsAndMovesTheFocus) {
 TEST_F(Pipeline, SearchThatFailsOrCannotStart) {
     s_.install_detail = "The installer's Python is ready.";
     search_then("out {\"best\": {\"dump\": \"x\"}}\nexit 4\n");
-    EXPECT_EQ(s_.install_phase, Failed);
+    EXPECT_EQ(s_.install_phase, InstallPhase::Failed);
     EXPECT_EQ(s_.install_error, "Looking for your game files failed.");
     EXPECT_EQ(s_.install_hint, "The installer's Python is ready.");
     EXPECT_EQ(s_.focused_row, 0);
@@ -151,7 +151,7 @@ TEST_F(Pipeline, SearchThatFailsOrCannotStart) {
     fs::remove(python_);
     write_file(port_ / "build" / "python_path.txt", "/nowhere/python.exe\r\n");
     start_input_search(s_);
-    EXPECT_EQ(s_.install_phase, Failed);
+    EXPECT_EQ(s_.install_phase, InstallPhase::Failed);
     EXPECT_EQ(s_.install_error, "The installer's Python could not be started.");
     EXPECT_EQ(s_.install_hint,
               platform::path_to_utf8(platform::utf8_to_path("/nowhere/python.exe")));
@@ -165,7 +165,7 @@ TEST_F(Pipeline, SearchFloodsFindNothing) {
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(floods[i]);
         search_then(floods[i]);
-        EXPECT_EQ(s_.install_phase, InputsReady);
+        EXPECT_EQ(s_.install_phase, InstallPhase::InputsReady);
         EXPECT_EQ(s_.dump_folder, dumps[i]);
         EXPECT_EQ(s_.game_file, "");
     }
@@ -219,15 +219,15 @@ TEST_F(Pipeline, SuccessfulInstallOpensTheHomePage) {
            "out   Copying romfs\n" +
                std::string(kInstallOk) + "out ##vesk {\"ev\":\"done\",\"ok\":true}\n");
     s_.dump_folder = "/dump";
-    s_.page = kInstallPage;
+    s_.page = MenuPage::Install;
     s_.install_error = "old";
     start_install_run(s_);
-    EXPECT_EQ(s_.install_phase, Installing);
+    EXPECT_EQ(s_.install_phase, InstallPhase::Installing);
     EXPECT_EQ(s_.install_error, "");
     EXPECT_EQ(s_.rows.at(0).label, "STOP THE INSTALL");
     drive();
-    EXPECT_EQ(s_.install_phase, Idle);
-    EXPECT_EQ(s_.page, kHomePage);
+    EXPECT_EQ(s_.install_phase, InstallPhase::Idle);
+    EXPECT_EQ(s_.page, MenuPage::Home);
     EXPECT_EQ(s_.focused_row, 0);
     EXPECT_EQ(s_.status_text, "Installed. Press PLAY.");
     EXPECT_TRUE(s_.status_ok);
@@ -283,13 +283,13 @@ TEST_F(Pipeline, FailedInstallsSayWhy) {
         script("install", row.scenario);
         fs::remove(port_ / "build" / "work" / "vorrin_native.exe");
         s_.dump_folder = "/dump";
-        s_.page = kInstallPage;
+        s_.page = MenuPage::Install;
         start_install_run(s_);
         drive();
-        EXPECT_EQ(s_.install_phase, Failed);
+        EXPECT_EQ(s_.install_phase, InstallPhase::Failed);
         EXPECT_EQ(s_.install_error, row.error);
         EXPECT_EQ(s_.install_hint, row.hint);
-        EXPECT_EQ(s_.page, kInstallPage);
+        EXPECT_EQ(s_.page, MenuPage::Install);
         EXPECT_EQ(s_.rows.at(0).label, "TRY AGAIN");
     }
 }
@@ -310,7 +310,7 @@ TEST_F(Pipeline, HugeLinesAndPlans) {
     s_.dump_folder = "/dump";
     start_install_run(s_);
     drive();
-    EXPECT_EQ(s_.install_phase, Failed);
+    EXPECT_EQ(s_.install_phase, InstallPhase::Failed);
     EXPECT_EQ(s_.install_steps.size(), 100000u);
     EXPECT_EQ(s_.current_step, 99999);
     EXPECT_EQ(s_.install_error, std::string(kMaxDetailBytes, 'm') + "...");
@@ -322,7 +322,7 @@ TEST_F(Pipeline, DetailIsCutBetweenCharacters) {
     std::string euros;
     while (euros.size() < kMaxDetailBytes + 10)
         euros += "\xe2\x82\xac";
-    s_.install_phase = Installing;
+    s_.install_phase = InstallPhase::Installing;
     on_install_output_line(s_, "\t " + euros);
     ASSERT_EQ(s_.install_detail.size() % 3, 0u);
     EXPECT_EQ(s_.install_detail.substr(s_.install_detail.size() - 3), "...");
@@ -335,20 +335,20 @@ TEST_F(Pipeline, DetailIsCutBetweenCharacters) {
 
 TEST_F(Pipeline, LineRulesByPhase) {
     struct Row {
-        int32_t phase;
+        InstallPhase phase;
         const char* line;
         const char* detail;
         size_t steps;
     };
     const char* plan = "##vesk {\"ev\":\"plan\",\"steps\":[{\"id\":\"a\"}]}";
     const Row rows[] = {
-        {Installing, plan, "before", 1},
-        {PreparingRuntime, plan, plan, 0},
-        {Installing, "##vesk{\"ev\":\"plan\",\"steps\":[{\"id\":\"a\"}]}",
+        {InstallPhase::Installing, plan, "before", 1},
+        {InstallPhase::PreparingRuntime, plan, plan, 0},
+        {InstallPhase::Installing, "##vesk{\"ev\":\"plan\",\"steps\":[{\"id\":\"a\"}]}",
          "##vesk{\"ev\":\"plan\",\"steps\":[{\"id\":\"a\"}]}", 0},
-        {Installing, "  \t", "before", 0},
-        {Installing, "", "before", 0},
-        {FindingInputs, "found something", "before", 0},
+        {InstallPhase::Installing, "  \t", "before", 0},
+        {InstallPhase::Installing, "", "before", 0},
+        {InstallPhase::FindingInputs, "found something", "before", 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
@@ -360,23 +360,23 @@ TEST_F(Pipeline, LineRulesByPhase) {
         EXPECT_EQ(s_.install_detail, row.detail);
         EXPECT_EQ(s_.install_steps.size(), row.steps);
         EXPECT_EQ(s_.discovery_output,
-                  row.phase == FindingInputs ? std::string(row.line) + "\n" : "");
+                  row.phase == InstallPhase::FindingInputs ? std::string(row.line) + "\n" : "");
     }
 }
 
 TEST_F(Pipeline, StopEndsTheRunAndGoesHome) {
     script("install", "out ##vesk {\"ev\":\"plan\",\"steps\":[]}\nwait-file never\n");
     s_.dump_folder = "/dump";
-    s_.page = kInstallPage;
+    s_.page = MenuPage::Install;
     start_install_run(s_);
     ASSERT_TRUE(s_.installer_child.running());
     stop_install_run(s_);
     EXPECT_FALSE(s_.installer_child.running());
-    EXPECT_EQ(s_.install_phase, Idle);
-    EXPECT_EQ(s_.page, kHomePage);
+    EXPECT_EQ(s_.install_phase, InstallPhase::Idle);
+    EXPECT_EQ(s_.page, MenuPage::Home);
     EXPECT_EQ(s_.status_text, "The install stopped. Press PLAY to go on where it was.");
     step_installer_child(s_);  // nothing left to end
-    EXPECT_EQ(s_.install_phase, Idle);
+    EXPECT_EQ(s_.install_phase, InstallPhase::Idle);
 }
 
 TEST_F(Pipeline, InterpreterThatCannotStart) {
@@ -384,7 +384,7 @@ TEST_F(Pipeline, InterpreterThatCannotStart) {
     write_file(port_ / "build" / "python_path.txt", "/nowhere/python3\r\n");
     s_.dump_folder = "/dump";
     start_install_run(s_);
-    EXPECT_EQ(s_.install_phase, Failed);
+    EXPECT_EQ(s_.install_phase, InstallPhase::Failed);
     EXPECT_EQ(s_.install_error, "The installer's Python could not be started.");
     EXPECT_EQ(s_.install_hint, platform::path_to_utf8(platform::utf8_to_path("/nowhere/python3")));
 }
@@ -399,15 +399,15 @@ TEST_F(Pipeline, PipelineWithAWorkingInterpreterGoesStraightToTheSearch) {
     s_.close_requested = true;
     s_.status_text = "something";
     start_install_pipeline(s_);
-    EXPECT_EQ(s_.page, kInstallPage);
-    EXPECT_EQ(s_.install_phase, FindingInputs);
+    EXPECT_EQ(s_.page, MenuPage::Install);
+    EXPECT_EQ(s_.install_phase, InstallPhase::FindingInputs);
     EXPECT_EQ(s_.install_error, "");
     EXPECT_EQ(s_.install_hint, "");
     EXPECT_FALSE(s_.close_requested);
     EXPECT_EQ(s_.status_text, "");
     EXPECT_EQ(s_.rows.at(0).label, "GETTING READY");
     drive();
-    EXPECT_EQ(s_.install_phase, InputsReady);
+    EXPECT_EQ(s_.install_phase, InstallPhase::InputsReady);
     EXPECT_EQ(s_.dump_folder, "/d");
     EXPECT_EQ(s_.discovery_output, "{\"best\": {\"dump\": \"/d\"}}\nenv PYTHONUTF8=1\n");
     EXPECT_EQ(calls(),
@@ -420,21 +420,21 @@ TEST_F(Pipeline, EndOfTheRuntimeStep) {
         const char* what;
         uint32_t code;
         bool interpreter;
-        int32_t phase;
+        InstallPhase phase;
     };
     const Row rows[] = {
-        {"ready", 0, true, FindingInputs},
-        {"failed", 1, true, Failed},
-        {"ended 0 without an interpreter", 0, false, Failed},
+        {"ready", 0, true, InstallPhase::FindingInputs},
+        {"failed", 1, true, InstallPhase::Failed},
+        {"ended 0 without an interpreter", 0, false, InstallPhase::Failed},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         if (!row.interpreter) fs::remove(python_);
-        s_.install_phase = PreparingRuntime;
+        s_.install_phase = InstallPhase::PreparingRuntime;
         s_.install_detail = "The download of x.zip failed (0x800c0005): is this PC online?";
         on_installer_exit(s_, row.code);
         EXPECT_EQ(s_.install_phase, row.phase);
-        if (row.phase == Failed) {
+        if (row.phase == InstallPhase::Failed) {
             EXPECT_EQ(s_.install_error,
                       "The installer could not set up its Python (it needs the internet the first "
                       "time).");
@@ -498,7 +498,7 @@ TEST_F(Pipeline, UnattendedFailuresPrintOneLine) {
         EXPECT_EQ(testing::internal::GetCapturedStdout(), row.out);
         EXPECT_EQ(s_.auto_exit_code, 1);
         EXPECT_TRUE(s_.quit_requested);
-        EXPECT_EQ(s_.install_phase, Failed);
+        EXPECT_EQ(s_.install_phase, InstallPhase::Failed);
     }
 }
 

@@ -34,10 +34,10 @@ class RecordedMenuTest : public MenuTest {
         shell_openers() = saved_openers;
     }
 
-    void activate(uint32_t page, int32_t row) {
+    // Shows the page and activates its row with this action (and item, when given).
+    void activate(MenuPage page, RowAction action, int32_t item = -1) {
         show(page);
-        state->focused_row = row;
-        activate_row(*state);
+        if (focus(action, item)) activate_row(*state);
     }
     // The chooser answers as SDL does, from another thread; then the frame loop takes it. A
     // cancel is an empty list, an error no list at all.

@@ -94,15 +94,15 @@ TEST_F(ControllersFile, WrittenOnlyWhenNotARegularFile) {
     EXPECT_EQ(TestTree::read(file), controllers_template());
 
     TestTree::write(file, "");  // the user emptied it: theirs to keep
-    activate(kControlsPage, 1);
+    activate(MenuPage::Controls, RowAction::EditControllersIni);
     EXPECT_EQ(TestTree::read(file), "");
     EXPECT_EQ(edited(), std::vector<fs::path>{file});
 
     fs::remove(file);
     fs::create_directories(file);  // a folder of that name: the write fails quietly
-    activate(kControlsPage, 1);
+    activate(MenuPage::Controls, RowAction::EditControllersIni);
     EXPECT_TRUE(platform::is_directory(file));
-    EXPECT_EQ(state->page, kControlsPage);
+    EXPECT_EQ(state->page, MenuPage::Controls);
 }
 
 // [SECTION] Room code
@@ -119,9 +119,8 @@ class RoomCode : public RecordedMenuTest {
     }
     void paste(const std::string& clipboard) {
         ASSERT_TRUE(SDL_SetClipboardText(clipboard.c_str())) << SDL_GetError();
-        show(kSettingsPage);
-        state->focused_row = 12;  // ROOM CODE TO JOIN
-        activate_row(*state);
+        show(MenuPage::Settings);
+        if (focus(RowAction::PasteRoomCode)) activate_row(*state);
     }
 };
 

@@ -114,7 +114,7 @@ TEST(Discovery, ResultFillsTheInputs) {
         EXPECT_EQ(s.dump_folder, row.dump);
         EXPECT_EQ(s.dump_folder_found, !std::string(row.dump).empty());
         EXPECT_EQ(s.firmware_path, row.firmware);
-        EXPECT_EQ(s.install_phase, InputsReady);
+        EXPECT_EQ(s.install_phase, InstallPhase::InputsReady);
         EXPECT_EQ(s.focused_row, 0);
     }
 }

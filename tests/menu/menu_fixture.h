@@ -8,6 +8,7 @@
 
 #include "menu/pages.h"
 #include "shell/state.h"
+#include "support/enum_print.h"
 #include "test_tree.h"
 
 class MenuTest : public testing::Test {
@@ -18,9 +19,25 @@ class MenuTest : public testing::Test {
         state->launcher_ini.load(paths().launcher_ini);
     }
 
-    void show(uint32_t page) {
+    void show(MenuPage page) {
         state->page = page;
         rebuild_rows(*state);
+    }
+    // Index of the row with this action (and item, when given) on the current page, or -1.
+    int32_t row_of(RowAction action, int32_t item = -1) const {
+        for (size_t i = 0; i < state->rows.size(); ++i) {
+            const MenuRow& r = state->rows[i];
+            if (r.action == action && (item < 0 || r.item == item)) return static_cast<int32_t>(i);
+        }
+        return -1;
+    }
+    // Focuses the row with this action; a failure when the page has none.
+    bool focus(RowAction action, int32_t item = -1) {
+        int32_t row = row_of(action, item);
+        EXPECT_GE(row, 0) << "no row with action " << action << " on page " << state->page;
+        if (row < 0) return false;
+        state->focused_row = row;
+        return true;
     }
     std::vector<std::string> labels() const {
         std::vector<std::string> out;

@@ -65,7 +65,7 @@ TEST(TextFit, ShortensWithDotsToTheWidth) {
 TEST(ListGeometry, PlacesAtTheCanvasSize) {
     LauncherState s;
     s.rows.resize(5);
-    s.page = kMorePage;
+    s.page = MenuPage::More;
     update_list_layout(s);  // 1600 x 900: L 136, R 808, pitch 0.075, size 0.046
     s.page_fade = 0.5f;
     s.focused_row = 1;
@@ -141,12 +141,12 @@ class ListPixels : public MenuTest {
 };
 
 TEST_F(ListPixels, RowsValuesAndChevrons) {
-    state->rows = {{"SHORT", "On", false},
+    state->rows = {{"SHORT", "On", RowAction::ShowsValue},
                    {"A LABEL",
                     "A value far too long to stand beside its label in the list: "
                     "it has to end in three dots somewhere before the right bound",
-                    false},
-                   {"BACK", "", false}};
+                    RowAction::ShowsValue},
+                   {"BACK", "", RowAction::Back}};
     state->focused_row = 1;
     draw();
     const int pitch = static_cast<int>(0.075f * 900);
@@ -181,7 +181,7 @@ TEST_F(ListPixels, RowsValuesAndChevrons) {
 }
 
 TEST_F(ListPixels, OneRowAtTheLargestSize) {
-    state->rows = {{"STOP THE INSTALL", "You can go on later", false}};
+    state->rows = {{"STOP THE INSTALL", "You can go on later", RowAction::StopInstall}};
     draw();
     const int y = static_cast<int>(0.43f * 900);
     int top = -1;
@@ -196,14 +196,14 @@ TEST_F(ListPixels, OneRowAtTheLargestSize) {
 }
 
 TEST_F(ListPixels, FadedOutPageDrawsNothing) {
-    state->rows = {{"PLAY", "Running", false}, {"QUIT", "", false}};
+    state->rows = {{"PLAY", "Running", RowAction::Play}, {"QUIT", "", RowAction::Quit}};
     state->page_fade = 0;
     draw();
     EXPECT_EQ(lit(0, 0, 1600, 900), 0);
 }
 
 TEST_F(ListPixels, KeyboardCardAndShaderBadge) {
-    show(kControlsPage);
+    show(MenuPage::Controls);
     draw();
     // 0.7 of the accent orange over black, one pixel wide; the dark inside.
     canvas.expect_pixels({{912, 400, {172, 123, 53, 255}},
@@ -213,7 +213,7 @@ TEST_F(ListPixels, KeyboardCardAndShaderBadge) {
     EXPECT_EQ(lit(1100, 0, 1600, 130), 0);  // no badge without a build
 
     make_build();
-    show(kSavesPage);
+    show(MenuPage::Saves);
     draw();
     EXPECT_EQ(lit(900, 200, 1600, 700), 0);  // the card is only on the controls page
     const float width = text_width(atlas_for_size(state->font, canvas.renderer(), 24.3f),

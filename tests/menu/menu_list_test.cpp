@@ -56,7 +56,7 @@ TEST(ListLayout, HorizontalBounds) {
 
 TEST(ListLayout, ScrollWindowKeepsTheFocusVisible) {
     LauncherState s;
-    s.page = kSettingsPage;
+    s.page = MenuPage::Settings;
     s.rows.resize(20);
     struct Step {
         int focus;

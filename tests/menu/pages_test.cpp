@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <regex>
 
+#include "menu/settings.h"
 #include "menu_fixture.h"
 #include "platform/text.h"
 #include "support/elf_image.h"
@@ -65,7 +67,7 @@ class HomePage : public MenuTest {
 };
 
 TEST_F(HomePage, RowsAndValues) {
-    show(kHomePage);
+    show(MenuPage::Home);
     EXPECT_EQ(labels(), (std::vector<std::string>{"PLAY", "GAME", "SETTINGS", "SAVE DATA",
                                                   "CONTROLS", "MORE", "QUIT"}));
     EXPECT_EQ(value(0), "");
@@ -74,7 +76,7 @@ TEST_F(HomePage, RowsAndValues) {
     for (size_t i : {2, 5, 6})
         EXPECT_EQ(value(i), "");
     for (const MenuRow& r : state->rows)
-        EXPECT_FALSE(r.adjustable);
+        EXPECT_FALSE(r.adjustable());
 
     state->save_bytes = 1;
     state->save_date_text = "Jan 05, 21:30";
@@ -88,7 +90,7 @@ TEST_F(HomePage, PlayValue) {
     TestTree::write(tree.port / "scripts" / "install.py", "");
     TestTree::write(tree.port / "version.txt", "1.2\n");
     TestTree::write(tree.build / "install_state.json", R"({"version": "1.1"})");
-    show(kHomePage);
+    show(MenuPage::Home);
     EXPECT_EQ(value(0), "Updates first");
     state->game_process.process = 1;  // a started game wins
     rebuild_rows(*state);
@@ -128,7 +130,7 @@ TEST_F(HomePage, GameValue) {
         if (row.game_key)
             state->launcher_ini.lines.push_back(std::string("game = ") + row.game_key);
         if (row.elf) make_game(*row.elf);
-        show(kHomePage);
+        show(MenuPage::Home);
         EXPECT_EQ(value(1), row.want);
     }
 }
@@ -141,7 +143,7 @@ TEST_F(HomePage, UnreadableGameProgramGivesAnEmptyValue) {
     if (std::ifstream(main, std::ios::binary).good()) {
         GTEST_SKIP() << "file permissions do not keep this user from reading";
     }
-    show(kHomePage);
+    show(MenuPage::Home);
     EXPECT_EQ(value(1), "");
 }
 
@@ -162,7 +164,7 @@ class SavesPage : public MenuTest {
 };
 
 TEST_F(SavesPage, WithoutBackupsSixRows) {
-    show(kSavesPage);
+    show(MenuPage::Saves);
     EXPECT_EQ(labels(),
               (std::vector<std::string>{"BACK UP NOW", "IMPORT A SAVE", "IMPORT A PIMLET",
                                         "OPEN SAVE FOLDER", "OPEN BACKUPS FOLDER", "BACK"}));
@@ -178,7 +180,7 @@ TEST_F(SavesPage, FirstFourBackupsWithTheirNewestFileTime) {
     TestTree::write(first / "Player.sav", "p");
     set_time(first / "save" / "deep" / "Map.sav", 0);  // Jan 05, the newest
     set_time(first / "Player.sav", -60);
-    show(kSavesPage);
+    show(MenuPage::Saves);
     EXPECT_EQ(labels(),
               (std::vector<std::string>{"BACK UP NOW", "IMPORT A SAVE", "IMPORT A PIMLET",
                                         "BACKUP 1", "BACKUP 2", "BACKUP 3", "BACKUP 4",
@@ -195,7 +197,7 @@ TEST_F(SavesPage, FirstFourBackupsWithTheirNewestFileTime) {
 }
 
 TEST_F(MenuTest, MorePageShaderCacheSize) {
-    show(kMorePage);
+    show(MenuPage::More);
     EXPECT_EQ(labels(),
               (std::vector<std::string>{"OPEN LOGS FOLDER", "EDIT GRAPHICS.INI",
                                         "CLEAR SHADER CACHE", "OPEN PORT FOLDER", "BACK"}));
@@ -221,7 +223,7 @@ TEST_F(MenuTest, MorePageShaderCacheSize) {
 TEST_F(MenuTest, SettingsPageRows) {
     TestTree::write(paths().graphics_ini,
                     "window = Fullscreen\nwidth = 1366\nvolume = 70\nlanguage = xx\n");
-    show(kSettingsPage);
+    show(MenuPage::Settings);
     ASSERT_EQ(state->rows.size(), 14u);
     const char* want[][2] = {
         {"DISPLAY", "Fullscreen"},
@@ -243,7 +245,7 @@ TEST_F(MenuTest, SettingsPageRows) {
         SCOPED_TRACE(i);
         EXPECT_EQ(state->rows[i].label, want[i][0]);
         EXPECT_EQ(state->rows[i].value, want[i][1]);
-        EXPECT_EQ(state->rows[i].adjustable, i < 12);
+        EXPECT_EQ(state->rows[i].adjustable(), i < 12);
     }
     // Edits made by hand show at the next rebuild.
     TestTree::write(paths().graphics_ini, "online_join = AB12CD\n");
@@ -253,7 +255,7 @@ TEST_F(MenuTest, SettingsPageRows) {
 }
 
 TEST_F(MenuTest, ControlsAvatarAndInstallPages) {
-    show(kControlsPage);
+    show(MenuPage::Controls);
     EXPECT_EQ(labels(), (std::vector<std::string>{"CONTROLLER", "EDIT CONTROLLERS.INI", "BACK"}));
     EXPECT_EQ(value(0), "None connected");
     state->controller_name = "Pad";
@@ -262,30 +264,30 @@ TEST_F(MenuTest, ControlsAvatarAndInstallPages) {
 
     state->residents = {{3, "Bixby"}, {7, "rosa"}};
     state->armed_row = 1;
-    show(kAvatarTargetPage);
+    show(MenuPage::AvatarTarget);
     EXPECT_EQ(labels(), (std::vector<std::string>{"Bixby", "rosa", "BACK"}));
     EXPECT_EQ(value(0), "Replace");
     EXPECT_EQ(value(1), "Press again to replace");
     EXPECT_EQ(value(2), "");
 
     struct Row {
-        int32_t phase;
+        InstallPhase phase;
         int32_t armed;
         std::vector<std::string> labels;
         const char* first_value;
     };
     const Row rows[] = {
-        {PreparingRuntime, -1, {"GETTING READY", "BACK"}, "One moment"},
-        {FindingInputs, -1, {"GETTING READY", "BACK"}, "One moment"},
-        {Installing, -1, {"STOP THE INSTALL"}, "You can go on later"},
-        {Installing, 0, {"STOP THE INSTALL"}, "Press again"},
-        {Failed, -1, {"TRY AGAIN", "OPEN THE LOG", "BACK"}, ""},
+        {InstallPhase::PreparingRuntime, -1, {"GETTING READY", "BACK"}, "One moment"},
+        {InstallPhase::FindingInputs, -1, {"GETTING READY", "BACK"}, "One moment"},
+        {InstallPhase::Installing, -1, {"STOP THE INSTALL"}, "You can go on later"},
+        {InstallPhase::Installing, 0, {"STOP THE INSTALL"}, "Press again"},
+        {InstallPhase::Failed, -1, {"TRY AGAIN", "OPEN THE LOG", "BACK"}, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.phase << " armed " << row.armed);
         state->install_phase = row.phase;
         state->armed_row = row.armed;
-        show(kInstallPage);
+        show(MenuPage::Install);
         EXPECT_EQ(labels(), row.labels);
         EXPECT_EQ(value(0), row.first_value);
     }
@@ -293,23 +295,23 @@ TEST_F(MenuTest, ControlsAvatarAndInstallPages) {
 
 TEST_F(MenuTest, FocusStaysInsideTheRows) {
     state->focused_row = 4;
-    show(kMorePage);
+    show(MenuPage::More);
     EXPECT_EQ(state->focused_row, 4);
-    show(kControlsPage);
+    show(MenuPage::Controls);
     EXPECT_EQ(state->focused_row, 2);
-    show(7);
+    show(static_cast<MenuPage>(7));
     EXPECT_TRUE(state->rows.empty());
     EXPECT_EQ(state->focused_row, 0);
 
     // The install page shrinking to its one row while an install runs.
-    state->install_phase = Failed;
+    state->install_phase = InstallPhase::Failed;
     state->focused_row = 2;
-    show(kInstallPage);
-    state->install_phase = Installing;
+    show(MenuPage::Install);
+    state->install_phase = InstallPhase::Installing;
     rebuild_rows(*state);
     EXPECT_EQ(state->focused_row, 0);
     // And back to the six input rows when it stops.
-    state->install_phase = Idle;
+    state->install_phase = InstallPhase::Idle;
     rebuild_rows(*state);
     EXPECT_EQ(state->rows.size(), 6u);
     EXPECT_EQ(state->focused_row, 0);
@@ -344,6 +346,104 @@ TEST(ValueColour, ByTextFirstMatchWins) {
         EXPECT_EQ(c.b, want.b);
         EXPECT_EQ(c.a, want.a);
     }
+}
+
+// A row does what its label says on every page and in every state the page has: the builders
+// and activate_row meet only through the row's action.
+TEST_F(MenuTest, EachRowCarriesTheActionOfItsLabel) {
+    using A = RowAction;
+    const std::map<std::string, RowAction> by_label = {
+        {"PLAY", A::Play},
+        {"GAME", A::ChooseGameFolder},
+        {"SETTINGS", A::OpenSettings},
+        {"SAVE DATA", A::OpenSaves},
+        {"CONTROLS", A::OpenControls},
+        {"MORE", A::OpenMore},
+        {"QUIT", A::Quit},
+        {"ROOM CODE TO JOIN", A::PasteRoomCode},
+        {"BACK", A::Back},
+        {"BACK UP NOW", A::BackUpNow},
+        {"IMPORT A SAVE", A::ImportSave},
+        {"IMPORT A PIMLET", A::ImportPimlet},
+        {"OPEN SAVE FOLDER", A::OpenSaveFolder},
+        {"OPEN BACKUPS FOLDER", A::OpenBackupsFolder},
+        {"CONTROLLER", A::ShowsValue},
+        {"EDIT CONTROLLERS.INI", A::EditControllersIni},
+        {"OPEN LOGS FOLDER", A::OpenLogsFolder},
+        {"EDIT GRAPHICS.INI", A::EditGraphicsIni},
+        {"CLEAR SHADER CACHE", A::ClearShaderCache},
+        {"OPEN PORT FOLDER", A::OpenPortFolder},
+        {"GETTING READY", A::ShowsValue},
+        {"STOP THE INSTALL", A::StopInstall},
+        {"TRY AGAIN", A::TryInstallAgain},
+        {"OPEN THE LOG", A::OpenInstallLog},
+        {"UPDATE 1.0.4", A::ChooseUpdateFile},
+        {"PROD.KEYS", A::ChooseKeysFile},
+        {"OR A DUMP FOLDER", A::ChooseDumpFolder},
+        {"GAME FOLDER", A::ChooseDumpFolder},
+        {"USE GAME FILES INSTEAD", A::UseGameFiles},
+        {"INSTALL", A::Install},
+    };
+    state->backups.assign(5, tree.build / "saves" / "backup_x");
+    state->residents = {{3, "Bixby"}, {7, "Rosa"}};
+    struct Shown {
+        MenuPage page;
+        InstallPhase phase;
+        const char* dump_folder;
+    };
+    using P = MenuPage;
+    using I = InstallPhase;
+    const Shown pages[] = {
+        {P::Home, I::Idle, ""},
+        {P::Settings, I::Idle, ""},
+        {P::Saves, I::Idle, ""},
+        {P::Controls, I::Idle, ""},
+        {P::More, I::Idle, ""},
+        {P::AvatarTarget, I::Idle, ""},
+        {P::Install, I::Idle, ""},
+        {P::Install, I::InputsReady, "/in/dump"},
+        {P::Install, I::PreparingRuntime, ""},
+        {P::Install, I::FindingInputs, ""},
+        {P::Install, I::Installing, ""},
+        {P::Install, I::Failed, ""},
+    };
+    for (const Shown& shown : pages) {
+        SCOPED_TRACE(testing::Message() << "page " << shown.page << " phase " << shown.phase);
+        state->install_phase = shown.phase;
+        state->dump_folder = shown.dump_folder;
+        show(shown.page);
+        ASSERT_FALSE(state->rows.empty());
+        for (size_t i = 0; i < state->rows.size(); ++i) {
+            const MenuRow& row = state->rows[i];
+            SCOPED_TRACE(row.label);
+            EXPECT_TRUE(action_belongs_on(row.action, shown.page));
+            RowAction want = A::None;
+            int32_t item = -1;
+            if (shown.page == P::Settings && i < kSettingCount) {
+                want = A::StepSetting, item = static_cast<int32_t>(i);
+                EXPECT_EQ(row.label, settings_table()[i].label);
+            } else if (shown.page == P::AvatarTarget && i < state->residents.size()) {
+                want = A::ReplaceResident, item = static_cast<int32_t>(i);
+                EXPECT_EQ(row.label, state->residents[i].name);
+            } else if (row.label.rfind("BACKUP ", 0) == 0) {
+                want = A::RestoreBackup, item = std::stoi(row.label.substr(7)) - 1;
+            } else if (shown.page == P::Install && row.label == "GAME") {
+                want = A::ChooseGameFile;
+            } else {
+                auto found = by_label.find(row.label);
+                ASSERT_NE(found, by_label.end());
+                want = found->second;
+            }
+            EXPECT_EQ(row.action, want);
+            if (item >= 0) {
+                EXPECT_EQ(row.item, item);
+            }
+        }
+    }
+    // A page's own actions only: BACK never on the home page, PLAY only there.
+    EXPECT_FALSE(action_belongs_on(A::Back, P::Home));
+    EXPECT_FALSE(action_belongs_on(A::Play, P::Settings));
+    EXPECT_FALSE(action_belongs_on(A::None, P::Home));
 }
 
 }  // namespace

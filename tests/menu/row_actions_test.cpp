@@ -22,29 +22,35 @@ class RowActions : public RecordedMenuTest {};
 
 TEST_F(RowActions, EachChooserRowOpensItsKind) {
     struct Row {
-        uint32_t page;
+        MenuPage page;
         std::string dump_folder;
-        int32_t row;
-        int32_t kind;
+        RowAction action;
+        ChooserKind kind;
         const char* filter_name;  // null: a folder chooser
         const char* pattern;
         std::string default_location;
     };
     const Row rows[] = {
-        {kSavesPage, "", 1, kChooseSaveFolder, nullptr, nullptr, ""},
-        {kSavesPage, "", 2, kChoosePimletFile, "Pimlet files (.vkp)", "vkp", ""},
-        {kInstallPage, "", 0, kChooseGameFile, "Vorrin (base game)", "gpa;gpz;crd;crz", ""},
-        {kInstallPage, "", 1, kChooseUpdateFile, "The update 1.0.4", "gpa;gpz", ""},
-        {kInstallPage, "", 2, kChooseKeysFile, "Your console's keys", "keys", ""},
-        {kInstallPage, "", 3, kChooseDumpFolder, nullptr, nullptr, ""},
-        {kInstallPage, "/games/dump", 0, kChooseDumpFolder, nullptr, nullptr, "/games/dump"},
+        {MenuPage::Saves, "", RowAction::ImportSave, ChooserKind::SaveFolder, nullptr, nullptr, ""},
+        {MenuPage::Saves, "", RowAction::ImportPimlet, ChooserKind::PimletFile,
+         "Pimlet files (.vkp)", "vkp", ""},
+        {MenuPage::Install, "", RowAction::ChooseGameFile, ChooserKind::GameFile,
+         "Vorrin (base game)", "gpa;gpz;crd;crz", ""},
+        {MenuPage::Install, "", RowAction::ChooseUpdateFile, ChooserKind::UpdateFile,
+         "The update 1.0.4", "gpa;gpz", ""},
+        {MenuPage::Install, "", RowAction::ChooseKeysFile, ChooserKind::KeysFile,
+         "Your console's keys", "keys", ""},
+        {MenuPage::Install, "", RowAction::ChooseDumpFolder, ChooserKind::DumpFolder, nullptr,
+         nullptr, ""},
+        {MenuPage::Install, "/games/dump", RowAction::ChooseDumpFolder, ChooserKind::DumpFolder,
+         nullptr, nullptr, "/games/dump"},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message() << "page " << row.page << " row " << row.row);
+        SCOPED_TRACE(testing::Message() << "page " << row.page << " action " << row.action);
         shown().clear();
-        state->folder_dialog_kind = -1;
+        state->folder_dialog_kind = static_cast<ChooserKind>(-1);
         state->dump_folder = row.dump_folder;
-        activate(row.page, row.row);
+        activate(row.page, row.action);
         ASSERT_EQ(shown().size(), 1u);
         const ChooserRequest& r = shown()[0];
         EXPECT_EQ(state->folder_dialog_kind, row.kind);
@@ -59,7 +65,7 @@ TEST_F(RowActions, EachChooserRowOpensItsKind) {
 
 TEST_F(RowActions, InstallInputAnswersFillTheirField) {
     struct Row {
-        int32_t kind;
+        ChooserKind kind;
         const char* path;
         // game, update, keys, dump afterwards; each starts as "g", "u", "k", "d" (game and dump
         // never both set: the dump folder row starts with the game file empty).
@@ -72,10 +78,10 @@ TEST_F(RowActions, InstallInputAnswersFillTheirField) {
     const Row rows[] = {
         // A game file empties the dump folder; a dump folder empties the game file. The update
         // and the keys stay either way.
-        {kChooseGameFile, "/in/base.gpa", true, "/in/base.gpa", "u", "k", ""},
-        {kChooseDumpFolder, "/in/dump", false, "", "u", "k", "/in/dump"},
-        {kChooseUpdateFile, "/in/update.gpz", false, "g", "/in/update.gpz", "k", ""},
-        {kChooseKeysFile, "/in/prod.keys", true, "", "u", "/in/prod.keys", "d"},
+        {ChooserKind::GameFile, "/in/base.gpa", true, "/in/base.gpa", "u", "k", ""},
+        {ChooserKind::DumpFolder, "/in/dump", false, "", "u", "k", "/in/dump"},
+        {ChooserKind::UpdateFile, "/in/update.gpz", false, "g", "/in/update.gpz", "k", ""},
+        {ChooserKind::KeysFile, "/in/prod.keys", true, "", "u", "/in/prod.keys", "d"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
@@ -84,7 +90,7 @@ TEST_F(RowActions, InstallInputAnswersFillTheirField) {
         state->keys_file = "k";
         state->dump_folder = row.start_with_dump ? "d" : "";
         state->game_file_found = state->keys_file_found = true;
-        show(kInstallPage);
+        show(MenuPage::Install);
         state->folder_dialog_kind = row.kind;
         answer(row.path);
         EXPECT_EQ(state->game_file, row.game);
@@ -103,7 +109,7 @@ TEST_F(RowActions, CancelErrorAndNoAnswerChangeNothing) {
         state->game_file = "g";
         state->dump_folder.clear();
         state->launch_after_folder_choice = true;
-        state->folder_dialog_kind = kChooseDumpFolder;
+        state->folder_dialog_kind = ChooserKind::DumpFolder;
         if (how == 0) cancel();
         if (how == 1) fail();
         if (how == 2) take_dialog_answer(*state);  // nothing answered yet
@@ -117,15 +123,15 @@ TEST_F(RowActions, CancelErrorAndNoAnswerChangeNothing) {
 // The choosers are modeless: a second one may open before the first answers, and the answer goes
 // where the last one opened says.
 TEST_F(RowActions, AnAnswerIsRoutedByTheLastChooserOpened) {
-    activate(kInstallPage, 0);  // GAME
-    activate(kInstallPage, 2);  // PROD.KEYS
+    activate(MenuPage::Install, RowAction::ChooseGameFile);
+    activate(MenuPage::Install, RowAction::ChooseKeysFile);
     answer("/in/prod.keys");
     EXPECT_EQ(state->keys_file, "/in/prod.keys");
     EXPECT_EQ(state->game_file, "");
 }
 
 TEST_F(RowActions, AnAnswerIsTakenOnce) {
-    state->folder_dialog_kind = kChooseKeysFile;
+    state->folder_dialog_kind = ChooserKind::KeysFile;
     answer("/in/a.keys");
     state->keys_file = "k";
     take_dialog_answer(*state);
@@ -133,7 +139,7 @@ TEST_F(RowActions, AnAnswerIsTakenOnce) {
 }
 
 TEST_F(RowActions, AnAnswerAfterShutdownBeganIsDropped) {
-    state->folder_dialog_kind = kChooseKeysFile;
+    state->folder_dialog_kind = ChooserKind::KeysFile;
     retire_dialogs(*state);
     answer("/in/late.keys");
     EXPECT_FALSE(state->dialog_answered);
@@ -148,9 +154,9 @@ TEST_F(RowActions, AnAnswerAfterShutdownBeganIsDropped) {
 TEST_F(RowActions, GameFolderAnswerIsStoredAndRefreshed) {
     fs::path folder = tree.root / "my game";
     std::string utf8 = platform::path_to_utf8(folder);
-    state->folder_dialog_kind = kChooseGameFolder;
+    state->folder_dialog_kind = ChooserKind::GameFolder;
     state->launch_after_folder_choice = true;
-    show(kHomePage);
+    show(MenuPage::Home);
     answer(utf8.c_str());
     EXPECT_EQ(state->game_folder, folder);
     EXPECT_EQ(TestTree::read(paths().launcher_ini), "game = " + utf8 + "\r\n");
@@ -169,8 +175,8 @@ TEST_F(RowActions, GameFolderThatCannotBeSavedIsReportedAndStillUsed) {
     const fs::path chosen = tree.root / "elsewhere";
     TestTree::write(chosen / "exefs" / "main.elf", "ELF");
     fs::create_directories(chosen / "romfs");
-    state->folder_dialog_kind = kChooseGameFolder;
-    show(kHomePage);
+    state->folder_dialog_kind = ChooserKind::GameFolder;
+    show(MenuPage::Home);
     answer(platform::path_to_utf8(chosen).c_str());
     EXPECT_EQ(state->status_text, "Could not write launcher.ini: the game folder is not saved.");
     EXPECT_FALSE(state->status_ok);
@@ -185,7 +191,7 @@ TEST_F(RowActions, GameFolderThatCannotBeSavedIsReportedAndStillUsed) {
 }
 
 TEST_F(RowActions, AGameFolderWithALineBreakIsRefused) {
-    state->folder_dialog_kind = kChooseGameFolder;
+    state->folder_dialog_kind = ChooserKind::GameFolder;
     state->game_folder = tree.root / "before";
     answer("/games/a\ngame = /elsewhere");
     EXPECT_EQ(state->status_text,
@@ -198,8 +204,8 @@ TEST_F(RowActions, AGameFolderWithALineBreakIsRefused) {
 TEST_F(RowActions, SaveFolderAnswerRunsTheImport) {
     fs::path empty = tree.root / "no save here";
     fs::create_directories(empty);
-    show(kSavesPage);
-    state->folder_dialog_kind = kChooseSaveFolder;
+    show(MenuPage::Saves);
+    state->folder_dialog_kind = ChooserKind::SaveFolder;
     answer(platform::path_to_utf8(empty).c_str());
     // Refused either way (no save files, or a game runs elsewhere on this machine).
     EXPECT_FALSE(state->status_ok);
@@ -211,33 +217,36 @@ TEST_F(RowActions, SaveFolderAnswerRunsTheImport) {
 
 TEST_F(RowActions, GuardedRowsArmFirstAndAMoveDisarms) {
     struct Row {
-        uint32_t page;
-        int32_t phase;
-        int32_t row;
+        MenuPage page;
+        InstallPhase phase;
+        RowAction action;
+        int32_t item;
         const char* armed_value;
     };
     const Row rows[] = {
-        {kMorePage, Idle, 2, "Press again"},
-        {kSavesPage, Idle, 3, "Press again"},
-        {kAvatarTargetPage, Idle, 1, "Press again to replace"},
-        {kInstallPage, Installing, 0, "Press again"},
+        {MenuPage::More, InstallPhase::Idle, RowAction::ClearShaderCache, -1, "Press again"},
+        {MenuPage::Saves, InstallPhase::Idle, RowAction::RestoreBackup, 0, "Press again"},
+        {MenuPage::AvatarTarget, InstallPhase::Idle, RowAction::ReplaceResident, 1,
+         "Press again to replace"},
+        {MenuPage::Install, InstallPhase::Installing, RowAction::StopInstall, -1, "Press again"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "page " << row.page);
         state->install_phase = row.phase;
         state->backups = {tree.build / "saves" / "backup_20260101_100000"};
         state->residents = {{3, "Bixby"}, {7, "Rosa"}};
-        activate(row.page, row.row);
-        EXPECT_EQ(state->armed_row, row.row);
-        EXPECT_EQ(value(row.row), row.armed_value);
+        activate(row.page, row.action, row.item);
+        const int32_t armed = state->focused_row;
+        EXPECT_EQ(state->armed_row, armed);
+        EXPECT_EQ(value(armed), row.armed_value);
 
         focus_next(*state);
         focus_previous(*state);
         EXPECT_EQ(state->armed_row, -1);
-        EXPECT_NE(value(row.row), row.armed_value);
+        EXPECT_NE(value(armed), row.armed_value);
         // After a move the next press arms again instead of acting.
         activate_row(*state);
-        EXPECT_EQ(state->armed_row, row.row);
+        EXPECT_EQ(state->armed_row, armed);
         EXPECT_EQ(state->page, row.page);
         EXPECT_EQ(state->install_phase, row.phase);
     }
@@ -245,9 +254,10 @@ TEST_F(RowActions, GuardedRowsArmFirstAndAMoveDisarms) {
 
 TEST_F(RowActions, ClearShaderCacheOnTheSecondPress) {
     TestTree::write(paths().shader_cache_dir / "pairs.txt", std::string(3 * 1048576, 'x'));
-    show(kMorePage);
-    EXPECT_EQ(value(2), "3 MB");
-    state->focused_row = 2;
+    show(MenuPage::More);
+    const int32_t clear = row_of(RowAction::ClearShaderCache);
+    EXPECT_EQ(value(clear), "3 MB");
+    state->focused_row = clear;
     activate_row(*state);
     EXPECT_TRUE(platform::exists(paths().shader_cache_dir));
     activate_row(*state);
@@ -255,7 +265,7 @@ TEST_F(RowActions, ClearShaderCacheOnTheSecondPress) {
     EXPECT_EQ(state->status_text, "Shader cache moved to the Recycle Bin.");
     EXPECT_TRUE(state->status_ok);
     EXPECT_EQ(state->armed_row, -1);
-    EXPECT_EQ(value(2), "0 MB");
+    EXPECT_EQ(value(clear), "0 MB");
 
     activate_row(*state);
     activate_row(*state);
@@ -268,7 +278,7 @@ TEST_F(RowActions, BackupRowRestoresThatBackup) {
     TestTree::write(paths().saves_dir / "backup_20260101_100000" / "save" / "Map.sav", "old");
     TestTree::write(paths().saves_dir / "backup_20260102_100000" / "save" / "Map.sav", "newer");
     refresh_state(*state);
-    activate(kSavesPage, 4);  // BACKUP 2: the older one
+    activate(MenuPage::Saves, RowAction::RestoreBackup, 1);  // BACKUP 2: the older one
     activate_row(*state);
     EXPECT_EQ(state->status_text, "Save restored. Your previous save is in the backups.");
     EXPECT_EQ(TestTree::read(paths().userdata_dir / "save" / "Map.sav"), "old");
@@ -276,13 +286,13 @@ TEST_F(RowActions, BackupRowRestoresThatBackup) {
 }
 
 TEST_F(RowActions, BackUpNow) {
-    activate(kSavesPage, 0);
+    activate(MenuPage::Saves, RowAction::BackUpNow);
     EXPECT_EQ(state->status_text, "There is no save to back up yet.");
     EXPECT_FALSE(state->status_ok);
     EXPECT_TRUE(state->backups.empty());
 
     TestTree::write(paths().userdata_dir / "save" / "Map.sav", "map");
-    activate(kSavesPage, 0);
+    activate(MenuPage::Saves, RowAction::BackUpNow);
     EXPECT_EQ(state->status_text, "Backup made.");
     EXPECT_TRUE(state->status_ok);
     ASSERT_EQ(state->backups.size(), 1u);
@@ -293,29 +303,54 @@ TEST_F(RowActions, BackUpNow) {
 
 TEST_F(RowActions, RowsOpenTheirFolderOrFile) {
     struct Row {
-        uint32_t page;
-        int32_t phase;
-        int32_t row;
+        MenuPage page;
+        InstallPhase phase;
+        RowAction action;
         fs::path opened;
         fs::path edited;
         bool made;  // the folder exists afterwards
     };
     const fs::path logs = tree.build / "logs";
     const Row rows[] = {
-        {kSavesPage, Idle, 3, paths().userdata_dir, {}, true},
-        {kSavesPage, Idle, 4, paths().saves_dir, {}, true},
-        {kMorePage, Idle, 0, logs, {}, true},
-        {kMorePage, Idle, 3, paths().port_dir, {}, true},
-        {kMorePage, Idle, 1, {}, paths().graphics_ini, false},
-        {kControlsPage, Idle, 1, {}, paths().controllers_ini, true},
-        {kInstallPage, Failed, 1, logs / "launcher_install.log", {}, false},
+        {MenuPage::Saves,
+         InstallPhase::Idle,
+         RowAction::OpenSaveFolder,
+         paths().userdata_dir,
+         {},
+         true},
+        {MenuPage::Saves,
+         InstallPhase::Idle,
+         RowAction::OpenBackupsFolder,
+         paths().saves_dir,
+         {},
+         true},
+        {MenuPage::More, InstallPhase::Idle, RowAction::OpenLogsFolder, logs, {}, true},
+        {MenuPage::More, InstallPhase::Idle, RowAction::OpenPortFolder, paths().port_dir, {}, true},
+        {MenuPage::More,
+         InstallPhase::Idle,
+         RowAction::EditGraphicsIni,
+         {},
+         paths().graphics_ini,
+         false},
+        {MenuPage::Controls,
+         InstallPhase::Idle,
+         RowAction::EditControllersIni,
+         {},
+         paths().controllers_ini,
+         true},
+        {MenuPage::Install,
+         InstallPhase::Failed,
+         RowAction::OpenInstallLog,
+         logs / "launcher_install.log",
+         {},
+         false},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message() << "page " << row.page << " row " << row.row);
+        SCOPED_TRACE(testing::Message() << "page " << row.page << " action " << row.action);
         opened().clear();
         edited().clear();
         state->install_phase = row.phase;
-        activate(row.page, row.row);
+        activate(row.page, row.action);
         fs::path target = row.opened.empty() ? row.edited : row.opened;
         EXPECT_EQ(opened(), row.opened.empty() ? std::vector<fs::path>{} : std::vector{row.opened});
         EXPECT_EQ(edited(), row.edited.empty() ? std::vector<fs::path>{} : std::vector{row.edited});
@@ -329,19 +364,21 @@ TEST_F(RowActions, RowsOpenTheirFolderOrFile) {
 
 TEST_F(RowActions, AFolderThatCannotBeMadeIsReportedAndNotOpened) {
     struct Row {
-        int32_t row;
+        RowAction action;
         fs::path blocked;
         const char* message;
     };
     const Row rows[] = {
-        {3, paths().userdata_dir, "The save folder could not be created, so it cannot be opened."},
-        {4, paths().saves_dir, "The backups folder could not be created, so it cannot be opened."},
+        {RowAction::OpenSaveFolder, paths().userdata_dir,
+         "The save folder could not be created, so it cannot be opened."},
+        {RowAction::OpenBackupsFolder, paths().saves_dir,
+         "The backups folder could not be created, so it cannot be opened."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.message);
         TestTree::write(row.blocked, "a file in the way");
         opened().clear();
-        activate(kSavesPage, row.row);
+        activate(MenuPage::Saves, row.action);
         EXPECT_EQ(state->status_text, row.message);
         EXPECT_FALSE(state->status_ok);
         EXPECT_TRUE(opened().empty());
@@ -353,9 +390,9 @@ TEST_F(RowActions, AFolderThatCannotBeMadeIsReportedAndNotOpened) {
 
 TEST_F(RowActions, InstallNeedsAGameFileAndKeys) {
     state->game_file = "/in/base.gpa";
-    activate(kInstallPage, 4);
-    EXPECT_EQ(state->install_phase, Idle);
-    EXPECT_EQ(state->page, kInstallPage);
+    activate(MenuPage::Install, RowAction::Install);
+    EXPECT_EQ(state->install_phase, InstallPhase::Idle);
+    EXPECT_EQ(state->page, MenuPage::Install);
     EXPECT_EQ(labels().at(4), "INSTALL");
     EXPECT_TRUE(shown().empty());
 }
@@ -363,20 +400,20 @@ TEST_F(RowActions, InstallNeedsAGameFileAndKeys) {
 TEST_F(RowActions, UseGameFilesInsteadEmptiesTheDumpFolder) {
     state->dump_folder = "/in/dump";
     state->keys_file = "k";
-    activate(kInstallPage, 1);
+    activate(MenuPage::Install, RowAction::UseGameFiles);
     EXPECT_EQ(state->dump_folder, "");
     EXPECT_EQ(state->keys_file, "k");
     EXPECT_EQ(labels().front(), "GAME");
 }
 
 TEST_F(RowActions, StopTheInstallShowsItsMessageOnTheHomePage) {
-    state->install_phase = Installing;
+    state->install_phase = InstallPhase::Installing;
     state->status_ok = false;
-    activate(kInstallPage, 0);
-    EXPECT_EQ(state->page, kInstallPage);
+    activate(MenuPage::Install, RowAction::StopInstall);
+    EXPECT_EQ(state->page, MenuPage::Install);
     activate_row(*state);
-    EXPECT_EQ(state->page, kHomePage);
-    EXPECT_EQ(state->install_phase, Idle);
+    EXPECT_EQ(state->page, MenuPage::Home);
+    EXPECT_EQ(state->install_phase, InstallPhase::Idle);
     EXPECT_EQ(state->status_text, "The install stopped. Press PLAY to go on where it was.");
     EXPECT_FALSE(state->status_ok);  // left as it was
     EXPECT_EQ(labels().front(), "PLAY");
@@ -393,27 +430,27 @@ TEST_F(RowActions, BackWhileGettingReadyStopsTheChild) {
         ASSERT_TRUE(state->installer_child.start(
             quote_argument(python) + L" -u " + quote_argument(tree.root / "wait.py"),
             tree.build / "logs" / "launcher_install.log"));
-        state->install_phase = PreparingRuntime;
-        show(kInstallPage);
-        state->focused_row = 1;
+        state->install_phase = InstallPhase::PreparingRuntime;
+        show(MenuPage::Install);
+        ASSERT_TRUE(focus(RowAction::Back));
         if (by_row) {
             activate_row(*state);
         } else {
             go_back(*state);
         }
         EXPECT_FALSE(state->installer_child.running());
-        EXPECT_EQ(state->install_phase, Idle);
-        EXPECT_EQ(state->page, kHomePage);
+        EXPECT_EQ(state->install_phase, InstallPhase::Idle);
+        EXPECT_EQ(state->page, MenuPage::Home);
     }
 }
 
 TEST_F(RowActions, BackOnTheAvatarListGoesToTheSavesPage) {
     state->residents = {{3, "Bixby"}};
-    activate(kAvatarTargetPage, 1);
-    EXPECT_EQ(state->page, kSavesPage);
-    show(kAvatarTargetPage);
+    activate(MenuPage::AvatarTarget, RowAction::Back);
+    EXPECT_EQ(state->page, MenuPage::Saves);
+    show(MenuPage::AvatarTarget);
     go_back(*state);
-    EXPECT_EQ(state->page, kSavesPage);
+    EXPECT_EQ(state->page, MenuPage::Saves);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ class AdjustSetting : public MenuTest {
   protected:
     fs::path file = paths().graphics_ini;
     std::string adjust(size_t row, int direction) {
-        state->page = kSettingsPage;
+        show(MenuPage::Settings);
         state->focused_row = static_cast<int32_t>(row);
         adjust_setting(*state, direction);
         return state->rows.at(row).value;
@@ -99,10 +99,10 @@ TEST_F(AdjustSetting, StepsWrapAndWrite) {
 
 TEST_F(AdjustSetting, OnlySettingsRowsOfTheSettingsPage) {
     TestTree::write(file, "menu = on\n");
-    state->page = kHomePage;
+    state->page = MenuPage::Home;
     state->focused_row = 8;
     adjust_setting(*state, 1);
-    state->page = kSettingsPage;
+    state->page = MenuPage::Settings;
     state->focused_row = 12;  // ROOM CODE TO JOIN
     adjust_setting(*state, 1);
     EXPECT_EQ(TestTree::read(file), "menu = on\n");

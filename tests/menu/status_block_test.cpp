@@ -38,7 +38,7 @@ class StatusBlock : public MenuTest {
 TEST_F(StatusBlock, InstallPageByPhase) {
     struct Row {
         const char* name;
-        int32_t phase;
+        InstallPhase phase;
         const char* status;
         const char* game_file;
         const char* keys_file;
@@ -50,37 +50,37 @@ TEST_F(StatusBlock, InstallPageByPhase) {
         bool bar;
     };
     const Row rows[] = {
-        {"installing, a status line", Installing, "Close again to stop.", "", "", "",
+        {"installing, a status line", InstallPhase::Installing, "Close again to stop.", "", "", "",
          "Close again to stop.", false, StatusIcon::None, "detail", false},
         // The close warning is split where both parts fit: what to do ends the subline.
-        {"installing, the close warning", Installing,
+        {"installing, the close warning", InstallPhase::Installing,
          "Closing stops the install (it goes on where it was when you press PLAY again). Close "
          "again to stop.",
          "", "", "", "Closing stops the install", false, StatusIcon::None,
          "(it goes on where it was when you press PLAY again). Close again to stop.", false},
-        {"preparing", PreparingRuntime, "", "", "", "",
+        {"preparing", InstallPhase::PreparingRuntime, "", "", "", "",
          "Getting the installer ready (a minute or two, once)...", true, StatusIcon::Spinner,
          "detail", false},
-        {"searching", FindingInputs, "ignored", "", "", "",
+        {"searching", InstallPhase::FindingInputs, "ignored", "", "", "",
          "Looking for your game files and keys on this PC...", true, StatusIcon::Spinner,
          "Downloads, Desktop, Documents and emulator folders.", false},
-        {"installing", Installing, "", "", "", "", "Starting  -  0 %  -  about a minute left", true,
-         StatusIcon::Spinner, "detail", true},
-        {"failed", Failed, "", "", "", "", "It broke.", false, StatusIcon::Cross, "Try this.",
-         false},
-        {"ready with a dump", InputsReady, "", "", "", "D:/dump", "Ready: press INSTALL.", true,
-         StatusIcon::CheckMark, kFromYourConsole, false},
-        {"ready with game and keys", Idle, "", "g.gpa", "prod.keys", "", "Ready: press INSTALL.",
-         true, StatusIcon::CheckMark, kFromYourConsole, false},
-        {"no keys", InputsReady, "", "g.gpa", "", "", "Choose your console's prod.keys.", false,
-         StatusIcon::Cross, kFromYourConsole, false},
-        {"no game file", Idle, "", "", "prod.keys", "",
+        {"installing", InstallPhase::Installing, "", "", "", "",
+         "Starting  -  0 %  -  about a minute left", true, StatusIcon::Spinner, "detail", true},
+        {"failed", InstallPhase::Failed, "", "", "", "", "It broke.", false, StatusIcon::Cross,
+         "Try this.", false},
+        {"ready with a dump", InstallPhase::InputsReady, "", "", "", "D:/dump",
+         "Ready: press INSTALL.", true, StatusIcon::CheckMark, kFromYourConsole, false},
+        {"ready with game and keys", InstallPhase::Idle, "", "g.gpa", "prod.keys", "",
+         "Ready: press INSTALL.", true, StatusIcon::CheckMark, kFromYourConsole, false},
+        {"no keys", InstallPhase::InputsReady, "", "g.gpa", "", "",
+         "Choose your console's prod.keys.", false, StatusIcon::Cross, kFromYourConsole, false},
+        {"no game file", InstallPhase::Idle, "", "", "prod.keys", "",
          "Choose your Vorrin game file (.gpa, .gpz or .crd).", false, StatusIcon::Cross,
          kFromYourConsole, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        state->page = kInstallPage;
+        state->page = MenuPage::Install;
         state->install_phase = row.phase;
         state->status_text = row.status;
         state->game_file = row.game_file;
@@ -99,8 +99,8 @@ TEST_F(StatusBlock, InstallPageByPhase) {
 }
 
 TEST_F(StatusBlock, InstallBarAtNoneAndAllDone) {
-    state->page = kInstallPage;
-    state->install_phase = Installing;
+    state->page = MenuPage::Install;
+    state->install_phase = InstallPhase::Installing;
     state->install_steps = {{"a", "Unpacking", 600, InstallStep::Running},
                             {"b", "Building", 600, InstallStep::Pending}};
     state->current_step = 0;
@@ -126,7 +126,7 @@ TEST_F(StatusBlock, InstallBarAtNoneAndAllDone) {
 
 TEST_F(StatusBlock, OtherPages) {
     struct Row {
-        uint32_t page;
+        MenuPage page;
         const char* status;
         bool ok;
         bool save;
@@ -142,21 +142,22 @@ TEST_F(StatusBlock, OtherPages) {
         "save is backed up first.";
     const std::string more_sub = platform::path_to_utf8(join_path(tree.port, "build"));
     const Row rows[] = {
-        {kSettingsPage, "", true, false, "", "", true,
+        {MenuPage::Settings, "", true, false, "", "", true,
          "Saved to graphics.ini as you change it. The game reads it when it starts."},
-        {kSettingsPage, "Could not write graphics.ini.", false, false, "",
+        {MenuPage::Settings, "Could not write graphics.ini.", false, false, "",
          "Could not write graphics.ini.", false,
          "Saved to graphics.ini as you change it. The game reads it when it starts."},
-        {kSavesPage, "", true, true, "", "Your island, saved 2026-01-05 21:30.", true, saves_sub},
-        {kSavesPage, "", true, false, "", "No save yet: the game starts a new island.", true,
+        {MenuPage::Saves, "", true, true, "", "Your island, saved 2026-01-05 21:30.", true,
          saves_sub},
-        {kSavesPage, "Backup made.", true, true, "", "Backup made.", true, saves_sub},
-        {kControlsPage, "", true, false, "Pad", "Controller ready.", true,
+        {MenuPage::Saves, "", true, false, "", "No save yet: the game starts a new island.", true,
+         saves_sub},
+        {MenuPage::Saves, "Backup made.", true, true, "", "Backup made.", true, saves_sub},
+        {MenuPage::Controls, "", true, false, "Pad", "Controller ready.", true,
          "Change any button or key in the game: F1, then Controls."},
-        {kControlsPage, "", true, false, "", "Plug in a controller at any time.", true,
+        {MenuPage::Controls, "", true, false, "", "Plug in a controller at any time.", true,
          "Change any button or key in the game: F1, then Controls."},
-        {kMorePage, "", true, false, "", "", true, more_sub},
-        {kAvatarTargetPage, "", true, false, "", "Which resident does Bramble replace?", true,
+        {MenuPage::More, "", true, false, "", "", true, more_sub},
+        {MenuPage::AvatarTarget, "", true, false, "", "Which resident does Bramble replace?", true,
          avatar_sub},
     };
     for (const Row& row : rows) {
@@ -307,7 +308,7 @@ TEST_F(StatusBlock, HomePage) {
         fs::remove_all(tree.root, ec);
         fs::create_directories(tree.work);
         state = std::make_unique<LauncherState>();
-        state->page = kHomePage;
+        state->page = MenuPage::Home;
         state->game_process.process = row.running ? 1 : 0;
         state->launch_error = row.launch_error;
         state->last_exit_code = row.exit_code;
@@ -319,6 +320,7 @@ TEST_F(StatusBlock, HomePage) {
         state->status_text = row.status;
         if (row.scripts) TestTree::write(tree.port / "scripts" / "install.py", "");
         if (row.unfinished) TestTree::write(tree.build / "state.json", "{}");
+        rebuild_rows(*state);
         state->focused_row = row.focused;
         state->last_session_minutes = row.minutes;
         state->save_bytes = row.save ? 1 : 0;
@@ -343,8 +345,8 @@ TEST_F(StatusBlock, DrawsIconAndBarInPlace) {
     state->draw_renderer = canvas.renderer();
     state->canvas_width = 1600;
     state->canvas_height = 900;
-    state->page = kInstallPage;
-    state->install_phase = Installing;
+    state->page = MenuPage::Install;
+    state->install_phase = InstallPhase::Installing;
     state->install_steps = {{"a", "Unpacking", 100, InstallStep::Ended},
                             {"b", "Building", 100, InstallStep::Pending}};
     state->current_step = 5;
@@ -358,7 +360,7 @@ TEST_F(StatusBlock, DrawsIconAndBarInPlace) {
                           {300, 690, {0, 0, 0, 255}}},
                          4);
 
-    state->install_phase = Failed;
+    state->install_phase = InstallPhase::Failed;
     state->install_error = "x";
     canvas.clear(0, 0, 0);
     draw_status_block(*state);
@@ -378,8 +380,8 @@ TEST_F(StatusBlock, TheCloseWarningFitsAt16By9) {
     for (const auto& system_font : platform::system_font_candidates())
         fonts.push_back(system_font);
     const StatusBlockContent c = [&] {
-        state->page = kInstallPage;
-        state->install_phase = Installing;
+        state->page = MenuPage::Install;
+        state->install_phase = InstallPhase::Installing;
         state->status_text = std::string(kCloseWarningHead) + " " + std::string(kCloseWarningTail);
         return status_block_content(*state, 0);
     }();

@@ -317,7 +317,7 @@ TEST_F(Backups, GameFolderFromTheLauncherSettingElseDump) {
 }
 
 TEST_F(Backups, RefreshRebuildsTheRowsOfThePage) {
-    state->page = kSavesPage;
+    state->page = MenuPage::Saves;
     state->rows.clear();
     refresh_state(*state);
     EXPECT_FALSE(state->rows.empty());

@@ -41,7 +41,7 @@ class PimletImport : public test_support::SaveTree {
         write_save(fixtures::standard_save());
         test_support::write_file(userdata("save/Map.sav"), "map");
         test_support::write_file(userdata("save.journal.2"), "journal");
-        state->page = kSavesPage;
+        state->page = MenuPage::Saves;
     }
 
     void write_save(fixtures::SaveFixture save) {
@@ -96,7 +96,7 @@ TEST_F(PimletImport, FilesThatCannotBeUsedStayOnTheSavesPage) {
         begin_pimlet_import(*state, file);
         EXPECT_EQ(state->status_text, row.status);
         EXPECT_FALSE(state->status_ok);
-        EXPECT_EQ(state->page, kSavesPage);
+        EXPECT_EQ(state->page, MenuPage::Saves);
         EXPECT_TRUE(state->pimlet_bytes.empty());
         ASSERT_GT(state->rows.size(), 2u);  // rebuilt
         EXPECT_EQ(state->rows[2].label, "IMPORT A PIMLET");
@@ -137,7 +137,7 @@ TEST_F(PimletImport, ASaveWithoutResidentsHasNoIslandToImportInto) {
         begin_pimlet_import(*state, file);
         EXPECT_EQ(state->status_text, kNoIsland);
         EXPECT_FALSE(state->status_ok);
-        EXPECT_EQ(state->page, kSavesPage);
+        EXPECT_EQ(state->page, MenuPage::Saves);
         EXPECT_TRUE(state->residents.empty());
         EXPECT_EQ(everything(), before);
     }
@@ -166,14 +166,14 @@ TEST_F(PimletImport, AGoodFileOpensTheListOfResidents) {
     expected_labels.push_back("BACK");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        state->page = kSavesPage;
+        state->page = MenuPage::Saves;
         state->focused_row = 4;
         state->armed_row = 3;
         state->status_text = "earlier";
         fs::path file = avatar_file(row.file_name, row.bytes);
         begin_pimlet_import(*state, file);
 
-        EXPECT_EQ(state->page, kAvatarTargetPage);
+        EXPECT_EQ(state->page, MenuPage::AvatarTarget);
         EXPECT_EQ(state->focused_row, 0);
         EXPECT_EQ(state->armed_row, -1);
         EXPECT_EQ(state->status_text, "");
@@ -195,7 +195,7 @@ TEST_F(PimletImport, AGoodFileOpensTheListOfResidents) {
 TEST_F(PimletImport, ReplacesTheResidentAfterBackingUpTheSave) {
     fixtures::Avatar avatar = fixtures::sample_avatar(3, true);
     begin_pimlet_import(*state, avatar_file("a.vkp", avatar.file()));
-    ASSERT_EQ(state->page, kAvatarTargetPage);
+    ASSERT_EQ(state->page, MenuPage::AvatarTarget);
     auto previous = tree(userdata());
 
     import_pimlet(*state, 5, "RF");
@@ -220,7 +220,7 @@ TEST_F(PimletImport, ReplacesTheResidentAfterBackingUpTheSave) {
     ASSERT_EQ(state->residents.size(), fixtures::kOccupiedSlots.size());
     EXPECT_EQ(state->residents[4].slot, 5);
     EXPECT_EQ(state->residents[4].name, "\xC3\x89mile \xF0\x9F\x8E\xAE");
-    EXPECT_EQ(state->page, kAvatarTargetPage);
+    EXPECT_EQ(state->page, MenuPage::AvatarTarget);
     EXPECT_EQ(labels()[4], "\xC3\x89mile \xF0\x9F\x8E\xAE");
     ASSERT_EQ(state->backups.size(), 1u);
     EXPECT_TRUE(fs::equivalent(state->backups[0], before_pimlet_import()));
@@ -228,7 +228,7 @@ TEST_F(PimletImport, ReplacesTheResidentAfterBackingUpTheSave) {
 
 TEST_F(PimletImport, RefusedWhileAGameRunsBeforeAnyBackup) {
     begin_pimlet_import(*state, avatar_file("a.vkp", fixtures::sample_avatar(3, false).file()));
-    ASSERT_EQ(state->page, kAvatarTargetPage);
+    ASSERT_EQ(state->page, MenuPage::AvatarTarget);
     auto before = everything();
 
     state->game_process.process = 1;  // this launcher's own game
@@ -246,7 +246,7 @@ TEST_F(PimletImport, RefusedWhileAGameRunsBeforeAnyBackup) {
         import_pimlet(*state, 5, "RF");
         EXPECT_EQ(state->status_text, kCloseGame);
         EXPECT_EQ(everything(), before);
-        EXPECT_EQ(state->page, kAvatarTargetPage);
+        EXPECT_EQ(state->page, MenuPage::AvatarTarget);
         game.stop();
     }
     ASSERT_TRUE(test_support::wait_until([] { return !platform::game_running_anywhere(); }));
@@ -277,7 +277,7 @@ TEST_F(PimletImport, FailuresLeaveTheSaveAsItWas) {
         fs::remove_all(userdata());
         SetUp();
         begin_pimlet_import(*state, avatar_file("a.vkp", fixtures::sample_avatar(3, true).file()));
-        ASSERT_EQ(state->page, kAvatarTargetPage);
+        ASSERT_EQ(state->page, MenuPage::AvatarTarget);
         row.prepare();
         auto save_before = tree(userdata("save"));
         auto everything_before = everything();

@@ -255,7 +255,7 @@ class SaveFaults : public test_support::SaveTree,
     void run(Operation op) {
         switch (op) {
             case Operation::Backup:
-                state->page = kSavesPage;
+                state->page = MenuPage::Saves;
                 rebuild_rows(*state);
                 state->focused_row = 0;
                 activate_row(*state);
@@ -268,7 +268,7 @@ class SaveFaults : public test_support::SaveTree,
                 break;
             case Operation::AvatarImport:
                 begin_pimlet_import(*state, tmp / "Avatar.vkp");
-                ASSERT_EQ(state->page, kAvatarTargetPage) << state->status_text;
+                ASSERT_EQ(state->page, MenuPage::AvatarTarget) << state->status_text;
                 import_pimlet(*state, 0, state->residents.at(0).name);
                 break;
         }

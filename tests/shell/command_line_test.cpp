@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "support/enum_print.h"
 #include "support/system.h"
 
 namespace {
@@ -126,9 +127,13 @@ TEST(CommandLine, NoArgumentsAtAll) {
 }
 
 TEST(CommandLine, ShotPageWords) {
-    const std::pair<const char*, uint32_t> rows[] = {
-        {"", 0},        {"settings", 1}, {"saves", 2}, {"controls", 3}, {"more", 4},
-        {"install", 6}, {"Saves", 0},    {"home", 0},  {"--play", 0},
+    using P = MenuPage;
+    const std::pair<const char*, MenuPage> rows[] = {
+        {"", P::Home},       {"settings", P::Settings},
+        {"saves", P::Saves}, {"controls", P::Controls},
+        {"more", P::More},   {"install", P::Install},
+        {"Saves", P::Home},  {"home", P::Home},
+        {"--play", P::Home},
     };
     for (auto [word, page] : rows) {
         SCOPED_TRACE(word);

@@ -37,13 +37,13 @@ class FrameKeys : public testing::Test {
     // The home page, faded in, with the pulse at its top, where it hardly changes.
     void home() {
         state.rows = {{"PLAY", ""}, {"SETTINGS", ""}, {"BACK UP NOW", "Press again"}, {"QUIT", ""}};
-        state.page = kHomePage;
+        state.page = MenuPage::Home;
         state.focused_row = 0;
         state.focus_glide = 0;
         state.page_fade = 1;
         state.anim_seconds = kPi / 8;
         state.status_text.clear();
-        state.install_phase = Idle;
+        state.install_phase = InstallPhase::Idle;
     }
     void draw() {
         draw_frame(state, canvas.target());
@@ -76,7 +76,7 @@ TEST_F(FrameKeys, WhatChangesThePictureChangesTheKey) {
          [](LauncherState& s) {
              s.rows.push_back({"HELP", ""});
          }},
-        {"page", [](LauncherState& s) { s.page = kSettingsPage; }},
+        {"page", [](LauncherState& s) { s.page = MenuPage::Settings; }},
         {"markers glide by two pixels", [](LauncherState& s) { s.focus_glide += 0.05f; }},
         {"pulse step", [](LauncherState& s) { s.anim_seconds += kPi / 8; }},
         {"new pictures", [](LauncherState& s) { ++s.image_generation; }},
@@ -119,8 +119,8 @@ TEST_F(FrameKeys, WhatMovesByItselfAlwaysDraws) {
         {"page fading in", [](LauncherState& s) { s.page_fade = 0.5f; }},
         {"install spinner",
          [](LauncherState& s) {
-             s.page = kInstallPage;
-             s.install_phase = PreparingRuntime;
+             s.page = MenuPage::Install;
+             s.install_phase = InstallPhase::PreparingRuntime;
          }},
         {"backdrop forgotten", [](LauncherState& s) { forget_backdrop(s); }},
     };
@@ -165,8 +165,8 @@ TEST_F(FrameKeys, FramesFromTheLayersEqualFramesDrawnAfresh) {
         {"drift", [](LauncherState& s) { s.anim_seconds += 4; }},
         {"install page with its spinner and bar",
          [](LauncherState& s) {
-             s.page = kInstallPage;
-             s.install_phase = Installing;
+             s.page = MenuPage::Install;
+             s.install_phase = InstallPhase::Installing;
              s.install_steps = {{"a", "Unpacking", 100, InstallStep::Ended},
                                 {"b", "Building", 100, InstallStep::Pending}};
              s.current_step = 1;

@@ -10,6 +10,7 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "shell/state.h"
+#include "support/enum_print.h"
 #include "support/system.h"
 
 namespace {
@@ -48,7 +49,7 @@ TEST(LauncherState, ValuesBeforeTheFirstFrame) {
     EXPECT_EQ(s.current_step, -1);
     EXPECT_EQ(s.last_session_minutes, -1);
     EXPECT_TRUE(s.status_ok);
-    EXPECT_EQ(s.install_phase, Idle);
+    EXPECT_EQ(s.install_phase, InstallPhase::Idle);
     EXPECT_FALSE(s.game_process.running());
     EXPECT_EQ(s.window, nullptr);
 }
@@ -72,7 +73,7 @@ TEST(FrameStep, SecondsSinceThePreviousFrameClampedToATenth) {
 
 TEST(CloseRequest, TwoAreNeededWhileAnInstallRuns) {
     LauncherState s;
-    s.install_phase = Installing;
+    s.install_phase = InstallPhase::Installing;
     request_close(s);
     EXPECT_TRUE(s.close_requested);
     EXPECT_FALSE(s.quit_requested);
@@ -83,7 +84,9 @@ TEST(CloseRequest, TwoAreNeededWhileAnInstallRuns) {
     request_close(s);
     EXPECT_TRUE(s.quit_requested);
 
-    for (int32_t phase : {Idle, PreparingRuntime, FindingInputs, InputsReady, Failed}) {
+    for (InstallPhase phase :
+         {InstallPhase::Idle, InstallPhase::PreparingRuntime, InstallPhase::FindingInputs,
+          InstallPhase::InputsReady, InstallPhase::Failed}) {
         SCOPED_TRACE(phase);
         LauncherState other;
         other.install_phase = phase;
@@ -260,7 +263,7 @@ TEST_F(Loop, ScreenshotAfterMoreThanASecondOfAnimation) {
 }
 
 TEST_F(Loop, CloseTwiceDuringAnInstallEndsTheLoop) {
-    state.install_phase = Installing;
+    state.install_phase = InstallPhase::Installing;
     SDL_Event quit{};
     quit.type = SDL_EVENT_QUIT;
     ASSERT_TRUE(SDL_PushEvent(&quit));

@@ -59,7 +59,7 @@ class InputTest : public MenuTest {
         rebuild_rows(*state);
     }
     void send(const SDL_Event& e) { handle_event(*state, e); }
-    void open(uint32_t page) {
+    void open(MenuPage page) {
         change_page(*state, page);
         update_list_layout(*state);
     }
@@ -70,7 +70,7 @@ class InputTest : public MenuTest {
 };
 
 TEST_F(InputTest, FocusWrapsAroundWithKeysAndDpad) {
-    open(kMorePage);
+    open(MenuPage::More);
     send(key_event(SDLK_UP));
     EXPECT_EQ(state->focused_row, 4);
     send(key_event(SDLK_DOWN));
@@ -88,7 +88,7 @@ TEST_F(InputTest, FocusWrapsAroundWithKeysAndDpad) {
 }
 
 TEST_F(InputTest, AMoveDisarmsAndRebuilds) {
-    open(kMorePage);
+    open(MenuPage::More);
     state->focused_row = 2;
     state->armed_row = 2;
     rebuild_rows(*state);
@@ -101,18 +101,18 @@ TEST_F(InputTest, AMoveDisarmsAndRebuilds) {
 }
 
 TEST_F(InputTest, OnlyTheArrowsRepeat) {
-    open(kHomePage);
+    open(MenuPage::Home);
     state->focused_row = 2;  // SETTINGS
     send(key_event(SDLK_RETURN, true));
     send(key_event(SDLK_SPACE, true));
     send(key_event(SDLK_KP_ENTER, true));
-    EXPECT_EQ(state->page, kHomePage);
+    EXPECT_EQ(state->page, MenuPage::Home);
     send(key_event(SDLK_RETURN));
-    ASSERT_EQ(state->page, kSettingsPage);
+    ASSERT_EQ(state->page, MenuPage::Settings);
 
     send(key_event(SDLK_ESCAPE, true));
     send(key_event(SDLK_BACKSPACE, true));
-    EXPECT_EQ(state->page, kSettingsPage);
+    EXPECT_EQ(state->page, MenuPage::Settings);
 
     send(key_event(SDLK_DOWN, true));
     send(key_event(SDLK_S, true));
@@ -127,11 +127,11 @@ TEST_F(InputTest, OnlyTheArrowsRepeat) {
     EXPECT_EQ(TestTree::read(paths().graphics_ini), "resolution_scale = 1.0\r\n");
 
     send(key_event(SDLK_BACKSPACE));
-    EXPECT_EQ(state->page, kHomePage);
+    EXPECT_EQ(state->page, MenuPage::Home);
 }
 
 TEST_F(InputTest, ClickStepsBackOrForwardByWhereItLands) {
-    open(kSettingsPage);
+    open(MenuPage::Settings);
     const float H = state->canvas_height;
     const float forward_from = state->list_right - 0.06f * H;
     const float y = row_y(6);  // VOLUME, default System
@@ -154,11 +154,11 @@ TEST_F(InputTest, ClickStepsBackOrForwardByWhereItLands) {
 
     // A row that is not adjustable is activated: BACK.
     send(mouse_button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT, forward_from, row_y(13) - 1));
-    EXPECT_EQ(state->page, kHomePage);
+    EXPECT_EQ(state->page, MenuPage::Home);
 }
 
 TEST_F(InputTest, HitBandsOfTheVisibleRows) {
-    open(kMorePage);
+    open(MenuPage::More);
     const float H = state->canvas_height;
     const float p = state->row_pitch * H;
     const float x = state->content_left;
@@ -188,7 +188,7 @@ TEST_F(InputTest, HitBandsOfTheVisibleRows) {
 }
 
 TEST_F(InputTest, HoverFocusesOnlyAfterTheMouseMovedPastTheStart) {
-    open(kMorePage);
+    open(MenuPage::More);
     const float x = state->content_left;
     state->anim_seconds = 0.2f;
     send(mouse_motion(x, row_y(3), 4, 0));  // a moving pointer at start
@@ -205,13 +205,13 @@ TEST_F(InputTest, HoverFocusesOnlyAfterTheMouseMovedPastTheStart) {
     EXPECT_EQ(state->focused_row, 1);
     send(mouse_motion(x, 10, 0, -5));  // above the list
     EXPECT_EQ(state->focused_row, 1);
-    EXPECT_EQ(state->page, kMorePage);  // hovering never activates
+    EXPECT_EQ(state->page, MenuPage::More);  // hovering never activates
 }
 
 // A hover away and back between two clicks is a focus move like a key's: the second click
 // arms the row again instead of carrying out what the first one armed.
 TEST_F(InputTest, AnyFocusMoveDropsTheConfirmation) {
-    open(kMorePage);
+    open(MenuPage::More);
     state->anim_seconds = 1.0f;
     const float x = state->content_left;
     send(mouse_motion(x, row_y(2), 0, 2));
@@ -233,37 +233,38 @@ TEST_F(InputTest, AnyFocusMoveDropsTheConfirmation) {
 }
 
 TEST_F(InputTest, BackButtonsAndGamepadActivate) {
-    open(kHomePage);
+    open(MenuPage::Home);
     state->focused_row = 4;  // CONTROLS
     send(gamepad_button(SDL_GAMEPAD_BUTTON_SOUTH));
-    ASSERT_EQ(state->page, kControlsPage);
+    ASSERT_EQ(state->page, MenuPage::Controls);
     send(gamepad_button(SDL_GAMEPAD_BUTTON_EAST));
-    ASSERT_EQ(state->page, kHomePage);
+    ASSERT_EQ(state->page, MenuPage::Home);
     state->focused_row = 5;  // MORE
     send(gamepad_button(SDL_GAMEPAD_BUTTON_START));
-    ASSERT_EQ(state->page, kMorePage);
+    ASSERT_EQ(state->page, MenuPage::More);
     send(gamepad_button(SDL_GAMEPAD_BUTTON_BACK));
-    ASSERT_EQ(state->page, kHomePage);
+    ASSERT_EQ(state->page, MenuPage::Home);
     state->focused_row = 3;
     send(key_event(SDLK_RETURN));
-    ASSERT_EQ(state->page, kSavesPage);
+    ASSERT_EQ(state->page, MenuPage::Saves);
     send(mouse_button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_X1, 0, 0));
-    EXPECT_EQ(state->page, kSavesPage);  // the side button acts on release
+    EXPECT_EQ(state->page, MenuPage::Saves);  // the side button acts on release
     send(mouse_button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_X1, 0, 0));
-    EXPECT_EQ(state->page, kHomePage);
+    EXPECT_EQ(state->page, MenuPage::Home);
 }
 
 TEST_F(InputTest, CloseRequests) {
     struct Row {
-        int32_t phase;
+        InstallPhase phase;
         SDL_EventType first, second;
         bool quits_at_first;
     };
     const Row rows[] = {
-        {Installing, SDL_EVENT_WINDOW_CLOSE_REQUESTED, SDL_EVENT_WINDOW_CLOSE_REQUESTED, false},
-        {Installing, SDL_EVENT_QUIT, SDL_EVENT_WINDOW_CLOSE_REQUESTED, false},
-        {Idle, SDL_EVENT_WINDOW_CLOSE_REQUESTED, SDL_EVENT_QUIT, true},
-        {Failed, SDL_EVENT_QUIT, SDL_EVENT_QUIT, true},
+        {InstallPhase::Installing, SDL_EVENT_WINDOW_CLOSE_REQUESTED,
+         SDL_EVENT_WINDOW_CLOSE_REQUESTED, false},
+        {InstallPhase::Installing, SDL_EVENT_QUIT, SDL_EVENT_WINDOW_CLOSE_REQUESTED, false},
+        {InstallPhase::Idle, SDL_EVENT_WINDOW_CLOSE_REQUESTED, SDL_EVENT_QUIT, true},
+        {InstallPhase::Failed, SDL_EVENT_QUIT, SDL_EVENT_QUIT, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "phase " << row.phase << " first " << row.first);
@@ -287,7 +288,7 @@ TEST_F(InputTest, CloseRequests) {
 }
 
 TEST_F(InputTest, HeldStickActsAtOnceAfterAPauseThenSteadily) {
-    open(kMorePage);
+    open(MenuPage::More);
     SDL_Event axis{};
     axis.type = SDL_EVENT_GAMEPAD_AXIS_MOTION;
     axis.gaxis.axis = SDL_GAMEPAD_AXIS_LEFTY;
@@ -314,7 +315,7 @@ TEST_F(InputTest, HeldStickActsAtOnceAfterAPauseThenSteadily) {
     EXPECT_EQ(state->focused_row, (before + 4) % 5);
 
     // x steps a settings row.
-    open(kSettingsPage);
+    open(MenuPage::Settings);
     state->stick_y = 0;
     state->stick_x = 0.8f;
     step_sticks(*state, 0.03125f);
@@ -416,7 +417,7 @@ TEST_F(WithVideo, VirtualGamepadDrivesTheMenu) {
 
     press(SDL_GAMEPAD_BUTTON_DPAD_DOWN);  // CONTROLS
     press(SDL_GAMEPAD_BUTTON_SOUTH);
-    ASSERT_EQ(state->page, kControlsPage);
+    ASSERT_EQ(state->page, MenuPage::Controls);
     EXPECT_EQ(state->rows.at(0).value, "Test Pad");
 
     ASSERT_TRUE(SDL_DetachVirtualJoystick(id));

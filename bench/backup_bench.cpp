@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "menu/refresh.h"
 #include "platform/fs.h"
 #include "platform/local_time.h"
 #include "platform/process.h"

@@ -5,19 +5,13 @@
 #include <filesystem>
 #include <memory>
 
+#include "draw/image.h"
+
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_Window;
 struct LauncherState;
-
-struct Image {
-    // ABGR8888, static, blended, linear scaling. Owned by the renderer; null = none.
-    SDL_Texture* texture = nullptr;
-    float width = 0;  // the picture's size, kept even when its texture could not be made
-    float height = 0;
-    bool opaque = false;  // no pixel lets anything under it show through
-};
 
 // Decoded RGBA bytes (R, G, B, A in memory), freed with stb_image's own free.
 struct DecodedImage {

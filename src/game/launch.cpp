@@ -10,6 +10,7 @@
 #include "install/pipeline.h"
 #include "menu/dialogs.h"
 #include "menu/pages.h"
+#include "menu/refresh.h"
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/fs.h"

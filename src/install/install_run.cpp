@@ -45,17 +45,17 @@ void apply_progress_event(LauncherState& state, const JsonValue& event, uint64_t
         auto it = std::find_if(state.install_steps.begin(), state.install_steps.end(),
                                [&](const InstallStep& s) { return s.id == id; });
         if (it == state.install_steps.end()) {
-            state.install_steps.push_back(InstallStep{id, id, 1.0, InstallStep::Pending});
+            state.install_steps.push_back(InstallStep{id, id, 1.0, InstallStep::Status::Pending});
             it = state.install_steps.end() - 1;
         }
         if (step_state == "start") {
-            it->status = InstallStep::Running;
+            it->status = InstallStep::Status::Running;
             state.current_step = static_cast<int32_t>(it - state.install_steps.begin());
             state.step_start_ticks = now_ticks;
             state.step_done = 0;
             state.step_total = 0;
         } else {
-            it->status = InstallStep::Ended;
+            it->status = InstallStep::Status::Ended;
             if (step_state == "fail" && state.install_error.empty()) {
                 state.install_error = event.member("msg").as_string();
             }
@@ -73,13 +73,13 @@ InstallProgress install_progress(const LauncherState& state, uint64_t now_ticks)
     double done = 0;
     for (const InstallStep& s : steps) {
         total += s.weight;
-        if (s.status == InstallStep::Ended) done += s.weight;
+        if (s.status == InstallStep::Status::Ended) done += s.weight;
     }
     bool current_valid =
         state.current_step >= 0 && static_cast<size_t>(state.current_step) < steps.size();
     if (current_valid) {
         const InstallStep& s = steps[static_cast<size_t>(state.current_step)];
-        if (s.status != InstallStep::Ended) {
+        if (s.status != InstallStep::Status::Ended) {
             double p;
             if (state.step_total > 0) {
                 p = state.step_done / state.step_total;

@@ -7,17 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "install/install_step.h"
+
 struct LauncherState;
 struct JsonValue;
-
-struct InstallStep {
-    enum Status : int32_t { Pending = 0, Running = 1, Ended = 2 };
-
-    std::string id;
-    std::string title;
-    double weight = 1.0;  // estimated seconds, at least 1
-    int32_t status = Pending;
-};
 
 // Progress lines begin with these 7 bytes; the rest is a JSON object.
 inline constexpr std::string_view kProgressPrefix = "##vesk ";

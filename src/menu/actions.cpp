@@ -1,6 +1,8 @@
 #include "menu/actions.h"
 
 #include <cassert>
+#include <string>
+#include <string_view>
 
 #include "game/launch.h"
 #include "install/install_state.h"
@@ -8,12 +10,14 @@
 #include "menu/controllers.h"
 #include "menu/dialogs.h"
 #include "menu/pages.h"
+#include "menu/refresh.h"
 #include "menu/settings.h"
 #include "platform/fs.h"
 #include "platform/shell.h"
 #include "saves/backups.h"
 #include "saves/installation_lock.h"
 #include "saves/pimlet_import.h"
+#include "saves/restore.h"
 #include "shell/paths.h"
 #include "shell/state.h"
 
@@ -24,18 +28,11 @@ ShellOpeners& shell_openers() {
     return openers;
 }
 
-void change_page(LauncherState& state, MenuPage page) {
-    state.page = page;
-    state.focused_row = 0;
-    state.first_visible_row = 0;
-    state.focus_glide = 0;
-    state.page_fade = 0;
-    state.armed_row = -1;
-    state.status_text.clear();
-    rebuild_rows(state);
-}
-
 namespace {
+
+constexpr std::string_view kWriteFailed = "Could not write graphics.ini: the change is not saved.";
+constexpr std::string_view kFolderFailed =
+    "Could not create the config folder: the change is not saved.";
 
 // The first press arms the row ("Press again"); the second, with nothing in between, acts.
 bool second_press(LauncherState& state) {
@@ -100,6 +97,40 @@ int32_t checked_item(const MenuRow& row, size_t count) {
 }
 
 }  // namespace
+
+void adjust_setting(LauncherState& state, int direction) {
+    const MenuRow* row = focused_menu_row(state);
+    if (row == nullptr || !row->adjustable() || row->item < 0 ||
+        static_cast<size_t>(row->item) >= kSettingCount) {
+        return;
+    }
+    const SettingDef& setting = settings_table()[static_cast<size_t>(row->item)];
+    state.graphics_ini.load(state.graphics_ini.path);
+    int n = static_cast<int>(setting.choices.size());
+    int i = setting_choice_index(setting, setting_value(state.graphics_ini, setting));
+    int next = i < 0 ? 0 : (i + direction + n) % n;
+    const std::string& chosen = setting.choices[static_cast<size_t>(next)].ini_value;
+
+    IniWrite written;
+    if (setting.key == "size") {
+        size_t x = chosen.find('x');
+        written = state.graphics_ini.set("width", chosen.substr(0, x));
+        if (written == IniWrite::Written) {
+            written = state.graphics_ini.set("height", chosen.substr(x + 1));
+        }
+    } else {
+        written = state.graphics_ini.set(setting.key, chosen);
+    }
+
+    if (written != IniWrite::Written) {
+        state.status_text = written == IniWrite::NoFolder ? kFolderFailed : kWriteFailed;
+        state.status_ok = false;
+    } else if (state.status_text == kWriteFailed || state.status_text == kFolderFailed) {
+        state.status_text.clear();
+        state.status_ok = true;
+    }
+    rebuild_rows(state);
+}
 
 void activate_row(LauncherState& state) {
     const MenuRow* focused = focused_menu_row(state);

@@ -8,8 +8,9 @@
 
 struct LauncherState;
 
-// Moves to `page` with the focus, scroll, animations, armed row and status line reset.
-void change_page(LauncherState& state, MenuPage page);
+// Steps the focused settings row by `direction` (-1 or +1), wrapping at both ends, writes it
+// to graphics.ini and rebuilds the rows. A failed write is reported in the status line.
+void adjust_setting(LauncherState& state, int direction);
 
 // Acts on the focused row of the current page.
 void activate_row(LauncherState& state);

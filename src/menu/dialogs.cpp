@@ -5,13 +5,7 @@
 #include <mutex>
 #include <utility>
 
-#include "game/launch.h"
-#include "install/install_state.h"
-#include "menu/pages.h"
 #include "platform/text.h"
-#include "saves/backups.h"
-#include "saves/pimlet_import.h"
-#include "saves/save_import.h"
 #include "shell/state.h"
 
 // [SECTION] Opening
@@ -98,77 +92,4 @@ void dialog_callback(void* userdata, const char* const* filelist, int) {
     std::lock_guard<std::mutex> lock(state->dialog_mutex);
     state->dialog_result = filelist && filelist[0] ? filelist[0] : "";
     state->dialog_answered = true;
-}
-
-namespace {
-
-void take_game_folder(LauncherState& state, const std::string& path) {
-    // A line break would end the INI line and start another with whatever follows.
-    if (path.find_first_of("\r\n") != std::string::npos) {
-        state.status_text = "That folder's name has a line break, which launcher.ini cannot hold.";
-        state.status_ok = false;
-        return;
-    }
-    state.game_folder = platform::utf8_to_path(path);
-    bool saved = state.launcher_ini.set("game", path) == IniWrite::Written;
-    // A choice that cannot be saved still holds until the launcher closes: the player chose it
-    // to play now. The home page keeps saying that it is not saved.
-    state.unsaved_game_folder = saved ? std::string() : path;
-    refresh_state(state);
-    if (!saved) {
-        state.status_text = kGameFolderNotSaved;
-        state.status_ok = false;
-    }
-    if (state.launch_after_folder_choice && build_present() && game_folder_usable(state)) {
-        launch_game(state);
-    }
-}
-
-}  // namespace
-
-void take_dialog_answer(LauncherState& state) {
-    std::string path;
-    bool answered;
-    {
-        std::lock_guard<std::mutex> lock(state.dialog_mutex);
-        path = std::exchange(state.dialog_result, std::string());
-        answered = std::exchange(state.dialog_answered, false);
-    }
-    if (!answered) return;
-    if (path.empty()) {
-        state.launch_after_folder_choice = false;
-        return;
-    }
-    switch (state.folder_dialog_kind) {
-        case ChooserKind::GameFolder:
-            take_game_folder(state, path);
-            break;
-        case ChooserKind::SaveFolder:
-            import_save(state, platform::utf8_to_path(path));
-            break;
-        case ChooserKind::PimletFile:
-            begin_pimlet_import(state, platform::utf8_to_path(path));
-            break;
-        case ChooserKind::GameFile:
-            state.game_file = path;
-            state.dump_folder.clear();
-            rebuild_rows(state);
-            break;
-        case ChooserKind::UpdateFile:
-            state.update_file = path;
-            rebuild_rows(state);
-            break;
-        case ChooserKind::KeysFile:
-            state.keys_file = path;
-            rebuild_rows(state);
-            break;
-        case ChooserKind::DumpFolder:
-            state.dump_folder = path;
-            state.game_file.clear();
-            rebuild_rows(state);
-            break;
-        default:
-            break;
-    }
-    state.launch_after_folder_choice = false;
 }

@@ -5,18 +5,9 @@
 #include <cstdint>
 #include <string>
 
-struct LauncherState;
+#include "menu/chooser_kind.h"
 
-// What each chooser is for: the value of folder_dialog_kind, which routes the answer.
-enum class ChooserKind : int32_t {
-    GameFolder = 0,
-    SaveFolder = 1,
-    PimletFile = 2,
-    GameFile = 3,
-    UpdateFile = 4,
-    KeysFile = 5,
-    DumpFolder = 6,
-};
+struct LauncherState;
 
 // One chooser to show: a folder chooser, or a file chooser with one filter.
 struct ChooserRequest {
@@ -46,6 +37,3 @@ void dialog_callback(void* userdata, const char* const* filelist, int filter);
 // From now on answers for this state are dropped: called before the state is destroyed, so a
 // chooser still open at the end cannot write into freed memory.
 void retire_dialogs(const LauncherState& state);
-
-// Once per frame: hands a stored answer to what folder_dialog_kind says it was for.
-void take_dialog_answer(LauncherState& state);

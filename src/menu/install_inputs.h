@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "menu/pages.h"
+#include "menu/menu_row.h"
 
 struct LauncherState;
 

@@ -35,6 +35,12 @@ int visible_row_count(const LauncherState& state) {
     return std::min(static_cast<int>(state.rows.size()), kMaxVisibleRows);
 }
 
+void lay_out_list(LauncherState& state, float W, float H) {
+    state.canvas_width = W;
+    state.canvas_height = H;
+    update_list_layout(state);
+}
+
 void update_list_layout(LauncherState& state) {
     int count = static_cast<int>(state.rows.size());
     ListLayout l =

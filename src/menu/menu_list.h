@@ -24,6 +24,9 @@ ListLayout list_layout(float W, float H, int row_count, bool home_page);
 // Number of rows shown: the row count, at most 14.
 int visible_row_count(const LauncherState& state);
 
+// Sets the canvas size the list is laid out for, and lays it out.
+void lay_out_list(LauncherState& state, float W, float H);
+
 // Writes the layout of the current canvas and page into the state and moves the scroll
 // window so that the focused row is visible. Called at the start of every frame.
 void update_list_layout(LauncherState& state);

@@ -236,6 +236,17 @@ void rebuild_rows(LauncherState& state) {
     if (state.focused_row < 0) state.focused_row = 0;
 }
 
+void change_page(LauncherState& state, MenuPage page) {
+    state.page = page;
+    state.focused_row = 0;
+    state.first_visible_row = 0;
+    state.focus_glide = 0;
+    state.page_fade = 0;
+    state.armed_row = -1;
+    state.status_text.clear();
+    rebuild_rows(state);
+}
+
 bool action_belongs_on(RowAction action, MenuPage page) {
     using A = RowAction;
     switch (action) {

@@ -8,67 +8,16 @@
 #include <string>
 
 #include "menu/menu_page.h"
+#include "menu/menu_row.h"
 
 struct LauncherState;
-
-// What a row does when activated. Rows carry their action, so the page builders and
-// activate_row never have to agree on positions.
-enum class RowAction : uint8_t {
-    None,
-    ShowsValue,  // a row that only shows something: CONTROLLER, GETTING READY
-    Back,
-    // home
-    Play,
-    ChooseGameFolder,
-    OpenSettings,
-    OpenSaves,
-    OpenControls,
-    OpenMore,
-    Quit,
-    // settings
-    StepSetting,  // item: the index in settings_table()
-    PasteRoomCode,
-    // saves
-    BackUpNow,
-    ImportSave,
-    ImportPimlet,
-    RestoreBackup,  // item: the index in LauncherState::backups
-    OpenSaveFolder,
-    OpenBackupsFolder,
-    // controls
-    EditControllersIni,
-    // more
-    OpenLogsFolder,
-    EditGraphicsIni,
-    ClearShaderCache,
-    OpenPortFolder,
-    // avatar target
-    ReplaceResident,  // item: the index in LauncherState::residents
-    // install
-    StopInstall,
-    TryInstallAgain,
-    OpenInstallLog,
-    ChooseGameFile,
-    ChooseUpdateFile,
-    ChooseKeysFile,
-    ChooseDumpFolder,
-    UseGameFiles,
-    Install,
-};
-
-struct MenuRow {
-    std::string label;
-    std::string value;
-    RowAction action = RowAction::None;
-    int32_t item = -1;  // which setting, backup or resident the row stands for
-
-    // A settings row: left, right and a click step its value.
-    bool adjustable() const { return action == RowAction::StepSetting; }
-};
 
 // Builds `rows` for `page` from the state and the files (graphics.ini is loaded again first),
 // then keeps `focused_row` inside the rows.
 void rebuild_rows(LauncherState& state);
+
+// Moves to `page` with the focus, scroll, animations, armed row and status line reset.
+void change_page(LauncherState& state, MenuPage page);
 
 // Whether `action` belongs on `page`: a debug build checks every row it builds against it.
 bool action_belongs_on(RowAction action, MenuPage page);

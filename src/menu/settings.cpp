@@ -3,9 +3,7 @@
 #include <string_view>
 
 #include "menu/ini.h"
-#include "menu/pages.h"
 #include "platform/text.h"
-#include "shell/state.h"
 
 namespace {
 
@@ -84,10 +82,6 @@ std::vector<SettingDef> make_table() {
     };
 }
 
-constexpr std::string_view kWriteFailed = "Could not write graphics.ini: the change is not saved.";
-constexpr std::string_view kFolderFailed =
-    "Could not create the config folder: the change is not saved.";
-
 }  // namespace
 
 const std::vector<SettingDef>& settings_table() {
@@ -113,38 +107,4 @@ std::string setting_display_text(const IniFile& ini, const SettingDef& setting) 
     std::string value = setting_value(ini, setting);
     int i = setting_choice_index(setting, value);
     return i < 0 ? value : setting.choices[static_cast<size_t>(i)].display_text;
-}
-
-void adjust_setting(LauncherState& state, int direction) {
-    const MenuRow* row = focused_menu_row(state);
-    if (row == nullptr || !row->adjustable() || row->item < 0 ||
-        static_cast<size_t>(row->item) >= kSettingCount) {
-        return;
-    }
-    const SettingDef& setting = settings_table()[static_cast<size_t>(row->item)];
-    state.graphics_ini.load(state.graphics_ini.path);
-    int n = static_cast<int>(setting.choices.size());
-    int i = setting_choice_index(setting, setting_value(state.graphics_ini, setting));
-    int next = i < 0 ? 0 : (i + direction + n) % n;
-    const std::string& chosen = setting.choices[static_cast<size_t>(next)].ini_value;
-
-    IniWrite written;
-    if (setting.key == "size") {
-        size_t x = chosen.find('x');
-        written = state.graphics_ini.set("width", chosen.substr(0, x));
-        if (written == IniWrite::Written) {
-            written = state.graphics_ini.set("height", chosen.substr(x + 1));
-        }
-    } else {
-        written = state.graphics_ini.set(setting.key, chosen);
-    }
-
-    if (written != IniWrite::Written) {
-        state.status_text = written == IniWrite::NoFolder ? kFolderFailed : kWriteFailed;
-        state.status_ok = false;
-    } else if (state.status_text == kWriteFailed || state.status_text == kFolderFailed) {
-        state.status_text.clear();
-        state.status_ok = true;
-    }
-    rebuild_rows(state);
 }

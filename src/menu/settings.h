@@ -1,4 +1,4 @@
-// The settings page: the twelve graphics.ini options with their choices, and stepping them.
+// The settings page's twelve graphics.ini options with their choices, and their values in a file.
 #pragma once
 
 #include <cstddef>
@@ -6,7 +6,6 @@
 #include <vector>
 
 class IniFile;
-struct LauncherState;
 
 struct SettingChoice {
     std::string ini_value;     // written to the file
@@ -31,7 +30,3 @@ std::string setting_value(const IniFile& ini, const SettingDef& setting);
 std::string setting_display_text(const IniFile& ini, const SettingDef& setting);
 // Index of the value among the entry's choices (ASCII case ignored); -1 when none has it.
 int setting_choice_index(const SettingDef& setting, const std::string& value);
-
-// Steps the focused settings row by `direction` (-1 or +1), wrapping at both ends, writes it
-// to graphics.ini and rebuilds the rows. A failed write is reported in the status line.
-void adjust_setting(LauncherState& state, int direction);

@@ -8,6 +8,7 @@
 #include "draw/font.h"
 #include "draw/palette.h"
 #include "draw/shapes.h"
+#include "install/install_run.h"
 #include "install/install_state.h"
 #include "menu/pages.h"
 #include "platform/text.h"

@@ -1,14 +1,11 @@
 #include "saves/backups.h"
 
-#include <SDL3/SDL.h>
-
 #include <algorithm>
 #include <fstream>
 #include <string>
 #include <system_error>
 #include <utility>
 
-#include "menu/pages.h"
 #include "platform/files.h"
 #include "platform/fs.h"
 #include "platform/local_time.h"
@@ -19,7 +16,6 @@
 #include "saves/installation_lock.h"
 #include "saves/save_writes.h"
 #include "shell/paths.h"
-#include "shell/state.h"
 
 namespace fs = std::filesystem;
 
@@ -29,10 +25,6 @@ const char kCutShortImportFinished[] = "An avatar import that was cut short is n
 const char kCutShortImportDamaged[] =
     "The record of an unfinished avatar import was damaged: the save is as it was before that "
     "import, which the backups also hold.";
-const char kNotBackedUp[] = "The save could not be backed up: nothing was changed.";
-const char kRestoreFailed[] = "The restore failed: your previous save is in the backups.";
-const char kRestoreNotCleared[] =
-    "The restore failed: the current save could not be removed. It is in the backups.";
 
 }  // namespace
 
@@ -211,16 +203,6 @@ bool holds_everything(const fs::path& source, const fs::path& copy) {
     return true;
 }
 
-// True when a link or junction lies anywhere in the tree (links are not entered).
-bool holds_a_link(const fs::path& folder) {
-    for (const fs::path& name : platform::list_folder(folder).value_or(std::vector<fs::path>{})) {
-        platform::EntryKind kind = platform::entry_info(folder / name).kind;
-        if (kind == platform::EntryKind::Link) return true;
-        if (kind == platform::EntryKind::Folder && holds_a_link(folder / name)) return true;
-    }
-    return false;
-}
-
 void remove_partial_backups(const fs::path& saves_dir) {
     const uint32_t self = platform::current_process_id();
     std::vector<fs::path> doomed;
@@ -275,6 +257,15 @@ fs::path save_dir() {
 }
 
 }  // namespace
+
+bool holds_a_link(const fs::path& folder) {
+    for (const fs::path& name : platform::list_folder(folder).value_or(std::vector<fs::path>{})) {
+        platform::EntryKind kind = platform::entry_info(folder / name).kind;
+        if (kind == platform::EntryKind::Link) return true;
+        if (kind == platform::EntryKind::Folder && holds_a_link(folder / name)) return true;
+    }
+    return false;
+}
 
 SettleFound settle_player_data() {
     // A launcher that holds the installation is in the middle of its own change, which it
@@ -367,82 +358,4 @@ void clear_save_journal() {
     }
     for (const fs::path& entry : doomed)
         platform::remove_tree(entry);
-}
-
-void restore_backup(LauncherState& state, const fs::path& backup) {
-    const PathSet& p = paths();
-    InstallationLock lock;
-    if (!lock.held()) {
-        state.status_ok = false;
-        state.status_text = lock.refusal();
-        refresh_state(state);
-        return;
-    }
-    settle_player_data();
-    bool ok = false;
-    std::string failure = kRestoreFailed;
-    // A backup that has gone since the list was read would leave an empty `userdata` behind.
-    if (platform::is_directory(backup)) {
-        bool had_userdata = platform::is_directory(p.userdata_dir);
-        bool backed_up = !had_userdata || make_backup("before_restore");
-        // No backup holds the current save then, and it is still in place: say that.
-        if (!backed_up) failure = kNotBackedUp;
-        if (backed_up) {
-            bool cleared = true;
-            if (had_userdata) {
-                // The shell's delete has been seen to follow a link and empty the folder it
-                // names; a tree with a link goes straight to the removal that never follows one.
-                if (!holds_a_link(p.userdata_dir)) {
-                    platform::shell_file_operation(platform::ShellOperation::Delete, p.userdata_dir,
-                                                   {});
-                }
-                // The current save is in the backup just made and checked: where the Recycle
-                // Bin will not take it, it goes for good rather than stay and mix with the
-                // restored one.
-                if (platform::entry_info(p.userdata_dir).kind != platform::EntryKind::Missing) {
-                    cleared = platform::remove_tree(p.userdata_dir);
-                }
-            }
-            if (cleared) {
-                ok = copy_folder_contents(backup, p.userdata_dir);
-            } else {
-                failure = kRestoreNotCleared;
-            }
-        }
-    }
-    state.status_ok = ok;
-    state.status_text = ok ? "Save restored. Your previous save is in the backups." : failure;
-    refresh_state(state);
-}
-
-// [SECTION] The state refresh
-
-void refresh_state(LauncherState& state) {
-    const PathSet& p = paths();
-
-    std::string game = game_folder_setting(state);
-    state.game_folder =
-        game.empty() ? join_path(p.build_dir, "dump") : platform::utf8_to_path(game);
-
-    state.save_bytes = 0;
-    state.save_date_text.clear();
-    if (platform::is_directory(p.userdata_dir)) {
-        FolderMeasure m = measure_folder(p.userdata_dir);
-        state.save_bytes = m.bytes;
-        if (m.bytes != 0) state.save_date_text = format_file_time(m.newest_write_time);
-    }
-
-    state.backups = list_backups(p.saves_dir);
-    state.shader_pair_count = count_line_feeds(join_path(p.shader_cache_dir, "pairs.txt"));
-
-    state.controller_name.clear();
-    int count = 0;
-    SDL_JoystickID* pads = SDL_GetGamepads(&count);
-    if (pads && count > 0) {
-        const char* name = SDL_GetGamepadNameForID(pads[0]);
-        if (name) state.controller_name = name;
-    }
-    SDL_free(pads);
-
-    rebuild_rows(state);
 }

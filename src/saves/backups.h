@@ -1,6 +1,6 @@
 // Backups of the player data (the whole `userdata` folder) into time-stamped folders under
-// `saves`, restoring them, the game's save journal, and refresh_state: what the launcher shows
-// about the installation, read again from the disk.
+// `saves`, what they hold, and the game's save journal. Files only: the launcher's state is
+// not reached from here.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "saves/save_writes.h"
-
-struct LauncherState;
 
 struct FolderMeasure {
     int64_t bytes = 0;               // all regular files anywhere below the folder
@@ -50,9 +48,8 @@ bool make_backup(std::string_view kind);
 // does not replay an old journal over a save put in place behind its back. Errors are ignored.
 void clear_save_journal();
 
-// Puts a backup in place of `userdata`, after backing up the current one ("before_restore").
-// The result goes to status_text / status_ok; ends with refresh_state.
-void restore_backup(LauncherState& state, const std::filesystem::path& backup);
+// True when a link or junction lies anywhere in the tree (links are not entered).
+bool holds_a_link(const std::filesystem::path& folder);
 
 // Finishes what a crash left half done in the player data: an avatar write whose commit record
 // stands is carried out, and working backup folders and temporary files of launchers that no
@@ -60,7 +57,3 @@ void restore_backup(LauncherState& state, const std::filesystem::path& backup);
 SettleFound settle_player_data();
 // The line that tells the player what settling did; empty for Nothing.
 std::string settle_message(SettleFound found);
-
-// Reads again the game folder, the save size and date, the backups, the shader-pair count and
-// the gamepad name, then rebuilds the rows of the current page. Changes no file.
-void refresh_state(LauncherState& state);

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "menu/actions.h"
 #include "menu/pages.h"
+#include "menu/refresh.h"
 #include "platform/game_process.h"
 #include "platform/text.h"
 #include "saves/backups.h"

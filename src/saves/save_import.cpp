@@ -3,6 +3,7 @@
 #include <system_error>
 #include <vector>
 
+#include "menu/refresh.h"
 #include "platform/files.h"
 #include "platform/fs.h"
 #include "platform/game_process.h"

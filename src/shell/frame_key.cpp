@@ -10,7 +10,6 @@
 #include "menu/menu_list.h"
 #include "menu/status_block.h"
 #include "shell/backdrop.h"
-#include "shell/frame_loop.h"
 #include "shell/state.h"
 
 namespace {
@@ -48,7 +47,7 @@ class Hash {
 FrameKey frame_key(LauncherState& state, int width, int height, uint64_t now_ticks) {
     const float W = static_cast<float>(width);
     const float H = static_cast<float>(height);
-    lay_out_frame(state, W, H);
+    lay_out_list(state, W, H);
 
     FrameKey key;
     key.width = width;

@@ -11,6 +11,7 @@
 #include "draw/palette.h"
 #include "game/launch.h"
 #include "install/pipeline.h"
+#include "menu/chooser_answers.h"
 #include "menu/dialogs.h"
 #include "menu/menu_list.h"
 #include "menu/status_block.h"
@@ -113,12 +114,6 @@ void draw_title(LauncherState& state, float W, float H) {
 
 }  // namespace
 
-void lay_out_frame(LauncherState& state, float W, float H) {
-    state.canvas_width = W;
-    state.canvas_height = H;
-    update_list_layout(state);
-}
-
 namespace {
 
 // What stands still, in painting order.
@@ -178,7 +173,7 @@ void draw_frame(LauncherState& state, SDL_Texture* canvas, const FrameKey* made)
     // The key lays the list out; the status block and the badge come from it, read once.
     const FrameKey key =
         made ? *made : frame_key(state, static_cast<int>(W), static_cast<int>(H), SDL_GetTicks());
-    lay_out_frame(state, W, H);
+    lay_out_list(state, W, H);
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     if (!draw_scene(state, W, H, key)) draw_still_parts(state, W, H, key);
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
@@ -195,16 +190,6 @@ float frame_step_seconds(uint64_t& previous_ns, uint64_t now_ns) {
     float dt = static_cast<float>(now_ns - previous_ns) / 1e9f;
     previous_ns = now_ns;
     return std::min(dt, 0.1f);
-}
-
-void request_close(LauncherState& state) {
-    if (state.install_phase == InstallPhase::Installing && !state.close_requested) {
-        state.close_requested = true;
-        state.status_text = std::string(kCloseWarningHead) + " " + std::string(kCloseWarningTail);
-        state.status_ok = false;
-        return;
-    }
-    state.quit_requested = true;
 }
 
 bool take_screenshot(SDL_Renderer* renderer, const std::string& file) {

@@ -48,16 +48,9 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options);
 // *previous to now.
 float frame_step_seconds(uint64_t& previous_ns, uint64_t now_ns);
 
-// Sets the canvas size the list is laid out for, and lays it out.
-void lay_out_frame(LauncherState& state, float W, float H);
-
 // One whole frame from the state, into the canvas when there is one, else the window.
 // `key`: the frame's key when the caller has made it for this moment (it is made otherwise).
 void draw_frame(LauncherState& state, SDL_Texture* canvas, const FrameKey* key = nullptr);
-
-// A request to close the window. While an install runs the first one only warns and the
-// second ends the launcher; otherwise the launcher ends at once.
-void request_close(LauncherState& state);
 
 // Reads the current render target back and writes it as a BMP file; prints "saved <file>" or
 // "could not save <file>". True when saved.

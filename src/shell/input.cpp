@@ -7,9 +7,10 @@
 #include "menu/actions.h"
 #include "menu/menu_list.h"
 #include "menu/pages.h"
+#include "menu/refresh.h"
 #include "menu/settings.h"
+#include "menu/status_block.h"
 #include "saves/backups.h"
-#include "shell/frame_loop.h"
 #include "shell/state.h"
 
 namespace {
@@ -204,4 +205,14 @@ void step_sticks(LauncherState& state, float dt) {
     });
     repeat_direction(state.stick_x, state.stick_repeat_x, dt,
                      [&](int d) { adjust_setting(state, d); });
+}
+
+void request_close(LauncherState& state) {
+    if (state.install_phase == InstallPhase::Installing && !state.close_requested) {
+        state.close_requested = true;
+        state.status_text = std::string(kCloseWarningHead) + " " + std::string(kCloseWarningTail);
+        state.status_ok = false;
+        return;
+    }
+    state.quit_requested = true;
 }

@@ -15,3 +15,7 @@ void step_sticks(LauncherState& state, float dt);
 // The focus wraps around at both ends; a move drops a pending "Press again".
 void focus_previous(LauncherState& state);
 void focus_next(LauncherState& state);
+
+// A request to close the window. While an install runs the first one only warns and the
+// second ends the launcher; otherwise the launcher ends at once.
+void request_close(LauncherState& state);

@@ -17,6 +17,7 @@
 #include "install/pipeline.h"
 #include "menu/dialogs.h"
 #include "menu/pages.h"
+#include "menu/refresh.h"
 #include "platform/entry.h"
 #include "platform/env.h"
 #include "platform/process.h"

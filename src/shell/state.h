@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "draw/font.h"
-#include "draw/images.h"
+#include "draw/image.h"
 #include "install/child_process.h"
 #include "install/install_phase.h"
-#include "install/install_run.h"
-#include "menu/dialogs.h"
+#include "install/install_step.h"
+#include "menu/chooser_kind.h"
 #include "menu/ini.h"
-#include "menu/pages.h"
+#include "menu/menu_page.h"
+#include "menu/menu_row.h"
 #include "platform/process.h"
 #include "saves/installation_lock.h"
 #include "saves/pimlet_file.h"

@@ -20,6 +20,7 @@
 #include "game/launch.h"
 #include "install/pipeline.h"
 #include "menu/chooser_recorder.h"
+#include "menu/refresh.h"
 #include "menu/status_block.h"
 #include "platform/fs.h"
 #include "platform/local_time.h"

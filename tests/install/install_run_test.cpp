@@ -29,7 +29,7 @@ TEST(ProgressEvents, PlanAndSteps) {
     s.step_done = 5;
     feed(s, R"({"ev":"step","id":"b","state":"start"})", 7000);
     EXPECT_EQ(s.current_step, 1);
-    EXPECT_EQ(s.install_steps[1].status, InstallStep::Running);
+    EXPECT_EQ(s.install_steps[1].status, InstallStep::Status::Running);
     EXPECT_EQ(s.step_start_ticks, 7000u);
     EXPECT_EQ(s.step_done, 0);
 
@@ -40,7 +40,7 @@ TEST(ProgressEvents, PlanAndSteps) {
     EXPECT_EQ(s.install_steps[4].weight, 1.0);
     EXPECT_EQ(s.current_step, 4);
     feed(s, R"({"ev":"step","id":"extra","state":"ok"})");
-    EXPECT_EQ(s.install_steps[4].status, InstallStep::Ended);
+    EXPECT_EQ(s.install_steps[4].status, InstallStep::Status::Ended);
     EXPECT_EQ(s.current_step, 4);  // not cleared when its step ends
 
     // A new plan replaces the old one.
@@ -136,7 +136,8 @@ TEST(InstallProgress, EdgeCases) {
     EXPECT_EQ(install_progress(s, 0).headline, "Starting  -  0 %  -  about a minute left");
 
     // A long title is cut at 159 bytes.
-    s.install_steps.push_back(InstallStep{"x", std::string(300, 'T'), 1.0, InstallStep::Running});
+    s.install_steps.push_back(
+        InstallStep{"x", std::string(300, 'T'), 1.0, InstallStep::Status::Running});
     s.current_step = 0;
     EXPECT_EQ(install_progress(s, 0).headline, std::string(159, 'T'));
 
@@ -168,7 +169,7 @@ TEST(ProgressEvents, NonFiniteOrNegativeAmountsCountAsMissing) {
         feed(s, R"({"ev":"plan","steps":[{"id":"a","title":"A","est_s":120}]})");
         feed(s, R"({"ev":"step","id":"a","state":"start"})", 1000);
         feed(s, event.c_str(), 2000);
-        if (s.install_steps.empty() || s.install_steps[0].status == InstallStep::Pending) {
+        if (s.install_steps.empty() || s.install_steps[0].status == InstallStep::Status::Pending) {
             feed(s, R"({"ev":"step","id":"a","state":"start"})", 1000);
         }
         InstallProgress p = install_progress(s, 31000);

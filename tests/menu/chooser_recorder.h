@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "menu/actions.h"
+#include "menu/chooser_answers.h"
 #include "menu/dialogs.h"
 #include "menu_fixture.h"
 #include "platform/text.h"

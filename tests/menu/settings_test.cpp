@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "menu/actions.h"
 #include "menu/ini.h"
 #include "menu_fixture.h"
 

@@ -101,8 +101,8 @@ TEST_F(StatusBlock, InstallPageByPhase) {
 TEST_F(StatusBlock, InstallBarAtNoneAndAllDone) {
     state->page = MenuPage::Install;
     state->install_phase = InstallPhase::Installing;
-    state->install_steps = {{"a", "Unpacking", 600, InstallStep::Running},
-                            {"b", "Building", 600, InstallStep::Pending}};
+    state->install_steps = {{"a", "Unpacking", 600, InstallStep::Status::Running},
+                            {"b", "Building", 600, InstallStep::Status::Pending}};
     state->current_step = 0;
     state->step_start_ticks = 1000;
     StatusBlockContent c = content(1000);
@@ -111,8 +111,8 @@ TEST_F(StatusBlock, InstallBarAtNoneAndAllDone) {
     EXPECT_EQ(c.minutes_left, 20);
     EXPECT_EQ(c.headline, "Unpacking  -  0 %  -  about 20 minutes left");
 
-    state->install_steps[0].status = InstallStep::Ended;
-    state->install_steps[1].status = InstallStep::Ended;
+    state->install_steps[0].status = InstallStep::Status::Ended;
+    state->install_steps[1].status = InstallStep::Status::Ended;
     state->current_step = 1;
     c = content(5000);
     EXPECT_EQ(c.fraction, 1);
@@ -347,8 +347,8 @@ TEST_F(StatusBlock, DrawsIconAndBarInPlace) {
     state->canvas_height = 900;
     state->page = MenuPage::Install;
     state->install_phase = InstallPhase::Installing;
-    state->install_steps = {{"a", "Unpacking", 100, InstallStep::Ended},
-                            {"b", "Building", 100, InstallStep::Pending}};
+    state->install_steps = {{"a", "Unpacking", 100, InstallStep::Status::Ended},
+                            {"b", "Building", 100, InstallStep::Status::Pending}};
     state->current_step = 5;
     canvas.clear(0, 0, 0);
     draw_status_block(*state);

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "menu/refresh.h"
 #include "platform/env.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/tree.h"
+#include "saves/restore.h"
 #include "saves/save_tree.h"
 #include "support/held_file.h"
 

@@ -21,6 +21,7 @@
 #include "saves/backups.h"
 #include "saves/installation_lock.h"
 #include "saves/pimlet_import.h"
+#include "saves/restore.h"
 #include "saves/save_import.h"
 #include "saves/save_tree.h"
 #include "support/held_file.h"

@@ -8,6 +8,7 @@
 #include "platform/game_process.h"
 #include "platform/tree.h"
 #include "saves/backups.h"
+#include "saves/restore.h"
 #include "saves/save_tree.h"
 #include "support/running_game.h"
 

@@ -167,8 +167,8 @@ TEST_F(FrameKeys, FramesFromTheLayersEqualFramesDrawnAfresh) {
          [](LauncherState& s) {
              s.page = MenuPage::Install;
              s.install_phase = InstallPhase::Installing;
-             s.install_steps = {{"a", "Unpacking", 100, InstallStep::Ended},
-                                {"b", "Building", 100, InstallStep::Pending}};
+             s.install_steps = {{"a", "Unpacking", 100, InstallStep::Status::Ended},
+                                {"b", "Building", 100, InstallStep::Status::Pending}};
              s.current_step = 1;
              s.rows = {{"STOP", ""}};
              s.focused_row = 0, s.focus_glide = 0;

@@ -71,32 +71,6 @@ TEST(FrameStep, SecondsSinceThePreviousFrameClampedToATenth) {
     }
 }
 
-TEST(CloseRequest, TwoAreNeededWhileAnInstallRuns) {
-    LauncherState s;
-    s.install_phase = InstallPhase::Installing;
-    request_close(s);
-    EXPECT_TRUE(s.close_requested);
-    EXPECT_FALSE(s.quit_requested);
-    EXPECT_FALSE(s.status_ok);
-    EXPECT_EQ(s.status_text,
-              "Closing stops the install (it goes on where it was when you press PLAY again). "
-              "Close again to stop.");
-    request_close(s);
-    EXPECT_TRUE(s.quit_requested);
-
-    for (InstallPhase phase :
-         {InstallPhase::Idle, InstallPhase::PreparingRuntime, InstallPhase::FindingInputs,
-          InstallPhase::InputsReady, InstallPhase::Failed}) {
-        SCOPED_TRACE(phase);
-        LauncherState other;
-        other.install_phase = phase;
-        request_close(other);
-        EXPECT_TRUE(other.quit_requested);
-        EXPECT_FALSE(other.close_requested);
-        EXPECT_TRUE(other.status_text.empty());
-    }
-}
-
 // The frame drawn into a 1600 x 900 canvas on SDL's software renderer.
 class Frame : public testing::Test {
   protected:

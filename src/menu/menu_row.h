@@ -1,0 +1,60 @@
+// A row of the menu and what it does: plain data that the launcher's state holds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What a row does when activated. Rows carry their action, so the page builders and
+// activate_row never have to agree on positions.
+enum class RowAction : uint8_t {
+    None,
+    ShowsValue,  // a row that only shows something: CONTROLLER, GETTING READY
+    Back,
+    // home
+    Play,
+    ChooseGameFolder,
+    OpenSettings,
+    OpenSaves,
+    OpenControls,
+    OpenMore,
+    Quit,
+    // settings
+    StepSetting,  // item: the index in settings_table()
+    PasteRoomCode,
+    // saves
+    BackUpNow,
+    ImportSave,
+    ImportPimlet,
+    RestoreBackup,  // item: the index in LauncherState::backups
+    OpenSaveFolder,
+    OpenBackupsFolder,
+    // controls
+    EditControllersIni,
+    // more
+    OpenLogsFolder,
+    EditGraphicsIni,
+    ClearShaderCache,
+    OpenPortFolder,
+    // avatar target
+    ReplaceResident,  // item: the index in LauncherState::residents
+    // install
+    StopInstall,
+    TryInstallAgain,
+    OpenInstallLog,
+    ChooseGameFile,
+    ChooseUpdateFile,
+    ChooseKeysFile,
+    ChooseDumpFolder,
+    UseGameFiles,
+    Install,
+};
+
+struct MenuRow {
+    std::string label;
+    std::string value;
+    RowAction action = RowAction::None;
+    int32_t item = -1;  // which setting, backup or resident the row stands for
+
+    // A settings row: left, right and a click step its value.
+    bool adjustable() const { return action == RowAction::StepSetting; }
+};

@@ -1,0 +1,8 @@
+// What the menu shows about the installation, read again from the disk and the gamepads.
+#pragma once
+
+struct LauncherState;
+
+// Reads again the game folder, the save size and date, the backups, the shader-pair count and
+// the gamepad name, then rebuilds the rows of the current page. Changes no file.
+void refresh_state(LauncherState& state);

@@ -6,7 +6,6 @@
 
 #include "platform/fs.h"
 #include "platform/text.h"
-#include "shell/state.h"
 
 namespace {
 
@@ -84,6 +83,6 @@ std::string classify_exit_text(std::string_view tail, uint32_t exit_code) {
     return "The reason is in its log: see MORE.";
 }
 
-std::string classify_exit(const LauncherState& state, uint32_t exit_code) {
-    return classify_exit_text(read_log_tail(state.game_log_path), exit_code);
+std::string classify_exit(const std::filesystem::path& game_log, uint32_t exit_code) {
+    return classify_exit_text(read_log_tail(game_log), exit_code);
 }

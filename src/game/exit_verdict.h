@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-struct LauncherState;
-
 // Only the last 1 MiB of a run's log is judged.
 inline constexpr size_t kLogTailBytes = 1048576;
 
@@ -19,5 +17,5 @@ std::string crashed_module(std::string_view tail);
 
 std::string classify_exit_text(std::string_view tail, uint32_t exit_code);
 
-// Reads the log at state.game_log_path; no other effect.
-std::string classify_exit(const LauncherState& state, uint32_t exit_code);
+// Reads the run's log (the game's log of that run); no other effect.
+std::string classify_exit(const std::filesystem::path& game_log, uint32_t exit_code);

@@ -121,7 +121,8 @@ void on_game_exit(LauncherState& state) {
 void on_game_exit(LauncherState& state, uint32_t exit_code) {
     state.game_process = platform::ProcessRecord{};
     state.last_exit_code = exit_code;
-    state.exit_verdict = exit_code != 0 ? classify_exit(state, exit_code) : std::string();
+    state.exit_verdict =
+        exit_code != 0 ? classify_exit(state.game_log_path, exit_code) : std::string();
     state.last_session_minutes = session_minutes(state.game_start_ticks, SDL_GetTicks());
     if (state.play_mode && exit_code == 0) {
         state.quit_requested = true;

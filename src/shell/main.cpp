@@ -39,7 +39,7 @@ void apply_test_exit(LauncherState& state) {
     TestExit test = parse_test_exit(*value);
     state.last_exit_code = test.code;
     if (test.log_path) state.game_log_path = platform::utf8_to_path(*test.log_path);
-    state.exit_verdict = classify_exit(state, state.last_exit_code);
+    state.exit_verdict = classify_exit(state.game_log_path, state.last_exit_code);
 }
 
 // The installer runs in the port folder: a folder given relative to where the launcher was

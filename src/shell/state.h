@@ -3,6 +3,10 @@
 // or renderer, so menu, install and save logic run in tests.
 #pragma once
 
+#ifdef VORRIN_BYTE_LEVEL
+#error "the byte layer works on bytes and files, never on the launcher's state"
+#endif
+
 #include <cstdint>
 #include <filesystem>
 #include <mutex>

@@ -83,21 +83,21 @@ TEST(ExitVerdict, ReadsOnlyTheLogTail) {
         std::ofstream out(state.game_log_path, std::ios::binary);
         out << "cannot open x\n" << std::string(kLogTailBytes, '.');
     }
-    EXPECT_EQ(classify_exit(state, 1), kNoStart);
+    EXPECT_EQ(classify_exit(state.game_log_path, 1), kNoStart);
     {
         std::ofstream out(state.game_log_path, std::ios::binary);
         out << "cannot open x" << std::string(kLogTailBytes - 13, '.');
     }
     EXPECT_EQ(read_log_tail(state.game_log_path).size(), kLogTailBytes);
-    EXPECT_EQ(classify_exit(state, 1), kFile);
+    EXPECT_EQ(classify_exit(state.game_log_path, 1), kFile);
 
     // Missing log, or a folder in its place: an empty tail.
     state.game_log_path = dir / "missing.log";
-    EXPECT_EQ(classify_exit(state, 4),
+    EXPECT_EQ(classify_exit(state.game_log_path, 4),
               "The game crashed. Please report it with its log (see MORE).");
     state.game_log_path = dir;
     EXPECT_EQ(read_log_tail(dir), "");
-    EXPECT_EQ(classify_exit(state, 1), kNoStart);
+    EXPECT_EQ(classify_exit(state.game_log_path, 1), kNoStart);
     fs::remove_all(dir);
 }
 

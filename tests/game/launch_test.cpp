@@ -318,7 +318,7 @@ TEST(ExitVerdictOddLogs, FromTheFileAtTheLogPath) {
             state.game_log_path = dir / (std::string(row.name) + ".log");
             std::ofstream(state.game_log_path, std::ios::binary) << row.content;
         }
-        EXPECT_EQ(classify_exit(state, row.code), row.verdict);
+        EXPECT_EQ(classify_exit(state.game_log_path, row.code), row.verdict);
     }
 
     // 4 GiB, sparse where the system allows: only the marker in the last MiB is read.
@@ -332,9 +332,9 @@ TEST(ExitVerdictOddLogs, FromTheFileAtTheLogPath) {
         out << std::string(40, '\0') << "HOST EXCEPTION (ig9icd64.dll + 0x1)\n";
     }
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(classify_exit(state, 4),
+    EXPECT_EQ(classify_exit(state.game_log_path, 4),
               "The graphics driver crashed (ig9icd64.dll): please update it.");
-    EXPECT_EQ(classify_exit(state, 1),
+    EXPECT_EQ(classify_exit(state.game_log_path, 1),
               "It could not start, or Task Manager or an antivirus ended it (log: see MORE).");
     std::cout << "4 GiB log judged twice in "
               << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()

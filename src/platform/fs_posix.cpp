@@ -76,18 +76,13 @@ ReadFileResult read_file(const std::filesystem::path& path, size_t max_bytes,
 bool replace_file_atomically(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
     struct stat old {};
     const bool existed = ::stat(path.c_str(), &old) == 0;
-    std::filesystem::path temp;
-    bool written = false;
-    for (int attempt = 0; attempt < 100 && !written; ++attempt) {
-        temp = temporary_name_for(path);
-        written = write_new_file(temp, bytes);
-        if (!written && entry_info(temp).kind == EntryKind::Missing) return false;
-    }
+    const std::filesystem::path temp = write_temporary_beside(path, bytes);
+    if (temp.empty()) return false;
     // The new file gets the umask at creation; an existing file's own bits are what the user
     // chose, so they are kept.
-    bool ok = written && (!existed || ::chmod(temp.c_str(), old.st_mode & 07777) == 0) &&
-              move_replacing(temp, path);
-    if (written && !ok) ::unlink(temp.c_str());
+    bool ok =
+        (!existed || ::chmod(temp.c_str(), old.st_mode & 07777) == 0) && move_replacing(temp, path);
+    if (!ok) ::unlink(temp.c_str());
     return ok;
 }
 

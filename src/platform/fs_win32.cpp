@@ -93,14 +93,8 @@ ReadFileResult read_file(const std::filesystem::path& path, size_t max_bytes,
 bool replace_file_atomically(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
     // A new file under a name nobody else's temporary holds, then one move over the old one
     // (REPLACE_EXISTING | WRITE_THROUGH: a power loss right after cannot bring it back).
-    std::filesystem::path temp;
-    bool written = false;
-    for (int attempt = 0; attempt < 100 && !written; ++attempt) {
-        temp = temporary_name_for(path);
-        written = write_new_file(temp, bytes);
-        if (!written && entry_info(temp).kind == EntryKind::Missing) return false;
-    }
-    if (!written) return false;
+    const std::filesystem::path temp = write_temporary_beside(path, bytes);
+    if (temp.empty()) return false;
     if (move_replacing(temp, path)) return true;
     DeleteFileW(win32_path(temp).c_str());
     return false;

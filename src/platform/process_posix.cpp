@@ -16,12 +16,9 @@
 #include <string>
 #include <system_error>
 
-#ifdef __linux__
-#include <sys/prctl.h>
-#endif
-
 #include "platform/posix_io.h"
 #include "platform/process.h"
+#include "platform/spawn_posix.h"
 #include "platform/text.h"
 
 extern char** environ;
@@ -30,131 +27,19 @@ namespace platform {
 
 namespace {
 
-// What a spawn does besides running the program.
-struct SpawnOptions {
-    bool own_group = false;  // a process group of its own, killed as one
-    bool die_with_parent = false;
-    int output = -1;     // descriptor for standard output and error; -1 = inherit
-    bool quiet = false;  // all three standard streams on /dev/null
-};
-
-// The executable the Windows loader would take for the first argument: a name with a slash is
-// taken as it is (from our own current folder), a bare name is looked for on the PATH.
-std::string resolve_program(const std::string& name) {
-    if (name.empty()) return {};
-    if (name.find('/') != std::string::npos) {
-        if (name.front() == '/') return name;
-        std::error_code ec;
-        auto cwd = std::filesystem::current_path(ec);
-        return ec ? name : (cwd / name).string();
-    }
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        std::string dir = dirs.substr(start, end - start);
-        std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return {};
-}
-
 uint32_t exit_code_from_status(int status) {
     if (WIFEXITED(status)) return static_cast<uint32_t>(WEXITSTATUS(status));
     if (WIFSIGNALED(status)) return 128u + static_cast<uint32_t>(WTERMSIG(status));
     return 1;
 }
 
-// fork and exec. Everything the child needs is prepared before the fork, so the child only makes
-// async-signal-safe calls. An exec failure comes back through a close-on-exec pipe, so "could
-// not start" is a result here and not a child that exits with some code. Returns the pid or -1.
 pid_t spawn(std::wstring_view command_line, const std::filesystem::path& working_dir,
-            const SpawnOptions& options) {
+            SpawnOptions options) {
     std::vector<std::string> args;
     for (const auto& wide : split_command_line(command_line))
         args.push_back(wide_to_utf8(wide));
-    if (args.empty() || args[0].empty()) return -1;
-    std::string program = resolve_program(args[0]);
-    if (program.empty()) return -1;
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::string cwd = working_dir.empty() ? std::string() : working_dir.string();
-
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) return -1;
-    int null_in = -1;
-    int null_out = -1;
-    if (options.output >= 0 || options.quiet) null_in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (options.quiet) null_out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-
-    pid_t parent = ::getpid();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int error = 0;
-        if (options.own_group) ::setpgid(0, 0);
-#ifdef __linux__
-        // Fires when the thread that forked ends; the launcher starts its children on the main
-        // thread, so this is the launcher's end.
-        if (options.die_with_parent) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent) ::_exit(127);
-        }
-#endif
-        if (null_in >= 0) ::dup2(null_in, 0);
-        if (options.output >= 0) {
-            ::dup2(options.output, 1);
-            ::dup2(options.output, 2);
-        }
-        if (null_out >= 0) {
-            ::dup2(null_out, 1);
-            ::dup2(null_out, 2);
-        }
-#ifdef CLOSE_RANGE_CLOEXEC
-        // Descriptors some library opened without close-on-exec stay with us, as a Windows
-        // child gets only inheritable handles.
-        ::close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);
-#endif
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::signal(SIGPIPE, SIG_DFL);
-        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) {
-            error = errno;
-        } else {
-            ::execve(program.c_str(), argv.data(), environ);
-            error = errno;
-        }
-        write_all(report[1], &error, sizeof error);
-        ::_exit(127);
-    }
-    ::close(report[1]);
-    if (null_in >= 0) ::close(null_in);
-    if (null_out >= 0) ::close(null_out);
-    if (pid < 0) {
-        ::close(report[0]);
-        return -1;
-    }
-    // Also from this side, so the group exists before anyone signals it.
-    if (options.own_group) ::setpgid(pid, pid);
-
-    int error = 0;
-    ssize_t got;
-    do {
-        got = ::read(report[0], &error, sizeof error);
-    } while (got < 0 && errno == EINTR);
-    ::close(report[0]);
-    if (got > 0) {
-        int status;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        return -1;
-    }
-    return pid;
+    options.working_dir = working_dir.empty() ? std::string() : working_dir.string();
+    return spawn_program(std::move(args), options);
 }
 
 // The watchers of the running groups: the writing end of each one's lifeline, and its pid.

@@ -14,6 +14,7 @@
 #include "platform/local_time.h"
 #include "platform/posix_io.h"
 #include "platform/shell.h"
+#include "platform/spawn_posix.h"
 #include "platform/tree.h"
 
 namespace platform {
@@ -252,54 +253,12 @@ namespace platform {
 
 namespace {
 
-// Starts the program as a grandchild in a session of its own with no standard handles of ours,
-// so it outlives nothing of the launcher's and holds no pipe of a caller open; nobody waits for
-// it. True when it was started (an exec failure comes back through a close-on-exec pipe).
+// Started in a session of its own with no standard handles of ours; nobody waits for it. True
+// when it was started.
 bool spawn_detached(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) return false;
-    pid_t child = fork();
-    if (child < 0) {
-        close(report[0]);
-        close(report[1]);
-        return false;
-    }
-    if (child == 0) {
-        close(report[0]);
-        setsid();
-        pid_t grandchild = fork();
-        if (grandchild == 0) {
-            int null = open("/dev/null", O_RDWR);
-            if (null >= 0) {
-                dup2(null, 0);
-                dup2(null, 1);
-                dup2(null, 2);
-            }
-            // None of the launcher's files or pipes go along (an installer pipe held open by a
-            // file manager would keep that child's output from ever ending).
-            close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-            execvp(argv[0], argv.data());
-            int err = errno;
-            write_all(report[1], &err, sizeof err);
-            _exit(127);
-        }
-        _exit(grandchild < 0 ? 1 : 0);
-    }
-    close(report[1]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    int err = 0;
-    ssize_t n;
-    do {
-        n = read(report[0], &err, sizeof err);
-    } while (n < 0 && errno == EINTR);
-    close(report[0]);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
+    SpawnOptions options;
+    options.detached = true;
+    return spawn_program(args, options) == 0;
 }
 
 }  // namespace

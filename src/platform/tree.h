@@ -47,6 +47,11 @@ bool write_new_file(const std::filesystem::path& path, std::span<const uint8_t> 
 // of a launcher that is gone.
 std::filesystem::path temporary_name_for(const std::filesystem::path& target);
 
+// The bytes in a new file under a temporary name beside `target` (a name taken by another
+// writer's temporary is passed over); empty when no file could be written.
+std::filesystem::path write_temporary_beside(const std::filesystem::path& target,
+                                             std::span<const uint8_t> bytes);
+
 // Copies a symbolic link as a link with the same target (POSIX); false where the system has
 // no such copy.
 bool copy_link(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -18,4 +18,15 @@ std::filesystem::path temporary_name_for(const std::filesystem::path& target) {
     return temp;
 }
 
+std::filesystem::path write_temporary_beside(const std::filesystem::path& target,
+                                             std::span<const uint8_t> bytes) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::filesystem::path temp = temporary_name_for(target);
+        if (write_new_file(temp, bytes)) return temp;
+        // Nothing there: the write itself failed, and another name would fail the same way.
+        if (entry_info(temp).kind == EntryKind::Missing) return {};
+    }
+    return {};
+}
+
 }  // namespace platform

@@ -31,8 +31,8 @@ uint32_t number_after(const std::string& text, const std::string& key) {
 }
 
 TEST(LauncherDeath, TheInstallerAndWhatItStartedEndWithTheLauncher) {
-    test_support::TempTree tree("launcher-death");
-    const fs::path port = tree.root() / "port";
+    test_support::TempFolder tree("launcher-death");
+    const fs::path port = tree.path() / "port";
     const fs::path work = port / "build" / "work";
     fs::create_directories(work);
     fs::create_directories(port / "deps" / "python");
@@ -48,11 +48,11 @@ TEST(LauncherDeath, TheInstallerAndWhatItStartedEndWithTheLauncher) {
     // The installer tells its pid, starts a child of its own, and both sleep a minute.
     std::ofstream(port / "scripts" / "install.scenario")
         << "pid\nspawn 60000\nout ready\nsleep 60000\n";
-    fs::create_directories(tree.root() / "dump");
+    fs::create_directories(tree.path() / "dump");
 
     std::wstring command =
-        quote_argument(launcher) + L" --auto-install " + quote_argument(tree.root() / "dump");
-    const uint32_t launcher_pid = platform::start_detached(command, tree.root());
+        quote_argument(launcher) + L" --auto-install " + quote_argument(tree.path() / "dump");
+    const uint32_t launcher_pid = platform::start_detached(command, tree.path());
     ASSERT_NE(launcher_pid, 0u);
     const fs::path log = port / "build" / "logs" / "launcher_install.log";
     ASSERT_TRUE(test_support::wait_until(

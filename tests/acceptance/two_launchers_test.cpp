@@ -34,14 +34,14 @@ class Installation {
         fs::create_directories(work());
         launcher_ = work() / built.filename();
         fs::copy_file(built, launcher_);
-        fs::copy(test_file("pimlet") / "Pimlets", tree_.root() / "Pimlets");
-        fs::create_directories(tree_.root() / "chosen");
-        fs::copy(test_file("pimlet") / "save", tree_.root() / "chosen" / "save");
+        fs::copy(test_file("pimlet") / "Pimlets", tree_.path() / "Pimlets");
+        fs::create_directories(tree_.path() / "chosen");
+        fs::copy(test_file("pimlet") / "save", tree_.path() / "chosen" / "save");
     }
     ~Installation() { test_support::end_processes_of(launcher_); }
 
-    fs::path work() const { return tree_.root() / "port" / "build" / "work"; }
-    fs::path build() const { return tree_.root() / "port" / "build"; }
+    fs::path work() const { return tree_.path() / "port" / "build" / "work"; }
+    fs::path build() const { return tree_.path() / "port" / "build"; }
     fs::path save() const { return build() / "userdata" / "save"; }
 
     // The save of the demo island, and no backups.
@@ -53,7 +53,7 @@ class Installation {
     }
 
     ProgramRun launcher(const std::vector<std::string>& args) {
-        return test_support::run_program(launcher_, args, tree_.root(), 120s);
+        return test_support::run_program(launcher_, args, tree_.path(), 120s);
     }
 
     std::string name_in_slot(int32_t slot) const {
@@ -64,7 +64,7 @@ class Installation {
     }
 
   private:
-    test_support::TempTree tree_;
+    test_support::TempFolder tree_;
     fs::path launcher_;
 };
 

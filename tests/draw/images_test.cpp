@@ -178,7 +178,7 @@ TEST_F(LauncherImages, LoadOrderJpegBeforePngAndNoneIsNormal) {
         SCOPED_TRACE(row.name);
         TempFolder folder;
         for (auto [from, to] : row.files)
-            folder.copy_in(from, to);
+            copy_in(folder, from, to);
         LauncherState s;
         s.renderer = canvas.renderer();
         load_images(s, folder.path());
@@ -194,15 +194,15 @@ TEST_F(LauncherImages, ReloadPicksUpWhatAnInstallLeftAndDropsWhatItRemoved) {
     EXPECT_EQ(state.logo.texture, nullptr);
     EXPECT_EQ(state.background.texture, nullptr);
 
-    work.copy_in("logo.png", "title-logo.png");
-    work.copy_in("red.jpg", "launcher-background.jpg");
+    copy_in(work, "logo.png", "title-logo.png");
+    copy_in(work, "red.jpg", "launcher-background.jpg");
     reload_images(state, work.path());
     EXPECT_NE(state.logo.texture, nullptr);
     EXPECT_EQ(state.background.width, 192);
 
     std::filesystem::remove(work.path() / "launcher-background.jpg");
     std::filesystem::remove(work.path() / "title-logo.png");
-    work.copy_in("green.png", "launcher-background.png");
+    copy_in(work, "green.png", "launcher-background.png");
     reload_images(state, work.path());
     EXPECT_EQ(state.logo.texture, nullptr);
     EXPECT_EQ(state.background.width, 160);

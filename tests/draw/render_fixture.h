@@ -13,6 +13,7 @@
 
 #include "platform/fs.h"
 #include "platform/text.h"
+#include "support/temp_tree.h"
 
 struct Rgba {
     int r, g, b, a;
@@ -32,29 +33,13 @@ inline std::filesystem::path test_file(const char* name) {
     return platform::own_executable_path().parent_path() / "testdata" / name;
 }
 
-// A fresh, empty folder under the system's temporary folder, removed at the end.
-class TempFolder {
-  public:
-    TempFolder() {
-        static std::atomic<int> counter{0};
-        path_ =
-            std::filesystem::temp_directory_path() /
-            ("vorrin-draw-" + std::to_string(SDL_GetTicksNS()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-    void copy_in(const char* test_name, const char* as) const {
-        std::filesystem::copy_file(test_file(test_name), path_ / as,
-                                   std::filesystem::copy_options::overwrite_existing);
-    }
+using test_support::TempFolder;
 
-  private:
-    std::filesystem::path path_;
-};
+// Copies a test file (testdata/<test_name>) into the folder as `as`.
+inline void copy_in(const TempFolder& folder, const char* test_name, const char* as) {
+    std::filesystem::copy_file(test_file(test_name), folder.path() / as,
+                               std::filesystem::copy_options::overwrite_existing);
+}
 
 class SoftwareCanvas {
   public:

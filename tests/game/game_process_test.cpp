@@ -17,22 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 
 std::optional<uint32_t> wait_exit(platform::ProcessRecord& record) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < until) {
-        if (auto code = platform::poll_game_exit(record)) return code;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return std::nullopt;
-}
-
-// Wine releases a finished process's handles a moment after it reports the end, so a file the
-// game held can stay locked briefly.
-void remove_tree(const fs::path& p) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    std::error_code ec;
-    while (fs::remove_all(p, ec), ec && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    std::optional<uint32_t> code;
+    test_support::wait_until([&] { return (code = platform::poll_game_exit(record)).has_value(); });
+    return code;
 }
 
 std::string read_text(const fs::path& p) {
@@ -42,9 +29,6 @@ std::string read_text(const fs::path& p) {
 class GameProcess : public testing::Test {
   protected:
     void SetUp() override {
-        root_ = test_support::unique_temp_path("vorrin game process");
-        remove_tree(root_);
-        work_ = root_ / "build" / "work";
         fs::create_directories(work_);
         fs::create_directories(root_ / "build" / "logs");
         fs::create_directories(root_ / "my dump" / "exefs");
@@ -55,10 +39,7 @@ class GameProcess : public testing::Test {
         control_ = root_ / "control.txt";
         platform::set_env("FAKE_GAME_CONTROL", platform::path_to_utf8(control_));
     }
-    void TearDown() override {
-        platform::unset_env("FAKE_GAME_CONTROL");
-        remove_tree(root_);
-    }
+    void TearDown() override { platform::unset_env("FAKE_GAME_CONTROL"); }
 
     platform::GameStart start_of(const fs::path& program, const fs::path& log) {
         platform::GameStart s;
@@ -70,7 +51,9 @@ class GameProcess : public testing::Test {
         return s;
     }
 
-    fs::path root_, work_, play_, main_, control_;
+    // Files only: the game is started by its path, nothing is resolved from this folder.
+    test_support::TempFolder folder_{"vorrin game process "};
+    fs::path root_ = folder_.path(), work_ = root_ / "build" / "work", play_, main_, control_;
 };
 
 TEST_F(GameProcess, OutputGoesToTheLogAndTheExitCodeComesBack) {

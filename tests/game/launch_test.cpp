@@ -18,6 +18,7 @@
 #include "shell/paths.h"
 #include "shell/state.h"
 #include "support/temp_tree.h"
+#include "support/test_tree.h"
 
 namespace {
 
@@ -43,11 +44,6 @@ class Launch : public testing::Test {
         ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO));
         window_ = SDL_CreateWindow("test", 64, 64, 0);
         ASSERT_NE(window_, nullptr);
-        root_ = test_support::unique_temp_path(test_support::test_named("vorrin launch "));
-        remove_tree(root_);
-        work_ = root_ / "port" / "build" / "work";
-        fs::create_directories(work_);
-        resolve_paths_from(work_ / "VorrinLauncher.exe");
         fs::copy_file(platform::utf8_to_path(FAKE_GAME_EXE), paths().native_exe);
         std::ofstream(work_ / "vorrin_game.dll") << "dll";
         folder_ = root_ / "my game dump";
@@ -73,26 +69,14 @@ class Launch : public testing::Test {
         platform::unset_env("VESK_HITCH");
         if (window_) SDL_DestroyWindow(window_);
         SDL_Quit();
-        remove_tree(root_);
     }
 
     // Polls as the frame loop does, for at most 30 s.
     bool wait_for_end() {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (state_->game_process.running() && std::chrono::steady_clock::now() < until) {
-            on_game_exit(*state_);
-            if (state_->game_process.running())
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return !state_->game_process.running();
-    }
-
-    // Wine releases a finished process's files a moment after it reports the end.
-    static void remove_tree(const fs::path& p) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        std::error_code ec;
-        while (fs::remove_all(p, ec), ec && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return test_support::wait_until([&] {
+            if (state_->game_process.running()) on_game_exit(*state_);
+            return !state_->game_process.running();
+        });
     }
 
     fs::path logs() const { return root_ / "port" / "build" / "logs"; }
@@ -104,7 +88,8 @@ class Launch : public testing::Test {
     std::string utf8(const fs::path& p) { return platform::path_to_utf8(p); }
 
     SDL_Window* window_ = nullptr;
-    fs::path root_, work_, folder_, control_;
+    TestTree tree_{"vorrin launch "};
+    fs::path root_ = tree_.root, work_ = tree_.work, folder_, control_;
     std::unique_ptr<LauncherState> state_;
 };
 

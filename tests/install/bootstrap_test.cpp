@@ -16,6 +16,7 @@
 #include "platform/text.h"
 #include "shell/paths.h"
 #include "support/temp_tree.h"
+#include "support/test_tree.h"
 
 namespace {
 
@@ -112,15 +113,6 @@ struct Output {
 class Bootstrap : public testing::Test {
   protected:
     void SetUp() override {
-        root_ = test_support::unique_temp_path(test_support::test_named("vorrin_boot_"));
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-        port_ = root_ / "port";
-        build_ = port_ / "build";
-        downloads_ = build_ / "downloads";
-        python_ = port_ / "deps" / "python";
-        fs::create_directories(build_ / "work");
-        resolve_paths_from(build_ / "work" / "VorrinLauncher.exe");
         ASSERT_TRUE(server_.listening());
 
         prefix_ = unique_prefix();
@@ -130,12 +122,6 @@ class Bootstrap : public testing::Test {
         for (auto& [name, bytes] : files_)
             server_.serve(path_of(name), bytes);
     }
-    // Wine may hold the folder that a finished child ran in for a moment: leftovers are fine.
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-
     std::string path_of(const std::string& name) const { return prefix_ + "/" + name; }
 
     // The list the bootstrap is given, with the digests of the files as first served.
@@ -167,7 +153,9 @@ class Bootstrap : public testing::Test {
         return out;
     }
 
-    fs::path root_, port_, build_, downloads_, python_;
+    TestTree tree_{"vorrin_boot_"};
+    fs::path root_ = tree_.root, port_ = tree_.port, build_ = tree_.build,
+             downloads_ = build_ / "downloads", python_ = port_ / "deps" / "python";
     std::string prefix_;
     std::map<std::string, std::string> files_;
     LocalHttpServer server_;

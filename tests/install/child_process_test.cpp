@@ -20,22 +20,14 @@
 #include "platform/text.h"
 #include "shell/paths.h"
 #include "support/temp_tree.h"
+#include "support/test_tree.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-// Waits for the condition, checking every millisecond, at most the time-out.
-bool wait_for(const std::function<bool()>& condition,
-              std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
-    auto until = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using test_support::wait_until;
 
 std::string read_bytes(const fs::path& path) {
     return platform::read_file(path).value_or("");
@@ -45,22 +37,7 @@ std::string read_bytes(const fs::path& path) {
 // <root>/port/build/work/VorrinLauncher.exe, <root>/port/deps/python/python.exe and scripts.
 class ChildTree : public testing::Test {
   protected:
-    void SetUp() override {
-        root_ = test_support::unique_temp_path(test_support::test_named("vorrin_child_"));
-        fs::remove_all(root_);
-        port_ = root_ / "port";
-        fs::create_directories(port_ / "build" / "work");
-        fs::create_directories(port_ / "deps" / "python");
-        fs::create_directories(port_ / "scripts");
-        python_ = port_ / "deps" / "python" / "python.exe";
-        fs::copy_file(platform::utf8_to_path(FAKE_PYTHON_EXE), python_);
-        log_ = port_ / "build" / "logs" / "launcher_install.log";
-        resolve_paths_from(port_ / "build" / "work" / "VorrinLauncher.exe");
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
+    void SetUp() override { fs::create_directories(port_ / "scripts"); }
 
     // scripts/<name>.py with its scenario beside it; the command line that runs it.
     std::wstring script(const std::string& name, const std::string& scenario,
@@ -73,7 +50,7 @@ class ChildTree : public testing::Test {
 
     // Waits for the end as the frame loop does: lines while running, then finish and the rest.
     uint32_t run_to_end(ChildProcess& child, Lines& lines, bool take_while_running = true) {
-        EXPECT_TRUE(wait_for([&] {
+        EXPECT_TRUE(wait_until([&] {
             if (take_while_running) append(lines, child.take_lines().to_strings());
             return child.ended();
         }));
@@ -87,10 +64,11 @@ class ChildTree : public testing::Test {
             to.push_back(std::move(line));
     }
 
-    fs::path root_;
-    fs::path port_;
-    fs::path python_;
-    fs::path log_;
+    TestTree tree_{"vorrin_child_"};
+    fs::path root_ = tree_.root;
+    fs::path port_ = tree_.port;
+    fs::path python_ = tree_.add_fake_python();
+    fs::path log_ = port_ / "build" / "logs" / "launcher_install.log";
 };
 
 TEST(QuoteArgument, QuotesAndKeepsTheClosingQuote) {
@@ -202,7 +180,7 @@ TEST_F(ChildTree, ExitCodeAndAppendedLog) {
 TEST_F(ChildTree, ChildThatEndsBeforeItsOutputIsRead) {
     ChildProcess child;
     ASSERT_TRUE(child.start(script("quick", "out a\nout b\nraw c"), log_));
-    ASSERT_TRUE(wait_for([&] { return child.ended(); }));
+    ASSERT_TRUE(wait_until([&] { return child.ended(); }));
     EXPECT_EQ(child.finish(), 0u);
     EXPECT_EQ(child.take_lines().to_strings(), (Lines{"a", "b", "c"}));
     EXPECT_TRUE(child.take_lines().to_strings().empty());
@@ -215,7 +193,7 @@ TEST_F(ChildTree, LinesArriveWhileTheChildRuns) {
         script("live", "out first\nwait-file " + platform::path_to_utf8(release) + "\nout second"),
         log_));
     Lines early;
-    ASSERT_TRUE(wait_for([&] {
+    ASSERT_TRUE(wait_until([&] {
         append(early, child.take_lines().to_strings());
         return !early.empty();
     }));
@@ -269,7 +247,7 @@ TEST_F(ChildTree, AFloodNobodyTakesWaitsInThePipe) {
     // Until the log has stood still for a quarter of a second.
     size_t last = 0;
     auto still_since = std::chrono::steady_clock::now();
-    ASSERT_TRUE(wait_for([&] {
+    ASSERT_TRUE(wait_until([&] {
         size_t now = log_size();
         if (now != last) {
             last = now;
@@ -322,7 +300,7 @@ TEST_F(ChildTree, LongLinesComeWholeOrInPiecesThatHoldEveryByte) {
             for (size_t i = 0; i < batch.size(); ++i)
                 entries.emplace_back(std::string(batch[i]), batch.continues(i));
         };
-        EXPECT_TRUE(wait_for([&] {
+        EXPECT_TRUE(wait_until([&] {
             take();
             return child.ended();
         }));
@@ -353,7 +331,7 @@ class RunningFamily : public ChildTree {
     // Reads the two ids from the log once the child has written all it will.
     void wait_until_ready() {
         ASSERT_TRUE(
-            wait_for([&] { return read_bytes(log_).find("unread\n") != std::string::npos; }));
+            wait_until([&] { return read_bytes(log_).find("unread\n") != std::string::npos; }));
         std::string log = read_bytes(log_);
         grandchild_ = static_cast<uint32_t>(std::stoul(log.substr(log.find("spawned ") + 8)));
         child_ = static_cast<uint32_t>(std::stoul(log.substr(log.find("pid ") + 4)));
@@ -362,11 +340,28 @@ class RunningFamily : public ChildTree {
         ASSERT_TRUE(platform::process_exists(child_));
     }
 
-    void expect_family_gone() {
+    // Starts a child whose scenario leaves something behind that holds the output pipe for a
+    // minute, ends with 5 after a line, and checks that finish neither waits for the pipe nor
+    // loses the lines; returns the child's log.
+    std::string finish_beside_a_held_pipe(const char* name, const char* leave) {
+        ChildProcess child;
         EXPECT_TRUE(
-            wait_for([&] { return !platform::process_exists(child_); }, std::chrono::seconds(10)));
-        EXPECT_TRUE(wait_for([&] { return !platform::process_exists(grandchild_); },
-                             std::chrono::seconds(10)));
+            child.start(script(name, std::string(leave) + " 60000\nout bye\nexit 5"), log_));
+        EXPECT_TRUE(wait_until([&] { return child.ended(); }));
+        auto before = std::chrono::steady_clock::now();
+        EXPECT_EQ(child.finish(), 5u);
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(20));
+        std::vector<std::string> lines = child.take_lines().to_strings();
+        EXPECT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines.empty() ? "" : lines.back(), "bye");
+        return read_bytes(log_);
+    }
+
+    void expect_family_gone() {
+        EXPECT_TRUE(wait_until([&] { return !platform::process_exists(child_); },
+                               std::chrono::seconds(10)));
+        EXPECT_TRUE(wait_until([&] { return !platform::process_exists(grandchild_); },
+                               std::chrono::seconds(10)));
     }
 
     uint32_t child_ = 0;
@@ -375,35 +370,17 @@ class RunningFamily : public ChildTree {
 
 TEST_F(RunningFamily, FinishDoesNotWaitForWhatTheChildLeftBehind) {
     // The child ends at once; the process it started keeps the output pipe open for a minute.
-    ChildProcess child;
-    ASSERT_TRUE(child.start(script("leaves", "spawn 60000\nout bye\nexit 5"), log_));
-    ASSERT_TRUE(wait_for([&] { return child.ended(); }));
-    auto before = std::chrono::steady_clock::now();
-    EXPECT_EQ(child.finish(), 5u);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(20));
-    std::vector<std::string> lines = child.take_lines().to_strings();
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[1], "bye");
-    std::string log = read_bytes(log_);
+    std::string log = finish_beside_a_held_pipe("leaves", "spawn");
     grandchild_ = static_cast<uint32_t>(std::stoul(log.substr(log.find("spawned ") + 8)));
-    EXPECT_TRUE(
-        wait_for([&] { return !platform::process_exists(grandchild_); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(wait_until([&] { return !platform::process_exists(grandchild_); },
+                           std::chrono::seconds(10)));
 }
 
 #ifndef _WIN32
 // A process that left the child's group really holds the pipe here (a minute). The child's end
 // is still noticed and its lines handed over; finish gives up on the pipe after its grace.
 TEST_F(RunningFamily, FinishGivesUpOnAPipeHeldOutsideTheGroup) {
-    ChildProcess child;
-    ASSERT_TRUE(child.start(script("holds", "hold 60000\nout bye\nexit 5"), log_));
-    ASSERT_TRUE(wait_for([&] { return child.ended(); }));
-    auto before = std::chrono::steady_clock::now();
-    EXPECT_EQ(child.finish(), 5u);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(20));
-    std::vector<std::string> lines = child.take_lines().to_strings();
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[1], "bye");
-    std::string log = read_bytes(log_);
+    std::string log = finish_beside_a_held_pipe("holds", "hold");
     const pid_t holder = static_cast<pid_t>(std::stol(log.substr(log.find("held ") + 5)));
     EXPECT_TRUE(platform::process_exists(static_cast<uint32_t>(holder)));  // it did hold on
     ::kill(holder, SIGKILL);

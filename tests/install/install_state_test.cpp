@@ -9,6 +9,7 @@
 #include "shell/paths.h"
 #include "shell/state.h"
 #include "support/temp_tree.h"
+#include "support/test_tree.h"
 
 namespace {
 
@@ -17,23 +18,15 @@ namespace fs = std::filesystem;
 // A temporary installation: <root>/port/build/work/VorrinLauncher.exe, resolved as the launcher.
 class InstallTree : public testing::Test {
   protected:
-    void SetUp() override {
-        root_ = test_support::unique_temp_path(test_support::test_named("vorrin_state_"));
-        fs::remove_all(root_);
-        port_ = root_ / "port";
-        fs::create_directories(port_ / "build" / "work");
-        resolve_paths_from(port_ / "build" / "work" / "VorrinLauncher.exe");
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
     void write(const fs::path& rel, const std::string& bytes) {
         fs::path p = port_ / rel;
         fs::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << bytes;
     }
 
-    fs::path root_;
-    fs::path port_;
+    TestTree tree_{"vorrin_state_"};
+    fs::path root_ = tree_.root;
+    fs::path port_ = tree_.port;
 };
 
 TEST_F(InstallTree, BuildPresentNeedsBothFiles) {

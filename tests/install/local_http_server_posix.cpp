@@ -4,18 +4,9 @@
 #include <unistd.h>
 
 #include "install/local_http_server.h"
+#include "install/loopback_address.h"
 
 namespace testnet {
-
-namespace {
-sockaddr_in loopback(uint16_t port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
-}
-}  // namespace
 
 Socket listen_loopback(uint16_t& port) {
     int s = socket(AF_INET, SOCK_STREAM, 0);

@@ -2,6 +2,7 @@
 #include <ws2tcpip.h>
 
 #include "install/local_http_server.h"
+#include "install/loopback_address.h"
 
 namespace testnet {
 
@@ -12,14 +13,6 @@ bool started() {
         return WSAStartup(MAKEWORD(2, 2), &data) == 0;
     }();
     return ok;
-}
-
-sockaddr_in loopback(uint16_t port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
 }
 
 Socket wrap(SOCKET s) {

@@ -14,6 +14,7 @@
 #include "shell/paths.h"
 #include "shell/state.h"
 #include "support/temp_tree.h"
+#include "support/test_tree.h"
 
 namespace {
 
@@ -28,15 +29,6 @@ const char kInstallOk[] =
 // are scenario files beside the script paths the launcher names.
 class Pipeline : public testing::Test {
   protected:
-    void SetUp() override {
-        port_ = tree_ / "port";
-        python_ = port_ / "deps" / "python" / "python.exe";
-        fs::create_directories(port_ / "build" / "work");
-        fs::create_directories(python_.parent_path());
-        fs::copy_file(platform::utf8_to_path(FAKE_PYTHON_EXE), python_);
-        resolve_paths_from(port_ / "build" / "work" / "VorrinLauncher.exe");
-    }
-
     void script(const char* name, const std::string& scenario) {
         write_file(port_ / "scripts" / (std::string(name) + ".scenario"), scenario);
     }
@@ -76,8 +68,9 @@ class Pipeline : public testing::Test {
         drive();
     }
 
-    test_support::TempFolder tree_;
-    fs::path port_, python_;
+    TestTree tree_;
+    fs::path port_ = tree_.port;
+    fs::path python_ = tree_.add_fake_python();
     LauncherState s_;
 };
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test_tree.h"
+#include "support/test_tree.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "shell/paths.h"
 #include "shell/state.h"
 #include "support/temp_tree.h"
+#include "support/test_tree.h"
 
 namespace {
 
@@ -37,14 +38,6 @@ TEST(InputValueText, Rows) {
 
 class InstallPage : public testing::Test {
   protected:
-    void SetUp() override {
-        root_ = test_support::unique_temp_path("vorrin_install_inputs");
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "port/build/work");
-        resolve_paths_from(root_ / "port/build/work/VorrinLauncher.exe");
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
     static std::vector<std::string> texts(const std::vector<MenuRow>& rows) {
         std::vector<std::string> out;
         for (const MenuRow& r : rows)
@@ -52,7 +45,8 @@ class InstallPage : public testing::Test {
         return out;
     }
 
-    fs::path root_;
+    TestTree tree_;
+    fs::path root_ = tree_.root;
 };
 
 TEST_F(InstallPage, RowsForFilesAndForADumpFolder) {

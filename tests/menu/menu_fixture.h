@@ -9,7 +9,7 @@
 #include "menu/pages.h"
 #include "shell/state.h"
 #include "support/enum_print.h"
-#include "test_tree.h"
+#include "support/test_tree.h"
 
 class MenuTest : public testing::Test {
   protected:

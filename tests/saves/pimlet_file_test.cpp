@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "save_fixtures.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ TEST(ConvertPimlet, OlderLayoutsBecomeVersion3) {
 }
 
 TEST(ReadPimletFile, FromDisk) {
-    fixtures::TempDir dir;
+    test_support::TempFolder dir;
     fixtures::Avatar v2 = fixtures::sample_avatar(2, true);
     fixtures::write_file(dir.path() / "Bob.vkp", v2.file());
     fixtures::write_file(dir.path() / "empty.vkp", {});
@@ -128,7 +129,7 @@ TEST(ReadPimletFile, FromDisk) {
 }
 
 TEST(ReadPimletFile, SeveralGigabytesAreRefusedUnread) {
-    fixtures::TempDir dir;
+    test_support::TempFolder dir;
     fs::path big = dir.path() / "huge.vkp";
     fixtures::write_file(big, {3});
     std::error_code ec;
@@ -276,7 +277,7 @@ TEST(ListResidents, UnknownLayoutsListNobody) {
 }
 
 TEST(ListResidents, FromSaveFolder) {
-    fixtures::TempDir dir;
+    test_support::TempFolder dir;
     EXPECT_TRUE(list_residents(dir.path()).empty());
     fixtures::write_file(dir.path() / "Pimlet.sav", fixtures::standard_save().pimlet.build());
     EXPECT_EQ(list_residents(dir.path()).size(), fixtures::kOccupiedSlots.size());

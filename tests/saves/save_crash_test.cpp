@@ -7,7 +7,6 @@
 #include <random>
 #include <thread>
 
-#include "killable_child.h"
 #include "platform/env.h"
 #include "platform/fs.h"
 #include "platform/text.h"
@@ -15,6 +14,8 @@
 #include "saves/save_editor.h"
 #include "saves/save_writes.h"
 #include "shell/paths.h"
+#include "support/killable_child.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ int version_of(const fs::path& path, const std::vector<std::optional<Bytes>>& ve
 }
 
 TEST(SaveCrash, EveryFileIsOldOrNewAfterAKill) {
-    fixtures::TempDir dir;
+    test_support::TempFolder dir;
     // The child starts in the port folder: this test's own, not what an earlier test left.
     resolve_paths_from(dir.path() / "build" / "work" / "VorrinLauncher.exe");
     const fs::path save = dir.path() / "save";
@@ -144,7 +145,7 @@ TEST(SaveCrash, EveryFileIsOldOrNewAfterAKill) {
 // first, must then find the save of before the import up to the record, and after it from the
 // record on, byte for byte, with no temporary file or record left.
 TEST(SaveCrash, EachStepOfTheWriteEndsAllOldOrAllNew) {
-    fixtures::TempDir dir;
+    test_support::TempFolder dir;
     // The child starts in the port folder: this test's own, not what an earlier test left.
     resolve_paths_from(dir.path() / "build" / "work" / "VorrinLauncher.exe");
     const fs::path save = dir.path() / "save";

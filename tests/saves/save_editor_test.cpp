@@ -14,6 +14,7 @@
 #include "platform/tree.h"
 #include "save_fixtures.h"
 #include "saves/pimlet_file.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -444,7 +445,7 @@ TEST(FacePaintNames, ThreeDigits) {
 // --- the files on disk --------------------------------------------------------------------
 
 struct SaveFolder {
-    fixtures::TempDir dir;
+    test_support::TempFolder dir;
     fs::path save = dir.path() / "save";
     SaveFixture fixture = fixtures::standard_save();
 

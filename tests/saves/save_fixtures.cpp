@@ -263,20 +263,6 @@ Avatar sample_avatar(uint8_t version, bool face_paint) {
 
 // --- files --------------------------------------------------------------------------------
 
-TempDir::TempDir() {
-    static unsigned counter = 0;
-    std::random_device rd;
-    path_ = fs::temp_directory_path() /
-            ("vorrin_saves_" + std::to_string(rd()) + "_" + std::to_string(counter++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
-
 void write_file(const fs::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),

@@ -107,19 +107,6 @@ Avatar sample_avatar(uint8_t version, bool face_paint);
 inline const std::array<uint32_t, 5> kPutInPlace = {500, 0x56934941, 0x1D7FADF4, 0x8000, 0x80000};
 inline const std::array<uint32_t, 5> kTakenAway = {0, 0xB6EEDE09, 0xAFFF8AA5, 0, 0};
 
-// A folder of the temporary tree, removed again at the end of the test.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
-
 void write_file(const std::filesystem::path& path, const Bytes& bytes);
 Bytes read_file(const std::filesystem::path& path);
 // Every file below `folder` (by relative path, '/' separated) with its contents; folders as

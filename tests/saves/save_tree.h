@@ -15,6 +15,7 @@
 #include "shell/paths.h"
 #include "shell/state.h"
 #include "support/temp_tree.h"
+#include "support/test_tree.h"
 #include "support/trash.h"
 
 namespace test_support {
@@ -25,7 +26,6 @@ inline constexpr const char* kStamp = "backup_20260105_213007";
 class SaveTree : public ::testing::Test {
   protected:
     void SetUp() override {
-        resolve_paths_from(tmp / "port/build/work/VorrinLauncher.exe");
         // The lock file every change of the installation leaves, there from the start so that
         // a test's before-and-after pictures of the tree see only the change itself.
         fs::create_directories(p().build_dir);
@@ -68,7 +68,8 @@ class SaveTree : public ::testing::Test {
         fs::last_write_time(path, std::chrono::file_clock::from_sys(when));
     }
 
-    TempFolder tmp;
+    TestTree installation;
+    const TempFolder& tmp = installation.folder;
     fs::path trash;
     std::unique_ptr<LauncherState> state = std::make_unique<LauncherState>();
 };

@@ -7,6 +7,7 @@
 
 #include "support/enum_print.h"
 #include "support/system.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -181,21 +182,21 @@ TEST(CommandLine, TestExitVariable) {
 // The built launcher given an empty unattended folder ends at once with its line, instead of
 // waiting on an install page that its hidden window never shows.
 TEST(CommandLine, AnEmptyAutoInstallFolderEndsAtOnce) {
-    test_support::TempTree tree("empty-auto-install");
+    test_support::TempFolder tree("empty-auto-install");
     std::filesystem::path built = test_support::build_file(VORRIN_LAUNCHER_EXE);
-    std::filesystem::path work = tree.root() / "port" / "build" / "work";
+    std::filesystem::path work = tree.path() / "port" / "build" / "work";
     std::filesystem::create_directories(work);
     std::filesystem::copy_file(built, work / built.filename());
     test_support::ProgramRun run = test_support::run_program(
-        work / built.filename(), {"--auto-install", ""}, tree.root(), std::chrono::seconds(60));
+        work / built.filename(), {"--auto-install", ""}, tree.path(), std::chrono::seconds(60));
     ASSERT_TRUE(run.finished) << "still running after a minute";
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.out,
               "FAILED: The game folder is missing. --auto-install needs the folder of a game "
               "dump.\n");
     // Nothing of an install was begun: no installer child wrote a log, no state was made.
-    EXPECT_FALSE(std::filesystem::exists(tree.root() / "port" / "build" / "logs"));
-    EXPECT_FALSE(std::filesystem::exists(tree.root() / "port" / "build" / "state.json"));
+    EXPECT_FALSE(std::filesystem::exists(tree.path() / "port" / "build" / "logs"));
+    EXPECT_FALSE(std::filesystem::exists(tree.path() / "port" / "build" / "state.json"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "shell/state.h"
 #include "support/enum_print.h"
 #include "support/system.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -252,11 +253,11 @@ TEST_F(Loop, NothingIsDrawnWhileTheGameRuns) {
     canvas.clear(1, 2, 3);
     // The loop polls the game, so a real process stands for it: the launcher taking a picture,
     // which runs for over a second.
-    test_support::TempTree tree{"loop game"};
+    test_support::TempFolder tree{"loop game"};
     std::filesystem::path launcher = test_support::build_file(VORRIN_LAUNCHER_EXE);
     platform::JobChild game = platform::start_job_child(
         L"\"" + platform::utf8_to_wide(platform::path_to_utf8(launcher)) + L"\" --shot out.bmp",
-        tree.root());
+        tree.path());
     ASSERT_NE(game.process, 0u);
     state.game_process.process = game.process;
     SDL_Event quit{};

@@ -10,12 +10,13 @@
 #include "shell/paths.h"
 #include "support/shell_link_read.h"
 #include "support/system.h"
+#include "support/temp_tree.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using test_support::LinkFields;
-using test_support::TempTree;
+using test_support::TempFolder;
 
 std::string utf8(const fs::path& path) {
     return platform::path_to_utf8(path);
@@ -23,7 +24,7 @@ std::string utf8(const fs::path& path) {
 
 class ShortcutRun : public ::testing::Test {
   protected:
-    TempTree tree{"shortcut"};
+    TempFolder tree{"shortcut"};
     fs::path launcher = test_support::build_file(VORRIN_LAUNCHER_EXE);
     // The link file name a setup program passes on each system.
     std::string link_name = test_support::on_windows() ? "Vorrin.lnk" : "Vorrin.desktop";
@@ -31,7 +32,7 @@ class ShortcutRun : public ::testing::Test {
     test_support::ProgramRun shortcut(const std::vector<std::string>& args) {
         std::vector<std::string> all{"--shortcut"};
         all.insert(all.end(), args.begin(), args.end());
-        return test_support::run_program(launcher, all, tree.root());
+        return test_support::run_program(launcher, all, tree.path());
     }
 };
 
@@ -96,7 +97,7 @@ TEST_F(ShortcutRun, SpecialFolders) {
     for (const auto& [word, folder] :
          {std::pair{"@desktop", folders.desktop}, std::pair{"@programs", folders.programs}}) {
         SCOPED_TRACE(word);
-        auto run = shortcut({word, link_name, target, utf8(tree.root()), "Play Vorrin", ""});
+        auto run = shortcut({word, link_name, target, utf8(tree.path()), "Play Vorrin", ""});
         std::string link = join_path(utf8(folder), link_name);
         EXPECT_EQ(run.out, "created " + link + "\n");
         EXPECT_EQ(run.exit_code, 0);

@@ -11,13 +11,14 @@
 #include "starter/starter_config.h"
 #include "starter/starter_text.h"
 #include "support/system.h"
+#include "support/temp_tree.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using test_support::build_file;
 using test_support::ScopedEnv;
-using test_support::TempTree;
+using test_support::TempFolder;
 
 struct Record {
     std::string cwd;
@@ -91,7 +92,7 @@ bool same_folder(const std::string& recorded, const fs::path& expected) {
 
 class StarterRun : public ::testing::Test {
   protected:
-    TempTree tree{"starter"};
+    TempFolder tree{"starter"};
 };
 
 TEST_F(StarterRun, BuildLocationCases) {
@@ -227,12 +228,12 @@ TEST_F(StarterRun, LongFoldersOfNonAsciiNamesAreNotTooLong) {
     };
     for (bool named : {false, true}) {
         SCOPED_TRACE(named ? "named by build_location.txt" : "beside the starter");
-        Installation install(long_folder(tree.root() / (named ? "n" : "b")), VORRIN_PLAY_EXE);
+        Installation install(long_folder(tree.path() / (named ? "n" : "b")), VORRIN_PLAY_EXE);
         ASSERT_GT(utf8(install.starter()).size(), 260u);  // bytes
         const fs::path fallback_work = install.place_launcher(install / "build");
         fs::path expected = fallback_work;
         if (named) {
-            const fs::path build = long_folder(tree.root() / "other") / "build";
+            const fs::path build = long_folder(tree.path() / "other") / "build";
             expected = install.place_launcher(build);
             install.write_location(utf8(build) + "\r\n");
         }
@@ -249,7 +250,7 @@ TEST_F(StarterRun, LongFoldersOfNonAsciiNamesAreNotTooLong) {
 }
 
 TEST_F(StarterRun, StartPassesNoArgument) {
-    Installation install(tree.root(), VORRIN_START_EXE);
+    Installation install(tree.path(), VORRIN_START_EXE);
     fs::path work = install.place_launcher(install / "build");
     auto run = test_support::run_program(install.starter(), {}, install.top());
     ASSERT_TRUE(run.finished);
@@ -263,7 +264,7 @@ TEST_F(StarterRun, StartPassesNoArgument) {
 }
 
 TEST_F(StarterRun, ReturnsWhileTheLauncherRuns) {
-    Installation install(tree.root(), VORRIN_PLAY_EXE);
+    Installation install(tree.path(), VORRIN_PLAY_EXE);
     fs::path work = install.place_launcher(install / "build");
     fs::path release = install / "release";
     ScopedEnv hold("VORRIN_STAND_IN_HOLD", utf8(release));
@@ -281,7 +282,7 @@ TEST_F(StarterRun, ReturnsWhileTheLauncherRuns) {
 }
 
 TEST_F(StarterRun, MissingLauncherEndsWithOne) {
-    Installation install(tree.root(), VORRIN_PLAY_EXE);
+    Installation install(tree.path(), VORRIN_PLAY_EXE);
     install.write_location(utf8(install / "nowhere") + "\r\n");
     auto run = test_support::run_program(install.starter(), {}, install.top());
     ASSERT_TRUE(run.finished);
@@ -294,7 +295,7 @@ TEST_F(StarterRun, MissingLauncherEndsWithOne) {
 }
 
 TEST_F(StarterRun, LauncherThatCannotStartEndsWithOne) {
-    Installation install(tree.root(), VORRIN_START_EXE);
+    Installation install(tree.path(), VORRIN_START_EXE);
     fs::path work = install / "build" / "work";
     fs::create_directories(work);
     std::ofstream(work / "VorrinLauncher.exe") << "not a program\n";

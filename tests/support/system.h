@@ -29,22 +29,6 @@ void hold_desktop();
 // path becomes a path on drive Z:.
 std::filesystem::path build_file(const std::string& cmake_path);
 
-// A new, empty folder under the system's temporary folder, removed again by the object.
-class TempTree {
-  public:
-    explicit TempTree(const std::string& name);
-    ~TempTree();
-    TempTree(const TempTree&) = delete;
-    TempTree& operator=(const TempTree&) = delete;
-
-    const std::filesystem::path& root() const { return root_; }
-    // root / a UTF-8 relative path
-    std::filesystem::path operator/(const std::string& relative) const;
-
-  private:
-    std::filesystem::path root_;
-};
-
 struct ProgramRun {
     bool started = false;
     bool finished = false;  // false: killed at the time-out

@@ -17,6 +17,7 @@
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "support/wait.h"
 
 namespace test_support {
 
@@ -43,18 +44,31 @@ inline std::string test_named(std::string_view stem) {
     return name;
 }
 
-// A fresh folder named after the running test, removed again with everything in it.
+// Removes the folder with everything in it, also files a test made read-only (Windows refuses
+// to delete those), and tries again for up to 10 s while something still holds a file: Wine
+// lets go of a finished process's files a moment after it reports the end.
+inline void remove_folder(const fs::path& dir) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code pec;
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, pec);
+    }
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (fs::remove_all(dir, ec), ec && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// A fresh folder named after the stem and the running test, unique to this run, removed again
+// with everything in it. The one temporary folder of the tests.
 class TempFolder {
   public:
-    TempFolder() {
-        path_ = unique_temp_path(test_named("vorrin_"));
+    explicit TempFolder(std::string_view stem = "vorrin_") {
+        path_ = unique_temp_path(test_named(stem));
         fs::remove_all(path_);
         fs::create_directories(path_);
     }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
+    ~TempFolder() { remove_folder(path_); }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
@@ -92,17 +106,6 @@ inline std::map<std::string, std::string> tree(const fs::path& root) {
         out[relative] = it->is_directory() ? "<folder>" : read_text(it->path());
     }
     return out;
-}
-
-// Polls `done` until it holds or `limit` has passed; true when it held.
-inline bool wait_until(const std::function<bool()>& done,
-                       std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
 }
 
 }  // namespace test_support

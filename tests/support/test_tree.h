@@ -1,41 +1,37 @@
 // A temporary installation tree for one test: <root>/port/build/work/VorrinLauncher.exe, with
-// the process-wide PathSet resolved from it. Removed when the test ends.
+// the process-wide PathSet resolved from it and a trash of its own. Removed when the test ends.
+// The one hand-made installation of the tests; fixtures add what their test needs.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "platform/text.h"
 #include "shell/paths.h"
 #include "support/temp_tree.h"
 #include "support/trash.h"
 
 class TestTree {
   public:
-    TestTree() {
+    explicit TestTree(std::string_view stem = "vorrin_") : folder(stem) {
         std::filesystem::create_directories(work);
         resolve_paths_from(work / "VorrinLauncher.exe");
         // Restores and the shader-cache row delete to the trash: never the user's own, also
         // when the test program runs outside ctest.
         test_support::test_trash(folder);
     }
-    ~TestTree() { make_writable(root); }
 
-    // Also removes files a test made read-only (Windows refuses to delete those).
-    static void force_remove(const std::filesystem::path& dir) {
-        make_writable(dir);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+#ifdef FAKE_PYTHON_EXE
+    // The stand-in interpreter as deps/python/python.exe, where the launcher looks for it.
+    std::filesystem::path add_fake_python() const {
+        std::filesystem::path python = port / "deps" / "python" / "python.exe";
+        std::filesystem::create_directories(python.parent_path());
+        std::filesystem::copy_file(platform::utf8_to_path(FAKE_PYTHON_EXE), python,
+                                   std::filesystem::copy_options::overwrite_existing);
+        return python;
     }
-    static void make_writable(const std::filesystem::path& dir) {
-        namespace fs = std::filesystem;
-        std::error_code ec;
-        for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end;
-             it.increment(ec)) {
-            std::error_code pec;
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, pec);
-        }
-    }
+#endif
 
     static void write(const std::filesystem::path& file, std::string_view bytes) {
         test_support::write_file(file, bytes);

@@ -27,23 +27,21 @@ ChildProcess::~ChildProcess() {
 bool ChildProcess::start(const std::wstring& command_line, const std::filesystem::path& log_path) {
     stop();
     give_up_at = 0;
-    platform::JobChild child = platform::start_job_child(command_line, paths().port_dir);
-    if (child.process == 0) return false;
-    job = child.job;
-    process = child.process;
-    pid = child.process_id;
+    child_ = platform::start_job_child(command_line, paths().port_dir);
+    if (!child_.started()) return false;
 
     std::error_code ignored;
     if (log_path.has_parent_path())
         std::filesystem::create_directories(log_path.parent_path(), ignored);
     std::FILE* log = log_path.empty() ? nullptr : platform::open_append(log_path);
 
+    platform::PipeEnd output = child_.take_output();
     try {
-        reader = std::thread(&ChildProcess::read_output, this, child.output, log);
+        reader = std::thread(&ChildProcess::read_output, this, std::move(output), log);
     } catch (...) {
-        // Nothing reads the pipe: end the child rather than leave it blocked on a full pipe.
+        // Nothing reads the pipe (it closes with `output`): end the child rather than leave it
+        // blocked on a full pipe.
         if (log != nullptr) std::fclose(log);
-        platform::close_pipe(child.output);
         stop();
         throw;
     }
@@ -66,7 +64,7 @@ bool ChildProcess::should_give_up() const {
 
 // Runs on the reader thread; owns the pipe and the log until the pipe breaks or finish gives
 // up on it.
-void ChildProcess::read_output(ChildProcess* owner, intptr_t pipe, std::FILE* log) {
+void ChildProcess::read_output(ChildProcess* owner, platform::PipeEnd pipe, std::FILE* log) {
     std::unique_ptr<char[]> buffer(new char[kReadBlock]);
     std::string pending;  // the start of a line whose line feed has not come yet
     for (;;) {
@@ -107,7 +105,6 @@ void ChildProcess::read_output(ChildProcess* owner, intptr_t pipe, std::FILE* lo
     // The last piece without a line feed keeps a carriage return it ends with.
     if (!pending.empty()) owner->append_line(pending);
     if (log != nullptr) std::fclose(log);
-    platform::close_pipe(pipe);
 }
 
 std::vector<std::string> LineBatch::to_strings() const {
@@ -129,7 +126,7 @@ LineBatch ChildProcess::take_lines() {
 }
 
 bool ChildProcess::ended() const {
-    return process == 0 || platform::child_has_ended(process);
+    return child_.has_ended();
 }
 
 uint32_t ChildProcess::finish() {
@@ -138,10 +135,7 @@ uint32_t ChildProcess::finish() {
     }
     // The job goes before the join: a process the child left behind may still hold the pipe,
     // and waiting for it would freeze the window. What is already in the pipe is still read.
-    uint32_t code = platform::finish_child(process, job);
-    process = 0;
-    job = 0;
-    pid = 0;
+    uint32_t code = child_.finish();
     // What is already in the pipe is read within the grace; a process that left the child's
     // group and keeps the pipe open is not waited for beyond it.
     give_up_at = (std::chrono::steady_clock::now() + std::chrono::milliseconds(kGraceMs))
@@ -153,8 +147,9 @@ uint32_t ChildProcess::finish() {
 }
 
 void ChildProcess::stop() {
-    if (job != 0 || process != 0) platform::terminate_child(process, job);
-    if (process != 0 || job != 0 || reader.joinable()) finish();
+    const bool held = child_.started();
+    if (held) child_.terminate();
+    if (held || reader.joinable()) finish();
     std::lock_guard<std::mutex> lock(lines_mutex);
     lines.clear();
 }

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/process.h"
+
 // Complete output lines, oldest first, line ends removed: their bytes one after another and
 // where each ends. Handing these over costs no heap block per line (one per line, made on the
 // reader thread and freed on the main thread, halved the reader's rate).
@@ -78,7 +80,7 @@ class ChildProcess {
     bool start(const std::wstring& command_line, const std::filesystem::path& log_path);
     // The complete lines gathered since the last call, oldest first, line ends removed.
     LineBatch take_lines();
-    bool running() const { return process != 0; }
+    bool running() const { return child_.started(); }
     // No child, or the child has ended: time for finish().
     bool ended() const;
     // Reads the exit code and closes everything (the job's end kills what is left in it), then
@@ -87,7 +89,7 @@ class ChildProcess {
     uint32_t finish();
     // Ends the child and all it started at once and drops its unread lines.
     void stop();
-    uint32_t process_id() const { return pid; }
+    uint32_t process_id() const { return child_.process_id(); }
 
     // The reader stops taking output while this much waits untaken: the pipe then fills and
     // slows the child, so a flood cannot fill the launcher's memory.
@@ -101,16 +103,14 @@ class ChildProcess {
   private:
     void append_line(std::string_view line, bool continues = false);
     bool should_give_up() const;
-    static void read_output(ChildProcess* owner, intptr_t pipe, std::FILE* log);
+    static void read_output(ChildProcess* owner, platform::PipeEnd pipe, std::FILE* log);
 
-    uintptr_t job = 0;
-    uintptr_t process = 0;
+    platform::JobChild child_;
     std::thread reader;
     std::mutex lines_mutex;
     std::condition_variable lines_taken;
     LineBatch lines;                     // complete lines not yet taken
     std::atomic<int64_t> give_up_at{0};  // steady-clock ns after which the reader ends; 0: never
-    uint32_t pid = 0;
 };
 
 // The path between double quotes, in the form the Windows rules read back as that one path: a

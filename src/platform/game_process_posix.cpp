@@ -33,6 +33,7 @@ bool start_game_process(const GameStart& start, ProcessRecord& record, uint32_t*
         if (error) *error = static_cast<uint32_t>(rc);
         return false;
     }
+    record.owns_handles_ = true;
     record.process = static_cast<uintptr_t>(pid);
     record.process_id = static_cast<uint32_t>(pid);
     return true;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/game_process.h"
+#include "platform/process.h"
 
 namespace platform {
 
@@ -37,6 +38,7 @@ bool start_game_process(const GameStart& start, ProcessRecord& record, uint32_t*
         if (error) *error = last;
         return false;
     }
+    record.owns_handles_ = true;
     record.process = reinterpret_cast<uintptr_t>(pi.hProcess);
     record.thread = reinterpret_cast<uintptr_t>(pi.hThread);
     record.process_id = pi.dwProcessId;
@@ -50,9 +52,7 @@ std::optional<uint32_t> poll_game_exit(ProcessRecord& record) {
     if (WaitForSingleObject(process, 0) != WAIT_OBJECT_0) return std::nullopt;
     DWORD code = 0;
     if (!GetExitCodeProcess(process, &code)) code = 0;
-    CloseHandle(process);
-    if (record.thread) CloseHandle(reinterpret_cast<HANDLE>(record.thread));
-    record = ProcessRecord{};
+    record = ProcessRecord{};  // closes both handles
     return code;
 }
 

@@ -11,56 +11,106 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
 
+struct GameStart;
+
 // Handles and ids of a started process (the game). On Windows the handles are HANDLE values;
-// on POSIX the process handle is the pid. A zero process handle means not running.
-struct ProcessRecord {
+// on POSIX the process handle is the pid. A zero process handle means not running. Move-only:
+// the handles that start_game_process put here are closed when the record goes or is replaced
+// (the game runs on); a record whose fields a caller set itself owns nothing.
+class ProcessRecord {
+  public:
     uintptr_t process = 0;
     uintptr_t thread = 0;
     uint32_t process_id = 0;
     uint32_t thread_id = 0;
 
+    ProcessRecord() = default;
+    ProcessRecord(ProcessRecord&& other) noexcept;
+    ProcessRecord& operator=(ProcessRecord&& other) noexcept;
+    ~ProcessRecord();
+
     bool running() const { return process != 0; }
+
+  private:
+    friend bool start_game_process(const GameStart& start, ProcessRecord& record, uint32_t* error);
+    void release();  // closes the handles it owns
+    bool owns_handles_ = false;
+};
+
+// The read end of a pipe; closed when the object goes. Move-only.
+// Windows: a HANDLE value. POSIX: a descriptor.
+class PipeEnd {
+  public:
+    PipeEnd() = default;
+    explicit PipeEnd(intptr_t pipe) : pipe_(pipe) {}
+    PipeEnd(PipeEnd&& other) noexcept : pipe_(other.pipe_) { other.pipe_ = -1; }
+    PipeEnd& operator=(PipeEnd&& other) noexcept;
+    ~PipeEnd() { close(); }
+
+    bool is_open() const { return pipe_ != -1; }
+    intptr_t get() const { return pipe_; }
+    void close();
+
+  private:
+    intptr_t pipe_ = -1;
 };
 
 // An installer child: its process, the job that holds it and everything it starts, and the read
-// end of the one pipe that carries its standard output and standard error.
-// Windows: HANDLE values. POSIX: process = pid, job = its process group id, output = a descriptor.
-struct JobChild {
-    uintptr_t process = 0;  // 0 = not started
-    uintptr_t job = 0;      // 0 = none (the child then dies only by terminate_child on itself)
-    intptr_t output = -1;   // -1 = none
-    uint32_t process_id = 0;
+// end of the one pipe that carries its standard output and standard error. Move-only: a child
+// still held when the object goes is ended with its whole job and released.
+// Windows: HANDLE values. POSIX: process = pid, job = its process group id.
+class JobChild {
+  public:
+    JobChild() = default;
+    JobChild(JobChild&& other) noexcept;
+    JobChild& operator=(JobChild&& other) noexcept;
+    ~JobChild();
+
+    bool started() const { return process_ != 0; }
+    uint32_t process_id() const { return process_id_; }
+    // The process handle (POSIX: the pid), still owned by this object, as std::thread's
+    // native_handle is.
+    uintptr_t native_process() const { return process_; }
+    // The pipe, for the reader that owns it from now on.
+    PipeEnd take_output() { return std::move(output_); }
+
+    // True when the process has ended (or cannot be asked, or there is none); never waits.
+    // Does not reap it.
+    bool has_ended() const;
+    // Ends the whole job (exit code 1); without a job, the process alone.
+    void terminate();
+    // Reads the exit code (1 when it cannot be read, 259 while the process still runs, as
+    // Windows says STILL_ACTIVE), releases the process and closes the job, which ends whatever
+    // still runs in it. POSIX: a process ended by a signal gives 128 + the signal number.
+    // Afterwards the object holds nothing.
+    uint32_t finish();
+
+  private:
+    friend JobChild start_job_child(std::wstring_view command_line,
+                                    const std::filesystem::path& working_dir);
+    uintptr_t process_ = 0;  // 0 = not started
+    uintptr_t job_ = 0;      // 0 = none (the child then dies only by terminate on itself)
+    PipeEnd output_;
+    uint32_t process_id_ = 0;
 };
 
 // Starts the command line with standard input from the null device and standard output and
 // error both into one new pipe, inside a kill-on-close job (POSIX: a process group of its own,
 // and the child dies with the thread that started it). The child runs only once it is in the
 // job, so whatever it starts is in the job too. An empty working folder keeps the current one.
-// process == 0 when the program could not be started; nothing is left open then.
+// Not started() when the program could not be started; nothing is left open then.
 JobChild start_job_child(std::wstring_view command_line, const std::filesystem::path& working_dir);
-
-void close_pipe(intptr_t pipe);
 
 enum class PipeRead { Data, Nothing, End };
 // Reads what the pipe holds, waiting at most timeout_ms for something to come: Data with `got`
 // bytes, Nothing when the time passed, End when every writer is gone (or on an error). A reader
 // that must be able to stop waiting, for a writer that never closes, reads this way.
-PipeRead read_pipe_for(intptr_t pipe, char* buffer, size_t size, int timeout_ms, size_t& got);
-
-// True when the process has ended (or cannot be asked); never waits. Does not reap it.
-bool child_has_ended(uintptr_t process);
-
-// Ends the whole job (exit code 1); without a job, the process alone.
-void terminate_child(uintptr_t process, uintptr_t job);
-
-// Reads the exit code (1 when it cannot be read, 259 while the process still runs, as Windows
-// says STILL_ACTIVE), releases the process and closes the job, which ends whatever still runs
-// in it. POSIX: a process ended by a signal gives 128 + the signal number.
-uint32_t finish_child(uintptr_t process, uintptr_t job);
+PipeRead read_pipe_for(const PipeEnd& pipe, char* buffer, size_t size, int timeout_ms, size_t& got);
 
 // Runs the command line to its end with this process's own standard handles, no window and no
 // job. The exit code, or -1 when the program could not be started.

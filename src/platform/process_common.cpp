@@ -4,6 +4,68 @@
 
 namespace platform {
 
+// [SECTION] Handles that close themselves
+
+ProcessRecord::ProcessRecord(ProcessRecord&& other) noexcept
+    : process(std::exchange(other.process, 0)),
+      thread(std::exchange(other.thread, 0)),
+      process_id(std::exchange(other.process_id, 0)),
+      thread_id(std::exchange(other.thread_id, 0)),
+      owns_handles_(std::exchange(other.owns_handles_, false)) {}
+
+ProcessRecord& ProcessRecord::operator=(ProcessRecord&& other) noexcept {
+    if (this != &other) {
+        release();
+        process = std::exchange(other.process, 0);
+        thread = std::exchange(other.thread, 0);
+        process_id = std::exchange(other.process_id, 0);
+        thread_id = std::exchange(other.thread_id, 0);
+        owns_handles_ = std::exchange(other.owns_handles_, false);
+    }
+    return *this;
+}
+
+ProcessRecord::~ProcessRecord() {
+    release();
+}
+
+PipeEnd& PipeEnd::operator=(PipeEnd&& other) noexcept {
+    if (this != &other) {
+        close();
+        pipe_ = std::exchange(other.pipe_, -1);
+    }
+    return *this;
+}
+
+JobChild::JobChild(JobChild&& other) noexcept
+    : process_(std::exchange(other.process_, 0)),
+      job_(std::exchange(other.job_, 0)),
+      output_(std::move(other.output_)),
+      process_id_(std::exchange(other.process_id_, 0)) {}
+
+JobChild& JobChild::operator=(JobChild&& other) noexcept {
+    if (this != &other) {
+        if (process_ != 0 || job_ != 0) {
+            terminate();
+            finish();
+        }
+        process_ = std::exchange(other.process_, 0);
+        job_ = std::exchange(other.job_, 0);
+        output_ = std::move(other.output_);
+        process_id_ = std::exchange(other.process_id_, 0);
+    }
+    return *this;
+}
+
+JobChild::~JobChild() {
+    if (process_ != 0 || job_ != 0) {
+        terminate();
+        finish();
+    }
+}
+
+// [SECTION] Command lines
+
 std::vector<std::wstring> split_command_line(std::wstring_view line) {
     std::vector<std::wstring> args;
     size_t i = 0;

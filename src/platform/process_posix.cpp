@@ -53,7 +53,7 @@ std::map<pid_t, Watcher> g_watchers;
 // A Windows job ends all its processes when the launcher ends in any way; a process group does
 // not. The watcher is a forked copy that only reads a pipe whose writing end this process alone
 // holds: when this process ends, even by SIGKILL, the pipe breaks and the watcher ends the whole
-// group. finish_child tells it to go without doing so. Only async-signal-safe calls after fork.
+// group. JobChild::finish tells it to go without doing so. Only async-signal-safe calls after fork.
 Watcher start_watcher(pid_t group) {
     int life[2];
     if (::pipe2(life, O_CLOEXEC) != 0) return {};
@@ -121,15 +121,17 @@ JobChild start_job_child(std::wstring_view command_line, const std::filesystem::
         g_watchers[pid] = watcher;
     }
     JobChild child;
-    child.process = static_cast<uintptr_t>(pid);
-    child.job = static_cast<uintptr_t>(pid);
-    child.output = fds[0];
-    child.process_id = static_cast<uint32_t>(pid);
+    child.process_ = static_cast<uintptr_t>(pid);
+    child.job_ = static_cast<uintptr_t>(pid);
+    child.output_ = PipeEnd(fds[0]);
+    child.process_id_ = static_cast<uint32_t>(pid);
     return child;
 }
 
-PipeRead read_pipe_for(intptr_t pipe, char* buffer, size_t size, int timeout_ms, size_t& got) {
+PipeRead read_pipe_for(const PipeEnd& pipe_end, char* buffer, size_t size, int timeout_ms,
+                       size_t& got) {
     got = 0;
+    const intptr_t pipe = pipe_end.get();
     pollfd waiting{static_cast<int>(pipe), POLLIN, 0};
     int ready = ::poll(&waiting, 1, timeout_ms);
     if (ready == 0 || (ready < 0 && errno == EINTR)) return PipeRead::Nothing;
@@ -146,11 +148,18 @@ PipeRead read_pipe_for(intptr_t pipe, char* buffer, size_t size, int timeout_ms,
     }
 }
 
-void close_pipe(intptr_t pipe) {
-    if (pipe >= 0) ::close(static_cast<int>(pipe));
+void PipeEnd::close() {
+    if (pipe_ >= 0) ::close(static_cast<int>(pipe_));
+    pipe_ = -1;
 }
 
-bool child_has_ended(uintptr_t process) {
+void ProcessRecord::release() {
+    // A pid holds nothing to close; the game is reaped by poll_game_exit.
+    owns_handles_ = false;
+}
+
+bool JobChild::has_ended() const {
+    const uintptr_t process = process_;
     if (process == 0) return true;
     siginfo_t info{};
     for (;;) {
@@ -160,7 +169,8 @@ bool child_has_ended(uintptr_t process) {
     }
 }
 
-void terminate_child(uintptr_t process, uintptr_t job) {
+void JobChild::terminate() {
+    const uintptr_t process = process_, job = job_;
     if (job != 0) {
         ::kill(-static_cast<pid_t>(job), SIGKILL);
     } else if (process != 0) {
@@ -168,7 +178,10 @@ void terminate_child(uintptr_t process, uintptr_t job) {
     }
 }
 
-uint32_t finish_child(uintptr_t process, uintptr_t job) {
+uint32_t JobChild::finish() {
+    const uintptr_t process = std::exchange(process_, 0), job = std::exchange(job_, 0);
+    process_id_ = 0;
+    output_.close();
     uint32_t code = 1;
     if (process == 0) {
         if (job != 0) ::kill(-static_cast<pid_t>(job), SIGKILL);

@@ -88,16 +88,17 @@ JobChild start_job_child(std::wstring_view command_line, const std::filesystem::
     CloseHandle(info.hThread);
 
     JobChild child;
-    child.process = from_handle(info.hProcess);
-    child.job = from_handle(job);
-    child.output = reinterpret_cast<intptr_t>(read_end);
-    child.process_id = info.dwProcessId;
+    child.process_ = from_handle(info.hProcess);
+    child.job_ = from_handle(job);
+    child.output_ = PipeEnd(reinterpret_cast<intptr_t>(read_end));
+    child.process_id_ = info.dwProcessId;
     return child;
 }
 
-PipeRead read_pipe_for(intptr_t pipe, char* buffer, size_t size, int timeout_ms, size_t& got) {
+PipeRead read_pipe_for(const PipeEnd& pipe, char* buffer, size_t size, int timeout_ms,
+                       size_t& got) {
     got = 0;
-    HANDLE h = reinterpret_cast<HANDLE>(pipe);
+    HANDLE h = reinterpret_cast<HANDLE>(pipe.get());
     const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeout_ms);
     for (;;) {
         DWORD waiting = 0;
@@ -117,16 +118,27 @@ PipeRead read_pipe_for(intptr_t pipe, char* buffer, size_t size, int timeout_ms,
     }
 }
 
-void close_pipe(intptr_t pipe) {
-    if (pipe != -1 && pipe != 0) CloseHandle(reinterpret_cast<HANDLE>(pipe));
+void PipeEnd::close() {
+    if (pipe_ != -1 && pipe_ != 0) CloseHandle(reinterpret_cast<HANDLE>(pipe_));
+    pipe_ = -1;
 }
 
-bool child_has_ended(uintptr_t process) {
+void ProcessRecord::release() {
+    if (owns_handles_) {
+        if (process != 0) CloseHandle(reinterpret_cast<HANDLE>(process));
+        if (thread != 0) CloseHandle(reinterpret_cast<HANDLE>(thread));
+    }
+    owns_handles_ = false;
+}
+
+bool JobChild::has_ended() const {
+    const uintptr_t process = process_;
     if (process == 0) return true;
     return WaitForSingleObject(as_handle(process), 0) != WAIT_TIMEOUT;
 }
 
-void terminate_child(uintptr_t process, uintptr_t job) {
+void JobChild::terminate() {
+    const uintptr_t process = process_, job = job_;
     if (job != 0) {
         TerminateJobObject(as_handle(job), 1);
     } else if (process != 0) {
@@ -134,7 +146,10 @@ void terminate_child(uintptr_t process, uintptr_t job) {
     }
 }
 
-uint32_t finish_child(uintptr_t process, uintptr_t job) {
+uint32_t JobChild::finish() {
+    const uintptr_t process = std::exchange(process_, 0), job = std::exchange(job_, 0);
+    process_id_ = 0;
+    output_.close();
     DWORD code = 1;
     if (process != 0) {
         if (!GetExitCodeProcess(as_handle(process), &code)) code = 1;

@@ -143,10 +143,10 @@ TEST_F(Launch, AUserHitchValueIsKeptAndASecondPlayDoesNothing) {
         std::ofstream(control_) << "sleep 400\nexit 0\n";
         launch_game(*state_);
         ASSERT_TRUE(state_->game_process.running()) << state_->launch_error;
-        const platform::ProcessRecord first = state_->game_process;
+        const uint32_t first_id = state_->game_process.process_id;
         state_->launch_error = "kept";
         launch_game(*state_);
-        EXPECT_EQ(state_->game_process.process_id, first.process_id);
+        EXPECT_EQ(state_->game_process.process_id, first_id);
         EXPECT_EQ(state_->launch_error, "kept");
         ASSERT_TRUE(wait_for_end());
         const std::string run = read_text(work_ / "fake_game_run.txt");

@@ -64,10 +64,7 @@ bool load_font(Font& font, const std::vector<std::filesystem::path>& candidates)
     for (const auto& candidate : candidates) {
         // A file this large is no font to draw a menu with; reading it whole would only cost
         // the memory.
-        if (platform::read_file(candidate, kMaxFontFileBytes, font.data) !=
-            platform::ReadFileResult::Ok) {
-            continue;
-        }
+        if (!platform::read_file(candidate, kMaxFontFileBytes, font.data)) continue;
         if (init_font(font)) return true;
     }
     font.data.clear();

@@ -12,6 +12,7 @@
 #include "menu/pages.h"
 #include "menu/refresh.h"
 #include "platform/env.h"
+#include "platform/error.h"
 #include "platform/files.h"
 #include "platform/fs.h"
 #include "platform/game_process.h"
@@ -88,10 +89,9 @@ void launch_game(LauncherState& state) {
     start.command_line = quoted(start.program) + L" " + quoted(start.main_file);
     start.work_dir = p.work_dir;
     start.log_file = state.game_log_path;
-    uint32_t error = 0;
-    if (!platform::start_game_process(start, state.game_process, &error)) {
+    if (!platform::start_game_process(start, state.game_process)) {
         state.game_process = platform::ProcessRecord{};
-        state.launch_error = "Windows error " + std::to_string(error);
+        state.launch_error = "Windows error " + std::to_string(platform::last_failure().code);
         return;
     }
     state.game_start_ticks = SDL_GetTicks();

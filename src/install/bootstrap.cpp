@@ -9,6 +9,7 @@
 #include "install/zip_members.h"
 #include "platform/download.h"
 #include "platform/env.h"
+#include "platform/error.h"
 #include "platform/files.h"
 #include "platform/fs.h"
 #include "platform/process.h"
@@ -202,8 +203,8 @@ bool download_verified(const std::wstring& url, const std::filesystem::path& des
     }
 
     platform::print_line("Downloading " + name + " ...");
-    uint32_t code = platform::download_url_to_file(url, destination);
-    if (code != 0) {
+    if (!platform::download_url_to_file(url, destination)) {
+        const uint32_t code = platform::last_failure().code;
         // A partial file would only be fetched again next time; leave nothing unchecked behind.
         remove_quietly(destination);
         char hex[16];

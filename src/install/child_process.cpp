@@ -180,5 +180,6 @@ std::wstring quote_argument(const std::filesystem::path& path) {
 }
 
 int run_and_wait(const std::wstring& command_line, const std::filesystem::path& working_folder) {
-    return platform::run_and_wait(command_line, working_folder);
+    int exit_code = -1;
+    return platform::run_and_wait(command_line, working_folder, exit_code) ? exit_code : -1;
 }

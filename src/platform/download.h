@@ -10,9 +10,9 @@ namespace platform {
 // Sets up this thread for the download service (COM, apartment-threaded, on Windows).
 void init_download_service();
 
-// Fetches url into destination, which is created or replaced. One attempt, no retry.
-// 0 on success; otherwise the failure's result code: the HRESULT on Windows, and on POSIX the
+// Fetches url into destination, which is created or replaced. One attempt, no retry. On
+// failure last_failure().code is the result code: the HRESULT on Windows, and on POSIX the
 // urlmon code nearest to what went wrong, so both builds print the same kind of number.
-uint32_t download_url_to_file(const std::wstring& url, const std::filesystem::path& destination);
+bool download_url_to_file(const std::wstring& url, const std::filesystem::path& destination);
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/download.h"
+#include "platform/error.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -58,11 +59,8 @@ size_t write_to_file(char* data, size_t size, size_t count, void* file) {
     return std::fwrite(data, size, count, static_cast<std::FILE*>(file));
 }
 
-}  // namespace
-
-void init_download_service() {}
-
-uint32_t download_url_to_file(const std::wstring& url, const std::filesystem::path& destination) {
+// 0, or the urlmon code nearest to what went wrong.
+uint32_t download_result(const std::wstring& url, const std::filesystem::path& destination) {
     static std::once_flag curl_ready;
     std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
@@ -95,6 +93,15 @@ uint32_t download_url_to_file(const std::wstring& url, const std::filesystem::pa
     bool closed = std::fclose(file) == 0;
     if (rc != CURLE_OK) return code_for_curl(rc);
     return closed ? 0 : kAccessDenied;
+}
+
+}  // namespace
+
+void init_download_service() {}
+
+bool download_url_to_file(const std::wstring& url, const std::filesystem::path& destination) {
+    uint32_t code = download_result(url, destination);
+    return code == 0 || fail(FailureKind::System, code);
 }
 
 }  // namespace platform

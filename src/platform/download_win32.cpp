@@ -4,6 +4,7 @@
 #include <urlmon.h>
 
 #include "platform/download.h"
+#include "platform/error.h"
 
 namespace platform {
 
@@ -11,9 +12,9 @@ void init_download_service() {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 }
 
-uint32_t download_url_to_file(const std::wstring& url, const std::filesystem::path& destination) {
+bool download_url_to_file(const std::wstring& url, const std::filesystem::path& destination) {
     HRESULT hr = URLDownloadToFileW(nullptr, url.c_str(), destination.c_str(), 0, nullptr);
-    return FAILED(hr) ? static_cast<uint32_t>(hr) : 0;
+    return !FAILED(hr) || fail(FailureKind::System, static_cast<uint32_t>(hr));
 }
 
 }  // namespace platform

@@ -34,12 +34,10 @@ std::FILE* open_file(const std::filesystem::path& path, const char* mode);
 // Creates the folder and every missing parent; true when it exists afterwards.
 bool create_directories(const std::filesystem::path& path);
 
-enum class ReadFileResult { Ok, Unreadable, TooLarge };
-
 // Reads a whole regular file into `out`. The size is checked before anything is read, so a file
-// larger than `max_bytes` costs nothing; `out` is left empty on any failure.
-ReadFileResult read_file(const std::filesystem::path& path, size_t max_bytes,
-                         std::vector<uint8_t>& out);
+// larger than `max_bytes` costs nothing; `out` is left empty on any failure. False when the file
+// cannot be read (FailureKind::System) or is larger (FailureKind::TooLarge).
+bool read_file(const std::filesystem::path& path, size_t max_bytes, std::vector<uint8_t>& out);
 
 // Writes `bytes` to a new file in the same folder, flushes it to the disk and renames it over
 // `path`, so a crash at any point leaves either the old file or the new one, never a mix. An

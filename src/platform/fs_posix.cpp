@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/error.h"
 #include "platform/fs.h"
 #include "platform/tree.h"
 
@@ -44,18 +45,16 @@ class Fd {
 
 }  // namespace
 
-ReadFileResult read_file(const std::filesystem::path& path, size_t max_bytes,
-                         std::vector<uint8_t>& out) {
+bool read_file(const std::filesystem::path& path, size_t max_bytes, std::vector<uint8_t>& out) {
     out.clear();
     // Non-blocking, so that a FIFO or a device in a file's place is refused below instead of
     // stopping the launcher in open; a regular file reads as ever.
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) return ReadFileResult::Unreadable;
+    if (fd.get() < 0) return fail_with_system_error();
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
-        return ReadFileResult::Unreadable;
-    }
-    if (static_cast<uint64_t>(st.st_size) > max_bytes) return ReadFileResult::TooLarge;
+    if (::fstat(fd.get(), &st) != 0) return fail_with_system_error();
+    if (!S_ISREG(st.st_mode) || st.st_size < 0) return fail(FailureKind::System, EINVAL);
+    if (static_cast<uint64_t>(st.st_size) > max_bytes) return fail(FailureKind::TooLarge);
     // Only the size seen is read: a file that grows meanwhile cannot push past the limit.
     out.resize(static_cast<size_t>(st.st_size));
     size_t done = 0;
@@ -63,14 +62,15 @@ ReadFileResult read_file(const std::filesystem::path& path, size_t max_bytes,
         ssize_t n = ::read(fd.get(), out.data() + done, out.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
+            fail_with_system_error();
             out.clear();
-            return ReadFileResult::Unreadable;
+            return false;
         }
         if (n == 0) break;
         done += static_cast<size_t>(n);
     }
     out.resize(done);
-    return ReadFileResult::Ok;
+    return true;
 }
 
 bool replace_file_atomically(const std::filesystem::path& path, std::span<const uint8_t> bytes) {

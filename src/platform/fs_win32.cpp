@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/error.h"
 #include "platform/fs.h"
 #include "platform/long_path_win32.h"
 #include "platform/text.h"
@@ -59,20 +60,21 @@ constexpr size_t kSlice = 1u << 30;
 
 }  // namespace
 
-ReadFileResult read_file(const std::filesystem::path& path, size_t max_bytes,
-                         std::vector<uint8_t>& out) {
+bool read_file(const std::filesystem::path& path, size_t max_bytes, std::vector<uint8_t>& out) {
     out.clear();
     // Without FILE_FLAG_BACKUP_SEMANTICS a folder does not open, so only files get this far.
     // Sharing delete lets another launcher replace the file meanwhile: this read keeps the old.
     Handle file(CreateFileW(win32_path(path).c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK) {
-        return ReadFileResult::Unreadable;
+    if (!file.valid()) return fail_with_system_error();
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) {
+        return fail(FailureKind::System, ERROR_INVALID_FUNCTION);
     }
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) return ReadFileResult::Unreadable;
-    if (static_cast<uint64_t>(size.QuadPart) > max_bytes) return ReadFileResult::TooLarge;
+    if (!GetFileSizeEx(file.get(), &size)) return fail_with_system_error();
+    if (size.QuadPart < 0) return fail(FailureKind::System, ERROR_INVALID_DATA);
+    if (static_cast<uint64_t>(size.QuadPart) > max_bytes) return fail(FailureKind::TooLarge);
     // Only the size seen is read: a file that grows meanwhile cannot push past the limit.
     out.resize(static_cast<size_t>(size.QuadPart));
     size_t done = 0;
@@ -80,14 +82,15 @@ ReadFileResult read_file(const std::filesystem::path& path, size_t max_bytes,
         DWORD got = 0;
         DWORD want = static_cast<DWORD>(std::min(kSlice, out.size() - done));
         if (!ReadFile(file.get(), out.data() + done, want, &got, nullptr)) {
+            fail_with_system_error();
             out.clear();
-            return ReadFileResult::Unreadable;
+            return false;
         }
         if (got == 0) break;
         done += got;
     }
     out.resize(done);
-    return ReadFileResult::Ok;
+    return true;
 }
 
 bool replace_file_atomically(const std::filesystem::path& path, std::span<const uint8_t> bytes) {

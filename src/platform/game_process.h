@@ -29,9 +29,9 @@ struct GameStart {
     std::filesystem::path log_file;  // created empty; output and errors go there
 };
 
-// Starts the game. False with the system's error code in *error when it cannot be started;
-// a log that cannot be created is not an error (the game then runs without one).
-bool start_game_process(const GameStart& start, ProcessRecord& record, uint32_t* error);
+// Starts the game. False when it cannot be started, with the system's error code in
+// last_failure(); a log that cannot be created is not an error (the game then runs without one).
+bool start_game_process(const GameStart& start, ProcessRecord& record);
 
 // When the process has ended: its exit code (0 when it cannot be read), with the record's
 // handles closed and zeroed. nullopt while it runs.

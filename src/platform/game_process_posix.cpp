@@ -4,13 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/error.h"
 #include "platform/game_process.h"
 
 extern char** environ;
 
 namespace platform {
 
-bool start_game_process(const GameStart& start, ProcessRecord& record, uint32_t* error) {
+bool start_game_process(const GameStart& start, ProcessRecord& record) {
     record = ProcessRecord{};
     int log = open(start.log_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 
@@ -29,10 +30,7 @@ bool start_game_process(const GameStart& start, ProcessRecord& record, uint32_t*
     int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     if (log >= 0) close(log);
-    if (rc != 0) {
-        if (error) *error = static_cast<uint32_t>(rc);
-        return false;
-    }
+    if (rc != 0) return fail(FailureKind::System, static_cast<uint32_t>(rc));
     record.owns_handles_ = true;
     record.process = static_cast<uintptr_t>(pid);
     record.process_id = static_cast<uint32_t>(pid);

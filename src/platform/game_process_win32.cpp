@@ -2,12 +2,13 @@
 
 #include <vector>
 
+#include "platform/error.h"
 #include "platform/game_process.h"
 #include "platform/process.h"
 
 namespace platform {
 
-bool start_game_process(const GameStart& start, ProcessRecord& record, uint32_t* error) {
+bool start_game_process(const GameStart& start, ProcessRecord& record) {
     SECURITY_ATTRIBUTES inheritable{};
     inheritable.nLength = sizeof inheritable;
     inheritable.bInheritHandle = TRUE;
@@ -35,8 +36,7 @@ bool start_game_process(const GameStart& start, ProcessRecord& record, uint32_t*
     if (have_log) CloseHandle(log);  // the game keeps its inherited copy
     if (!ok) {
         record = ProcessRecord{};
-        if (error) *error = last;
-        return false;
+        return fail(FailureKind::System, last);
     }
     record.owns_handles_ = true;
     record.process = reinterpret_cast<uintptr_t>(pi.hProcess);

@@ -37,7 +37,7 @@ class ProcessRecord {
     bool running() const { return process != 0; }
 
   private:
-    friend bool start_game_process(const GameStart& start, ProcessRecord& record, uint32_t* error);
+    friend bool start_game_process(const GameStart& start, ProcessRecord& record);
     void release();  // closes the handles it owns
     bool owns_handles_ = false;
 };
@@ -103,7 +103,8 @@ class JobChild {
 // error both into one new pipe, inside a kill-on-close job (POSIX: a process group of its own,
 // and the child dies with the thread that started it). The child runs only once it is in the
 // job, so whatever it starts is in the job too. An empty working folder keeps the current one.
-// Not started() when the program could not be started; nothing is left open then.
+// Not started() when the program could not be started (the reason in last_failure()); nothing is
+// left open then.
 JobChild start_job_child(std::wstring_view command_line, const std::filesystem::path& working_dir);
 
 enum class PipeRead { Data, Nothing, End };
@@ -113,12 +114,14 @@ enum class PipeRead { Data, Nothing, End };
 PipeRead read_pipe_for(const PipeEnd& pipe, char* buffer, size_t size, int timeout_ms, size_t& got);
 
 // Runs the command line to its end with this process's own standard handles, no window and no
-// job. The exit code, or -1 when the program could not be started.
-int run_and_wait(std::wstring_view command_line, const std::filesystem::path& working_dir);
+// job, and gives its exit code. False when the program could not be started.
+bool run_and_wait(std::wstring_view command_line, const std::filesystem::path& working_dir,
+                  int& exit_code);
 
 // Starts the command line and lets it go: no handles are inherited beyond the standard ones of
-// the system's choosing, nothing is waited for. The process id, 0 when it could not start.
-uint32_t start_detached(std::wstring_view command_line, const std::filesystem::path& working_dir);
+// the system's choosing, nothing is waited for. False when it could not start.
+bool start_detached(std::wstring_view command_line, const std::filesystem::path& working_dir,
+                    uint32_t& process_id);
 
 // The Windows rules (CommandLineToArgvW) for splitting a command line into arguments: the
 // program name ends at the first space or tab, or at its closing quote; in the arguments,

@@ -212,22 +212,28 @@ uint32_t JobChild::finish() {
     return code;
 }
 
-int run_and_wait(std::wstring_view command_line, const std::filesystem::path& working_dir) {
+bool run_and_wait(std::wstring_view command_line, const std::filesystem::path& working_dir,
+                  int& exit_code) {
     pid_t pid = spawn(command_line, working_dir, SpawnOptions{});
-    if (pid <= 0) return -1;
+    if (pid <= 0) return false;
     int status = 0;
+    exit_code = 1;
     for (;;) {
         if (::waitpid(pid, &status, 0) >= 0) break;
-        if (errno != EINTR) return 1;
+        if (errno != EINTR) return true;  // it ran; how it ended cannot be told
     }
-    return static_cast<int>(exit_code_from_status(status));
+    exit_code = static_cast<int>(exit_code_from_status(status));
+    return true;
 }
 
-uint32_t start_detached(std::wstring_view command_line, const std::filesystem::path& working_dir) {
+bool start_detached(std::wstring_view command_line, const std::filesystem::path& working_dir,
+                    uint32_t& process_id) {
     SpawnOptions options;
     options.quiet = true;
     pid_t pid = spawn(command_line, working_dir, options);
-    return pid > 0 ? static_cast<uint32_t>(pid) : 0;
+    if (pid <= 0) return false;
+    process_id = static_cast<uint32_t>(pid);
+    return true;
 }
 
 std::vector<std::string> own_arguments() {

@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include "platform/error.h"
 #include "platform/process.h"
 #include "platform/text.h"
 
@@ -159,7 +160,8 @@ uint32_t JobChild::finish() {
     return code;
 }
 
-int run_and_wait(std::wstring_view command_line, const std::filesystem::path& working_dir) {
+bool run_and_wait(std::wstring_view command_line, const std::filesystem::path& working_dir,
+                  int& exit_code) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     // Our own standard handles: in --bootstrap they are the parent's pipe and "NUL", so the
@@ -174,17 +176,19 @@ int run_and_wait(std::wstring_view command_line, const std::filesystem::path& wo
     PROCESS_INFORMATION info{};
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                         folder_or_null(folder), &startup, &info)) {
-        return -1;
+        return fail_with_system_error();
     }
     WaitForSingleObject(info.hProcess, INFINITE);
     DWORD code = 1;
     if (!GetExitCodeProcess(info.hProcess, &code)) code = 1;
     CloseHandle(info.hProcess);
     CloseHandle(info.hThread);
-    return static_cast<int>(code);
+    exit_code = static_cast<int>(code);
+    return true;
 }
 
-uint32_t start_detached(std::wstring_view command_line, const std::filesystem::path& working_dir) {
+bool start_detached(std::wstring_view command_line, const std::filesystem::path& working_dir,
+                    uint32_t& process_id) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     std::wstring line(command_line);
@@ -192,11 +196,12 @@ uint32_t start_detached(std::wstring_view command_line, const std::filesystem::p
     PROCESS_INFORMATION info{};
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
                         folder_or_null(folder), &startup, &info)) {
-        return 0;
+        return fail_with_system_error();
     }
     CloseHandle(info.hProcess);
     CloseHandle(info.hThread);
-    return info.dwProcessId;
+    process_id = info.dwProcessId;
+    return true;
 }
 
 std::vector<std::string> own_arguments() {

@@ -15,6 +15,7 @@
 #include <sys/prctl.h>
 #endif
 
+#include "platform/error.h"
 #include "platform/posix_io.h"
 
 extern char** environ;
@@ -46,9 +47,11 @@ std::string resolve_program(const std::string& name) {
 }
 
 pid_t spawn_program(std::vector<std::string> args, const SpawnOptions& options) {
-    if (args.empty() || args[0].empty()) return -1;
-    const std::string program = resolve_program(args[0]);
-    if (program.empty()) return -1;
+    const std::string program = args.empty() ? std::string() : resolve_program(args[0]);
+    if (program.empty()) {
+        fail(FailureKind::System, ENOENT);
+        return -1;
+    }
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
@@ -57,7 +60,10 @@ pid_t spawn_program(std::vector<std::string> args, const SpawnOptions& options) 
     const bool quiet = options.quiet || options.detached;
 
     int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) return -1;
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        fail_with_system_error();
+        return -1;
+    }
     int null_in = -1;
     int null_out = -1;
     if (options.output >= 0 || quiet) null_in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -116,6 +122,7 @@ pid_t spawn_program(std::vector<std::string> args, const SpawnOptions& options) 
     if (null_in >= 0) ::close(null_in);
     if (null_out >= 0) ::close(null_out);
     if (pid < 0) {
+        fail_with_system_error();
         ::close(report[0]);
         return -1;
     }
@@ -134,8 +141,12 @@ pid_t spawn_program(std::vector<std::string> args, const SpawnOptions& options) 
         got = ::read(report[0], &error, sizeof error);
     } while (got < 0 && errno == EINTR);
     ::close(report[0]);
+    if (got > 0) fail(FailureKind::System, static_cast<uint32_t>(error));
     if (options.detached) {
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0 ? 0 : -1;
+        if (got > 0) return -1;
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return 0;
+        fail(FailureKind::System, ECHILD);  // the second fork failed
+        return -1;
     }
     if (got > 0) {
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

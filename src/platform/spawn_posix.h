@@ -29,7 +29,7 @@ std::string resolve_program(const std::string& name);
 // prepared before the fork, so the child only makes async-signal-safe calls, and an exec failure
 // comes back through a close-on-exec pipe: "could not start" is a result here, not a child that
 // exits with some code. Returns the child's pid, 0 for a detached start, or -1 when the program
-// could not be started.
+// could not be started (the reason in last_failure()).
 pid_t spawn_program(std::vector<std::string> args, const SpawnOptions& options);
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/error.h"
 #include "platform/fs.h"
 #include "saves/save_container.h"
 
@@ -74,13 +75,10 @@ PimletRead convert_pimlet_bytes(std::vector<uint8_t>& bytes) {
 }
 
 PimletRead read_pimlet_file(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
-    switch (platform::read_file(path, kMaxPimletFileBytes, bytes)) {
-        case platform::ReadFileResult::Ok:
-            break;
-        case platform::ReadFileResult::TooLarge:
-            return PimletRead::TooLarge;
-        case platform::ReadFileResult::Unreadable:
-            return PimletRead::Unreadable;
+    if (!platform::read_file(path, kMaxPimletFileBytes, bytes)) {
+        return platform::last_failure().kind == platform::FailureKind::TooLarge
+                   ? PimletRead::TooLarge
+                   : PimletRead::Unreadable;
     }
     PimletRead result = convert_pimlet_bytes(bytes);
     if (result != PimletRead::Ok) bytes.clear();

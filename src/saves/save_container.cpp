@@ -29,5 +29,5 @@ std::optional<size_t> find_section(std::span<const uint8_t> file, uint32_t key) 
 }
 
 bool read_save_file(const std::filesystem::path& path, std::vector<uint8_t>& out) {
-    return platform::read_file(path, kMaxSaveFileBytes, out) == platform::ReadFileResult::Ok;
+    return platform::read_file(path, kMaxSaveFileBytes, out);
 }

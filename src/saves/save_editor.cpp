@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "platform/error.h"
 #include "platform/files.h"
 #include "platform/fs.h"
 #include "platform/tree.h"
@@ -265,23 +266,27 @@ namespace {
 
 // Both side files, read whole. A side file over the limit is reported, not taken as missing:
 // the resident would lose their face paint without a word.
-platform::ReadFileResult read_side_face_paint(const fs::path& avatar_path, FacePaintData& out) {
+enum class Read { Ok, Unreadable, TooLarge };
+
+Read read_limited(const fs::path& path, size_t max_bytes, std::vector<uint8_t>& out) {
+    if (platform::read_file(path, max_bytes, out)) return Read::Ok;
+    return platform::last_failure().kind == platform::FailureKind::TooLarge ? Read::TooLarge
+                                                                            : Read::Unreadable;
+}
+
+Read read_side_face_paint(const fs::path& avatar_path, FacePaintData& out) {
     fs::path canvas = avatar_path;
     canvas += ".canvas.zs";
     fs::path texture = avatar_path;
     texture += ".ugctex.zs";
-    platform::ReadFileResult a = platform::read_file(canvas, kMaxPimletFileBytes, out.canvas);
-    platform::ReadFileResult b = platform::read_file(texture, kMaxPimletFileBytes, out.texture);
-    if (a == platform::ReadFileResult::TooLarge || b == platform::ReadFileResult::TooLarge) {
-        return platform::ReadFileResult::TooLarge;
-    }
-    return a == platform::ReadFileResult::Ok && b == platform::ReadFileResult::Ok
-               ? platform::ReadFileResult::Ok
-               : platform::ReadFileResult::Unreadable;
+    Read a = read_limited(canvas, kMaxPimletFileBytes, out.canvas);
+    Read b = read_limited(texture, kMaxPimletFileBytes, out.texture);
+    if (a == Read::TooLarge || b == Read::TooLarge) return Read::TooLarge;
+    return a == Read::Ok && b == Read::Ok ? Read::Ok : Read::Unreadable;
 }
 
-platform::ReadFileResult read_save(const fs::path& path, std::vector<uint8_t>& out) {
-    return platform::read_file(path, kMaxSaveFileBytes, out);
+Read read_save(const fs::path& path, std::vector<uint8_t>& out) {
+    return read_limited(path, kMaxSaveFileBytes, out);
 }
 
 }  // namespace
@@ -318,16 +323,12 @@ PimletWrite write_pimlet_into_save(const fs::path& save_folder, uint32_t slot,
     const fs::path player_path = save_folder / "Player.sav";
     std::vector<uint8_t> pimlet_sav;
     std::vector<uint8_t> player_sav;
-    platform::ReadFileResult pimlet_read = read_save(pimlet_path, pimlet_sav);
-    platform::ReadFileResult player_read = read_save(player_path, player_sav);
-    if (pimlet_read == platform::ReadFileResult::TooLarge ||
-        player_read == platform::ReadFileResult::TooLarge) {
+    Read pimlet_read = read_save(pimlet_path, pimlet_sav);
+    Read player_read = read_save(player_path, player_sav);
+    if (pimlet_read == Read::TooLarge || player_read == Read::TooLarge) {
         return PimletWrite::SaveTooLarge;
     }
-    if (pimlet_read != platform::ReadFileResult::Ok ||
-        player_read != platform::ReadFileResult::Ok) {
-        return PimletWrite::NoSave;
-    }
+    if (pimlet_read != Read::Ok || player_read != Read::Ok) return PimletWrite::NoSave;
     FacePaintData side;
     bool have_side = false;
     if (!pimlet_carries_face_paint(avatar)) {
@@ -335,9 +336,9 @@ PimletWrite write_pimlet_into_save(const fs::path& save_folder, uint32_t slot,
             found == PimletWrite::FacePaintUnreadable) {
             return found;
         }
-        platform::ReadFileResult sides = read_side_face_paint(avatar_path, side);
-        if (sides == platform::ReadFileResult::TooLarge) return PimletWrite::FacePaintTooLarge;
-        have_side = sides == platform::ReadFileResult::Ok;
+        Read sides = read_side_face_paint(avatar_path, side);
+        if (sides == Read::TooLarge) return PimletWrite::FacePaintTooLarge;
+        have_side = sides == Read::Ok;
     }
     SaveEdit edit;
     PimletWrite result = edit_save_with_pimlet(pimlet_sav, player_sav, slot, avatar,

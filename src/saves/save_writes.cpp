@@ -86,8 +86,7 @@ struct RecordEntry {
 // The record's pairs; nothing when it is missing, damaged or names a path outside the folder.
 std::optional<std::vector<RecordEntry>> read_record(const fs::path& folder) {
     std::vector<uint8_t> bytes;
-    if (platform::read_file(folder / kSaveCommitRecord, kMaxRecordBytes, bytes) !=
-        platform::ReadFileResult::Ok) {
+    if (!platform::read_file(folder / kSaveCommitRecord, kMaxRecordBytes, bytes)) {
         return std::nullopt;
     }
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());

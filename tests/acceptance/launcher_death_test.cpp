@@ -52,8 +52,8 @@ TEST(LauncherDeath, TheInstallerAndWhatItStartedEndWithTheLauncher) {
 
     std::wstring command =
         quote_argument(launcher) + L" --auto-install " + quote_argument(tree.path() / "dump");
-    const uint32_t launcher_pid = platform::start_detached(command, tree.path());
-    ASSERT_NE(launcher_pid, 0u);
+    uint32_t launcher_pid = 0;
+    ASSERT_TRUE(platform::start_detached(command, tree.path(), launcher_pid));
     const fs::path log = port / "build" / "logs" / "launcher_install.log";
     ASSERT_TRUE(test_support::wait_until(
         [&] { return platform::read_file(log).value_or("").find("ready\n") != std::string::npos; },

@@ -167,7 +167,8 @@ int run_scenario(const std::string& scenario, const std::vector<std::string>& sc
         } else if (name == "spawn") {
             std::wstring command = quote_argument(platform::own_executable_path()) +
                                    L" --fake-sleep " + platform::utf8_to_wide(text);
-            uint32_t child = platform::start_detached(command, {});
+            uint32_t child = 0;
+            platform::start_detached(command, {}, child);
             out("spawned " + std::to_string(child) + "\n");
         } else if (name == "hold") {
             // A process that leaves the group (setsid) and keeps the output pipe open for the

@@ -1,4 +1,5 @@
 #include "platform/game_process.h"
+#include "platform/error.h"
 
 #include <gtest/gtest.h>
 
@@ -61,8 +62,8 @@ TEST_F(GameProcess, OutputGoesToTheLogAndTheExitCodeComesBack) {
     fs::path log = root_ / "build" / "logs" / "play_20260105_213007.log";
     std::ofstream(log) << "an older run that must go";
     platform::ProcessRecord record;
-    uint32_t error = 0;
-    ASSERT_TRUE(platform::start_game_process(start_of(play_, log), record, &error)) << error;
+    ASSERT_TRUE(platform::start_game_process(start_of(play_, log), record))
+        << platform::last_failure().code;
     EXPECT_TRUE(record.running());
     EXPECT_NE(record.process_id, 0u);
     EXPECT_EQ(wait_exit(record).value_or(999), 4u);
@@ -84,17 +85,17 @@ TEST_F(GameProcess, RunsWithoutALogWhenNoneCanBeMade) {
     std::ofstream(control_) << "out hello\nexit 0\n";
     platform::ProcessRecord record;
     ASSERT_TRUE(platform::start_game_process(start_of(play_, root_ / "no such folder" / "play.log"),
-                                             record, nullptr));
+                                             record));
     EXPECT_EQ(wait_exit(record).value_or(999), 0u);
 }
 
 TEST_F(GameProcess, AMissingProgramIsAFailureWithTheSystemError) {
     platform::ProcessRecord record;
-    uint32_t error = 0;
-    EXPECT_FALSE(platform::start_game_process(start_of(work_ / "missing.exe", root_ / "x.log"),
-                                              record, &error));
+    EXPECT_FALSE(
+        platform::start_game_process(start_of(work_ / "missing.exe", root_ / "x.log"), record));
     EXPECT_FALSE(record.running());
-    EXPECT_EQ(error, 2u);  // file not found, on both systems
+    EXPECT_EQ(platform::last_failure().kind, platform::FailureKind::System);
+    EXPECT_EQ(platform::last_failure().code, 2u);  // file not found, on both systems
     EXPECT_FALSE(platform::poll_game_exit(record).has_value());
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/error.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/fs.h"
@@ -52,20 +53,24 @@ TEST_F(FsFiles, ReadFileChecksTheSizeFirst) {
     struct Row {
         const char* name;
         size_t max;
-        platform::ReadFileResult result;
+        platform::FailureKind failure;  // None: read
         std::string bytes;
     };
+    using F = platform::FailureKind;
     const Row rows[] = {
-        {"ten", 10, platform::ReadFileResult::Ok, "0123456789"},
-        {"ten", 9, platform::ReadFileResult::TooLarge, ""},
-        {"empty", 0, platform::ReadFileResult::Ok, ""},
-        {"missing", 100, platform::ReadFileResult::Unreadable, ""},
-        {"folder", 100, platform::ReadFileResult::Unreadable, ""},
+        {"ten", 10, F::None, "0123456789"}, {"ten", 9, F::TooLarge, ""},
+        {"empty", 0, F::None, ""},          {"missing", 100, F::System, ""},
+        {"folder", 100, F::System, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::vector<uint8_t> out = {9, 9};
-        EXPECT_EQ(platform::read_file(dir_ / row.name, row.max, out), row.result);
+        platform::fail(F::None);
+        EXPECT_EQ(platform::read_file(dir_ / row.name, row.max, out), row.failure == F::None);
+        EXPECT_EQ(platform::last_failure().kind, row.failure);
+        if (row.failure == F::System) {
+            EXPECT_NE(platform::last_failure().code, 0u);  // the system said why
+        }
         EXPECT_EQ(std::string(out.begin(), out.end()), row.bytes);
     }
 }
@@ -179,7 +184,8 @@ TEST_F(FsFiles, AFifoOrDeviceIsRefusedWithoutBlocking) {
     std::vector<uint8_t> bytes;
     for (const fs::path& path : {fifo, fs::path("/dev/zero")}) {
         SCOPED_TRACE(path.string());
-        EXPECT_EQ(platform::read_file(path, 1 << 20, bytes), platform::ReadFileResult::Unreadable);
+        EXPECT_FALSE(platform::read_file(path, 1 << 20, bytes));
+        EXPECT_EQ(platform::last_failure().kind, platform::FailureKind::System);
         EXPECT_FALSE(platform::read_file(path).has_value());
         EXPECT_FALSE(platform::copy_file_replacing(path, dir_ / "copy"));
     }

@@ -156,20 +156,31 @@ bool draw_scene(LauncherState& state, float W, float H, const FrameKey& key) {
 
 }  // namespace
 
+namespace {
+
+// The size a frame is drawn at: the canvas's, else the window's output in pixels.
+void frame_size(const LauncherState& state, SDL_Texture* canvas, float& W, float& H) {
+    W = 0;
+    H = 0;
+    if (canvas) {
+        SDL_GetTextureSize(canvas, &W, &H);
+        return;
+    }
+    int w = 0;
+    int h = 0;
+    if (state.renderer) SDL_GetCurrentRenderOutputSize(state.renderer, &w, &h);
+    W = static_cast<float>(w);
+    H = static_cast<float>(h);
+}
+
+}  // namespace
+
 void draw_frame(LauncherState& state, SDL_Texture* canvas, const FrameKey* made) {
     SDL_Renderer* r = state.renderer;
+    if (canvas) SDL_SetRenderTarget(r, canvas);
     float W = 0;
     float H = 0;
-    if (canvas) {
-        SDL_SetRenderTarget(r, canvas);
-        SDL_GetTextureSize(canvas, &W, &H);
-    } else {
-        int w = 0;
-        int h = 0;
-        SDL_GetCurrentRenderOutputSize(r, &w, &h);
-        W = static_cast<float>(w);
-        H = static_cast<float>(h);
-    }
+    frame_size(state, canvas, W, H);
     // The key lays the list out; the status block and the badge come from it, read once.
     const FrameKey key =
         made ? *made : frame_key(state, static_cast<int>(W), static_cast<int>(H), SDL_GetTicks());
@@ -221,6 +232,13 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options) {
     FrameKey shown;           // of the frame on screen
     bool redraw = true;       // the window needs a frame whatever the key says
     uint64_t idle_until = 0;  // nothing changes the frame before then but input
+    // Events come before the first frame is drawn: they meet the list where that frame shows it.
+    if (!options.headless) {
+        float W = 0;
+        float H = 0;
+        frame_size(state, options.canvas, W, H);
+        if (W > 0 && H > 0) lay_out_list(state, W, H);
+    }
     while (!state.quit_requested && !options.headless) {
         // Events. While the game runs nothing is drawn, and a hidden window (an unattended
         // install) has no vsync, so nothing paces the loop but this wait; a screenshot still

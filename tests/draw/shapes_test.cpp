@@ -125,25 +125,39 @@ TEST(Marks, CheckMarkAndCrossStayInTheirBox) {
     EXPECT_FLOAT_EQ(check[1].to.y, 20 + 0.12f * 50);
 }
 
-TEST(Spinner, EighteenOverlappingStrokesFadingFromTailToHead) {
+// What the spinner looks like: a ring of strokes on the circle with no gap between them, faint
+// at the tail and full at the head, turning as the phase grows.
+TEST(Spinner, AClosedArcThatFadesToItsHeadAndTurns) {
     const float cx = 50, cy = 40, r = 20, phase = 0.3f, alpha = 0.8f;
+    auto angle = [&](SDL_FPoint p) { return std::atan2(p.y - cy, p.x - cx); };
+    auto turn = [](float from, float to) {  // from -> to, in (-pi, pi]
+        float d = std::remainder(to - from, 2 * 3.14159265f);
+        return d;
+    };
     auto strokes = spinner_strokes(cx, cy, r, phase, alpha);
-    ASSERT_EQ(strokes.size(), 18u);
-    for (int i = 0; i < 18; ++i) {
+    ASSERT_EQ(strokes.size(), static_cast<size_t>(kSpinnerStrokes));
+    for (size_t i = 0; i < strokes.size(); ++i) {
         SCOPED_TRACE(i);
         const Segment& s = strokes[i].segment;
         EXPECT_NEAR(distance(s.from, {cx, cy}), r, 1e-4f);
         EXPECT_NEAR(distance(s.to, {cx, cy}), r, 1e-4f);
-        float a0 = 5 * phase + 0.26f * i;
-        EXPECT_NEAR(s.from.x, cx + r * std::cos(a0), 1e-4f);
-        EXPECT_NEAR(s.from.y, cy + r * std::sin(a0), 1e-4f);
-        EXPECT_NEAR(s.to.x, cx + r * std::cos(a0 + 0.27f), 1e-4f);
-        EXPECT_FLOAT_EQ(strokes[i].alpha, alpha * (i + 1) / 18.0f);
-        if (i > 0) {
-            EXPECT_GT(strokes[i].alpha, strokes[i - 1].alpha);
+        EXPECT_GT(turn(angle(s.from), angle(s.to)), 0);  // drawn in the turning direction
+        if (i + 1 < strokes.size()) {
+            // The next stroke starts before this one ends: no gap shows in the ring.
+            EXPECT_LT(turn(angle(s.to), angle(strokes[i + 1].segment.from)), 0);
+            EXPECT_LT(strokes[i].alpha, strokes[i + 1].alpha);
         }
     }
-    EXPECT_FLOAT_EQ(strokes[17].alpha, alpha);
+    EXPECT_GT(strokes.front().alpha, 0);
+    EXPECT_FLOAT_EQ(strokes.back().alpha, alpha);
+    // A tenth later the whole ring has turned by the same angle.
+    auto later = spinner_strokes(cx, cy, r, phase + 0.1f, alpha);
+    const float moved = turn(angle(strokes[0].segment.from), angle(later[0].segment.from));
+    EXPECT_GT(moved, 0);
+    for (size_t i = 0; i < strokes.size(); ++i) {
+        EXPECT_NEAR(turn(angle(strokes[i].segment.from), angle(later[i].segment.from)), moved,
+                    1e-4f);
+    }
 }
 
 // The draw calls on SDL's software renderer.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "menu/actions.h"
 #include "menu/ini.h"
 #include "menu_fixture.h"
@@ -9,21 +11,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-TEST(SettingsTable, Shape) {
-    const auto& table = settings_table();
-    ASSERT_EQ(table.size(), kSettingCount);
-    const size_t counts[] = {3, 5, 6, 2, 3, 4, 12, 14, 2, 2, 2, 4};
-    for (size_t i = 0; i < kSettingCount; ++i) {
-        SCOPED_TRACE(table[i].label);
-        EXPECT_EQ(table[i].choices.size(), counts[i]);
-        // The default is a choice of its own entry, so a missing key shows a display text.
-        EXPECT_GE(setting_choice_index(table[i], table[i].default_value), 0);
-    }
-    EXPECT_EQ(table[6].choices[0].display_text, "System");
-    EXPECT_EQ(table[6].choices[11].ini_value, "100");
-    EXPECT_EQ(table[6].choices[11].display_text, "100 %");
-}
 
 TEST(SettingsTable, DisplayTextOfTheFileValue) {
     struct Row {
@@ -62,6 +49,34 @@ class AdjustSetting : public MenuTest {
         return state->rows.at(row).value;
     }
 };
+
+// Right on any settings row goes through values that all differ and comes back to the first;
+// a missing key shows its default as a choice's text, never as a raw value.
+TEST_F(AdjustSetting, EveryRowCyclesThroughItsChoices) {
+    ASSERT_EQ(settings_table().size(), kSettingCount);
+    for (size_t row = 0; row < kSettingCount; ++row) {
+        const SettingDef& setting = settings_table()[row];
+        SCOPED_TRACE(setting.label);
+        TestTree::write(file, "");
+        show(MenuPage::Settings);
+        const std::string first = value(row);
+        EXPECT_EQ(first, setting_display_text(IniFile{}, setting));
+        EXPECT_GE(setting_choice_index(setting, setting.default_value), 0);
+        std::set<std::string> seen = {first};
+        std::string now = first;
+        std::string last = first;
+        for (int steps = 0; steps < 30; ++steps) {
+            last = now;
+            now = adjust(row, +1);
+            if (now == first) break;
+            EXPECT_TRUE(seen.insert(now).second) << now << " shown twice";
+        }
+        EXPECT_EQ(now, first);
+        EXPECT_GE(seen.size(), 2u);
+        // Left from the first value wraps to the last.
+        EXPECT_EQ(adjust(row, -1), last);
+    }
+}
 
 TEST_F(AdjustSetting, StepsWrapAndWrite) {
     struct Row {

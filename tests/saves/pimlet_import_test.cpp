@@ -261,6 +261,7 @@ TEST_F(PimletImport, FailuresLeaveTheSaveAsItWas) {
         uint32_t slot;
         std::string status;
         bool backed_up;
+        bool damaged_face_paint = false;
     };
     const Row rows[] = {
         {"the backup cannot be made",
@@ -270,13 +271,21 @@ TEST_F(PimletImport, FailuresLeaveTheSaveAsItWas) {
          true},
         {"Player.sav gone", [&] { fs::remove(userdata("save/Player.sav")); }, 5,
          std::string("No save to import into (Pimlet.sav, Player.sav).") + kUnchanged, true},
+        {"Pimlet.sav of another layout",
+         [&] { test_support::write_file(userdata("save/Pimlet.sav"), std::string(4096, 'x')); }, 5,
+         std::string("This save's layout is not the one Pimlet files are made for.") + kUnchanged,
+         true},
+        {"damaged face paint", [] {}, 5,
+         std::string("The Pimlet file's face paint is damaged.") + kUnchanged, true, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         fs::remove_all(p().saves_dir);
         fs::remove_all(userdata());
         SetUp();
-        begin_pimlet_import(*state, avatar_file("a.vkp", fixtures::sample_avatar(3, true).file()));
+        fixtures::Bytes avatar = fixtures::sample_avatar(3, true).file();
+        if (row.damaged_face_paint) avatar[429] = 0;  // the canvas run's marker is gone
+        begin_pimlet_import(*state, avatar_file("a.vkp", avatar));
         ASSERT_EQ(state->page, MenuPage::AvatarTarget);
         row.prepare();
         auto save_before = tree(userdata("save"));

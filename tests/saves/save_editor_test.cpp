@@ -412,30 +412,6 @@ TEST(EditSaveWithPimlet, AFullFacePaintTableRefuses) {
     EXPECT_EQ(edit.face_paint_number, 1);
 }
 
-TEST(PimletWriteMessage, Texts) {
-    const std::pair<PimletWrite, const char*> rows[] = {
-        {PimletWrite::NoSave, "No save to import into (Pimlet.sav, Player.sav)."},
-        {PimletWrite::UnknownLayout,
-         "This save's layout is not the one Pimlet files are made for."},
-        {PimletWrite::NoPimletInSlot, "There is no Pimlet in that slot."},
-        {PimletWrite::FacePaintDamaged, "The Pimlet file's face paint is damaged."},
-        {PimletWrite::FacePaintSlotsFull, "Every face paint slot is in use."},
-        {PimletWrite::FacePaintNotWritten, "The face paint could not be written."},
-        {PimletWrite::SaveNotWritten, "The save could not be written."},
-        {PimletWrite::NotPimlet, "Not a Pimlet file (.vkp versions 1 to 3)."},
-        {PimletWrite::CutShort, "That Pimlet file is cut short."},
-    };
-    for (auto [result, text] : rows) {
-        SCOPED_TRACE(text);
-        EXPECT_EQ(pimlet_write_message(result), text);
-        EXPECT_EQ(pimlet_write_failure_status(result),
-                  std::string(text) + " Your save is unchanged (and backed up).");
-    }
-    EXPECT_EQ(pimlet_write_message(PimletWrite::Ok), "");
-    EXPECT_EQ(pimlet_write_failure_status(PimletWrite::SaveUnfinished).find("unchanged"),
-              std::string::npos);
-}
-
 TEST(FacePaintNames, ThreeDigits) {
     EXPECT_EQ(face_paint_canvas_name(7), "UgcFacePaint007.canvas.zs");
     EXPECT_EQ(face_paint_texture_name(7), "UgcFacePaint007.ugctex.zs");

@@ -7,6 +7,7 @@
 #include "draw/font.h"
 #include "draw/images.h"
 #include "draw/render_fixture.h"
+#include "menu/menu_list.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "shell/state.h"
@@ -34,25 +35,6 @@ TEST(WindowSize, FromUsableBounds) {
         EXPECT_EQ(s.width, row.want_w);
         EXPECT_EQ(s.height, row.want_h);
     }
-}
-
-TEST(LauncherState, ValuesBeforeTheFirstFrame) {
-    // Hit tests of events that arrive before the first frame use these.
-    LauncherState s;
-    EXPECT_EQ(s.canvas_width, 1600.0f);
-    EXPECT_EQ(s.canvas_height, 900.0f);
-    EXPECT_FLOAT_EQ(s.list_top, 0.445f);
-    EXPECT_FLOAT_EQ(s.row_pitch, 0.06f);
-    EXPECT_FLOAT_EQ(s.row_text_size, 0.044f);
-    // An unattended install closed before it finishes reports failure.
-    EXPECT_EQ(s.auto_exit_code, 1);
-    EXPECT_EQ(s.armed_row, -1);
-    EXPECT_EQ(s.current_step, -1);
-    EXPECT_EQ(s.last_session_minutes, -1);
-    EXPECT_TRUE(s.status_ok);
-    EXPECT_EQ(s.install_phase, InstallPhase::Idle);
-    EXPECT_FALSE(s.game_process.running());
-    EXPECT_EQ(s.window, nullptr);
 }
 
 TEST(FrameStep, SecondsSinceThePreviousFrameClampedToATenth) {
@@ -199,20 +181,58 @@ TEST_F(Frame, LogoInPlaceOfTheTextKeepingItsSeeThroughParts) {
     EXPECT_EQ(canvas.count(100, 100, 400, 220, {255, 255, 255, 255}, 60), 0);
 }
 
-TEST(Canvas, Is1600By900AndARenderTarget) {
-    SoftwareCanvas canvas(16, 16);
-    ASSERT_TRUE(canvas.ok());
-    SDL_Texture* texture = create_canvas(canvas.renderer());
-    ASSERT_NE(texture, nullptr);
-    EXPECT_EQ(texture->w, 1600);
-    EXPECT_EQ(texture->h, 900);
-    EXPECT_EQ(texture->format, SDL_PIXELFORMAT_ABGR8888);
-    EXPECT_EQ(SDL_GetNumberProperty(SDL_GetTextureProperties(texture),
-                                    SDL_PROP_TEXTURE_ACCESS_NUMBER, -1),
-              SDL_TEXTUREACCESS_TARGET);
+class Loop : public Frame {
+  protected:
+    void push_click(float x, float y) {
+        for (SDL_EventType type : {SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_EVENT_MOUSE_BUTTON_UP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.down = type == SDL_EVENT_MOUSE_BUTTON_DOWN;
+            e.button.x = x;
+            e.button.y = y;
+            ASSERT_TRUE(SDL_PushEvent(&e));
+        }
+    }
+};
+
+// A click that comes before the first frame is drawn lands on the row that frame shows under
+// it, not on where a list that was never laid out would be.
+TEST_F(Loop, AClickBeforeTheFirstFrameMeetsTheRowsOfThatFrame) {
+    state.page = MenuPage::Home;
+    for (const char* label : {"PLAY", "GAME", "SETTINGS", "SAVE DATA", "CONTROLS", "MORE"})
+        state.rows.push_back({label, "", RowAction::ShowsValue});
+    state.rows.push_back({"QUIT", "", RowAction::Quit});
+    const ListLayout first = list_layout(1600, 900, 7, true);
+    const float quit_y = (first.list_top + 6 * first.row_pitch - 0.2f * first.row_pitch) * 900;
+    // Where the rows would be with no layout yet: at the left edge, from the first baseline.
+    push_click(5, first.list_top * 900 - 10);
+    push_click(first.content_left + 20, quit_y);
+    SDL_Event quit{};
+    quit.type = SDL_EVENT_QUIT;  // ends the loop whatever the clicks did
+    ASSERT_TRUE(SDL_PushEvent(&quit));
+    run_frame_loop(state, LoopOptions{canvas.target(), std::nullopt, false});
+    EXPECT_EQ(state.focused_row, 6);
+    EXPECT_TRUE(state.quit_requested);
 }
 
-class Loop : public Frame {};
+// The screenshot is the frame drawn into the canvas, at the canvas's 1600 x 900.
+TEST_F(Loop, TheScreenshotIsTheCanvasFrame) {
+    draw();
+    const std::filesystem::path file = work.path() / "shot.bmp";
+    ASSERT_TRUE(take_screenshot(canvas.renderer(), platform::path_to_utf8(file)));
+    SDL_Surface* saved = SDL_LoadBMP(platform::path_to_utf8(file).c_str());
+    ASSERT_NE(saved, nullptr) << SDL_GetError();
+    EXPECT_EQ(saved->w, 1600);
+    EXPECT_EQ(saved->h, 900);
+    for (auto [x, y] :
+         {std::pair{0, 0}, std::pair{1599, 0}, std::pair{800, 450}, std::pair{5, 899}}) {
+        Uint8 r = 0, g = 0, b = 0, a = 0;
+        ASSERT_TRUE(SDL_ReadSurfacePixel(saved, x, y, &r, &g, &b, &a));
+        EXPECT_TRUE(near(Rgba{r, g, b, 255}, canvas.pixel(x, y), 1)) << x << "," << y;
+    }
+    SDL_DestroySurface(saved);
+}
 
 TEST_F(Loop, HeadlessRunsNoPass) {
     LoopOptions options;

@@ -61,7 +61,6 @@ class PimletImport : public test_support::SaveTree {
     fs::path before_pimlet_import() const {
         return saves(std::string(kStamp) + "_before_pimlet_import");
     }
-    std::map<std::string, std::string> everything() const { return tree(p().build_dir); }
 
     std::vector<std::string> labels() const {
         std::vector<std::string> out;
@@ -229,28 +228,16 @@ TEST_F(PimletImport, ReplacesTheResidentAfterBackingUpTheSave) {
 TEST_F(PimletImport, RefusedWhileAGameRunsBeforeAnyBackup) {
     begin_pimlet_import(*state, avatar_file("a.vkp", fixtures::sample_avatar(3, false).file()));
     ASSERT_EQ(state->page, MenuPage::AvatarTarget);
-    auto before = everything();
-
-    state->game_process.process = 1;  // this launcher's own game
-    state->status_ok = true;
-    import_pimlet(*state, 5, "RF");
-    EXPECT_EQ(state->status_text, kCloseGame);
-    EXPECT_FALSE(state->status_ok);
-    EXPECT_EQ(everything(), before);
-    state->game_process = {};
-
-    {
-        test_support::RunningGame game(tmp / "elsewhere", platform::game_program_names()[1]);
-        ASSERT_TRUE(test_support::wait_until(platform::game_running_anywhere));
-        before = everything();
-        import_pimlet(*state, 5, "RF");
-        EXPECT_EQ(state->status_text, kCloseGame);
-        EXPECT_EQ(everything(), before);
-        EXPECT_EQ(state->page, MenuPage::AvatarTarget);
-        game.stop();
-    }
-    ASSERT_TRUE(test_support::wait_until([] { return !platform::game_running_anywhere(); }));
-    import_pimlet(*state, 5, "RF");
+    int tries = 0;
+    expect_refused_while_a_game_runs(
+        [&] {
+            // Refused on the list of residents, which stays for the next try.
+            if (tries++ > 0) {
+                EXPECT_EQ(state->page, MenuPage::AvatarTarget);
+            }
+            import_pimlet(*state, 5, "RF");
+        },
+        kCloseGame);
     EXPECT_TRUE(state->status_ok) << state->status_text;
 }
 

@@ -46,7 +46,6 @@ class SaveImport : public test_support::SaveTree {
 
     fs::path before_import() const { return saves(std::string(kStamp) + "_before_import"); }
     // The save as it is now: nothing of it changed when this is equal before and after.
-    std::map<std::string, std::string> everything() const { return tree(p().build_dir); }
 };
 
 // [SECTION] Finding the save
@@ -212,28 +211,7 @@ TEST_F(SaveImport, ALinkLoopIsSearchedOnlyToTheDepth) {
 TEST_F(SaveImport, RefusedWhileAGameRuns) {
     make_current_save();
     make_save(tmp / "chosen", "new");
-    auto before = everything();
-
-    state->game_process.process = 1;  // this launcher's own game
-    import_save(*state, tmp / "chosen");
-    EXPECT_EQ(state->status_text, kCloseGame);
-    EXPECT_FALSE(state->status_ok);
-    EXPECT_EQ(everything(), before);
-    state->game_process = {};
-
-    // A copy of the game that the user started outside the launcher.
-    {
-        test_support::RunningGame game(tmp / "elsewhere", platform::game_program_names()[1]);
-        ASSERT_TRUE(test_support::wait_until(platform::game_running_anywhere));
-        state->status_ok = true;
-        import_save(*state, tmp / "chosen");
-        EXPECT_EQ(state->status_text, kCloseGame);
-        EXPECT_FALSE(state->status_ok);
-        EXPECT_EQ(everything(), before);
-        game.stop();
-    }
-    ASSERT_TRUE(test_support::wait_until([] { return !platform::game_running_anywhere(); }));
-    import_save(*state, tmp / "chosen");
+    expect_refused_while_a_game_runs([&] { import_save(*state, tmp / "chosen"); }, kCloseGame);
     EXPECT_EQ(state->status_text, kImported);
 }
 

@@ -7,13 +7,18 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "platform/game_process.h"
 #include "platform/local_time.h"
 #include "saves/installation_lock.h"
 #include "shell/paths.h"
 #include "shell/state.h"
+#include "support/running_game.h"
 #include "support/temp_tree.h"
 #include "support/test_tree.h"
 #include "support/trash.h"
@@ -53,6 +58,35 @@ class SaveTree : public ::testing::Test {
     }
 
     const PathSet& p() const { return paths(); }
+    // Every file of the installation's build folder (backups, logs, the player's data).
+    std::map<std::string, std::string> everything() const { return tree(p().build_dir); }
+
+    // The operation is refused with `refusal`, and nothing in the build folder changes, while
+    // this launcher's own game runs and while a copy of the game runs outside the launcher.
+    // Once that copy has gone the operation runs once more, for the caller to check.
+    void expect_refused_while_a_game_runs(const std::function<void()>& operation,
+                                          std::string_view refusal) {
+        const auto before = everything();
+        state->game_process.process = 1;  // this launcher's own game
+        state->status_ok = true;
+        operation();
+        EXPECT_EQ(state->status_text, refusal);
+        EXPECT_FALSE(state->status_ok);
+        EXPECT_EQ(everything(), before);
+        state->game_process = {};
+        {
+            RunningGame game(tmp / "elsewhere", platform::game_program_names()[1]);
+            ASSERT_TRUE(wait_until(platform::game_running_anywhere));
+            state->status_ok = true;
+            operation();
+            EXPECT_EQ(state->status_text, refusal);
+            EXPECT_FALSE(state->status_ok);
+            EXPECT_EQ(everything(), before);
+            game.stop();
+        }
+        ASSERT_TRUE(wait_until([] { return !platform::game_running_anywhere(); }));
+        operation();
+    }
     fs::path userdata(std::string_view relative = {}) const {
         return relative.empty() ? p().userdata_dir
                                 : p().userdata_dir / platform::utf8_to_path(relative);

@@ -12,7 +12,7 @@ namespace {
 // An amount the script reports. Python writes NaN and Infinity as bare words, which the reader
 // takes as numbers: those, and negative amounts, count as missing.
 double event_amount(const JsonValue& value) {
-    if (value.kind != JsonValue::Number || !std::isfinite(value.number) || value.number < 0) {
+    if (value.kind != JsonValue::Kind::Number || !std::isfinite(value.number) || value.number < 0) {
         return 0;
     }
     return value.number;
@@ -22,7 +22,7 @@ double event_amount(const JsonValue& value) {
 
 void apply_progress_event(LauncherState& state, const JsonValue& event, uint64_t now_ticks) {
     const JsonValue& ev = event.member("ev");
-    if (ev.kind != JsonValue::String) return;
+    if (ev.kind != JsonValue::Kind::String) return;
     const std::string& kind = ev.text;
     if (kind == "progress") {
         state.step_done = event_amount(event.member("done"));

@@ -74,5 +74,5 @@ bool install_needs_update() {
     if (state_text.empty() || !scripts_present()) return false;
     JsonValue state_json = parse_json(state_text);
     const JsonValue& built = state_json.member("version");
-    return !(built.kind == JsonValue::String && built.text == version);
+    return !(built.kind == JsonValue::Kind::String && built.text == version);
 }

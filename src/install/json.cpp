@@ -112,12 +112,12 @@ struct Parser {
         char c = *p;
         if (c == '"') {
             ++p;
-            v.kind = JsonValue::String;
+            v.kind = JsonValue::Kind::String;
             return parse_string(v.text);
         }
         if (c == '[') {
             ++p;
-            v.kind = JsonValue::Array;
+            v.kind = JsonValue::Kind::Array;
             skip_whitespace();
             if (!at_end() && *p == ']') {
                 ++p;
@@ -137,7 +137,7 @@ struct Parser {
         }
         if (c == '{') {
             ++p;
-            v.kind = JsonValue::Object;
+            v.kind = JsonValue::Kind::Object;
             skip_whitespace();
             if (!at_end() && *p == '}') {
                 ++p;
@@ -171,13 +171,13 @@ struct Parser {
         if (left >= 4) {
             std::string_view four(p, 4);
             if (four == "true") {
-                v.kind = JsonValue::Boolean;
+                v.kind = JsonValue::Kind::Boolean;
                 v.boolean = true;
                 p += 4;
                 return true;
             }
             if (left > 4 && std::string_view(p, 5) == "false") {
-                v.kind = JsonValue::Boolean;
+                v.kind = JsonValue::Kind::Boolean;
                 p += 5;
                 return true;
             }
@@ -189,7 +189,7 @@ struct Parser {
         char* stop = nullptr;
         double d = std::strtod(p, &stop);
         if (stop == p) return false;
-        v.kind = JsonValue::Number;
+        v.kind = JsonValue::Kind::Number;
         v.number = d;
         p = stop;
         return true;

@@ -10,9 +10,16 @@
 #include <vector>
 
 struct JsonValue {
-    enum Kind : int32_t { Null = 0, Boolean = 1, Number = 2, String = 3, Array = 4, Object = 5 };
+    enum class Kind : int32_t {
+        Null = 0,
+        Boolean = 1,
+        Number = 2,
+        String = 3,
+        Array = 4,
+        Object = 5
+    };
 
-    int32_t kind = Null;
+    Kind kind = Kind::Null;
     bool boolean = false;
     double number = 0;
     std::string text;
@@ -22,7 +29,7 @@ struct JsonValue {
     // The first member with exactly this key; the shared null value when there is none or this
     // is not an object, so lookups can be chained without checks.
     const JsonValue& member(std::string_view name) const;
-    std::string as_string() const { return kind == String ? text : std::string(); }
+    std::string as_string() const { return kind == Kind::String ? text : std::string(); }
 };
 
 const JsonValue& json_null();

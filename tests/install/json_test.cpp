@@ -15,39 +15,39 @@ std::string nested_arrays(int depth, const std::string& inner = "") {
 TEST(Json, AcceptedOrNot) {
     struct Row {
         std::string text;
-        int32_t kind;  // Null also for a failed parse
+        JsonValue::Kind kind;  // Null also for a failed parse
     };
     const Row rows[] = {
-        {"", JsonValue::Null},
-        {" \t\r\n", JsonValue::Null},
-        {"[]", JsonValue::Array},
-        {"[ \n ]", JsonValue::Array},
-        {"{}", JsonValue::Object},
-        {" { \t } ", JsonValue::Object},
-        {"[1,]", JsonValue::Null},
-        {"{\"a\":1,}", JsonValue::Null},
-        {"[1 2]", JsonValue::Null},
-        {"[1", JsonValue::Null},
-        {"{\"a\" 1}", JsonValue::Null},
-        {"{\"a\":}", JsonValue::Null},
-        {"{a:1}", JsonValue::Null},
-        {"{\"a\":1", JsonValue::Null},
-        {"\"unterminated", JsonValue::Null},
-        {"\"ends in backslash\\", JsonValue::Null},
-        {"\"\\u12\"", JsonValue::Null},
-        {"\"\\uZZZZ\"", JsonValue::Null},
-        {"{} trailing", JsonValue::Object},
-        {"trueX", JsonValue::Boolean},
-        {"nul", JsonValue::Null},
-        {"null", JsonValue::Null},
-        {"fals", JsonValue::Null},
-        {"x", JsonValue::Null},
-        {nested_arrays(65), JsonValue::Array},
-        {nested_arrays(66), JsonValue::Null},
-        {nested_arrays(65, "1"), JsonValue::Null},
-        {nested_arrays(64, "1"), JsonValue::Array},
-        {nested_arrays(100000), JsonValue::Null},
-        {std::string("[1,\0 2]", 7), JsonValue::Null},
+        {"", JsonValue::Kind::Null},
+        {" \t\r\n", JsonValue::Kind::Null},
+        {"[]", JsonValue::Kind::Array},
+        {"[ \n ]", JsonValue::Kind::Array},
+        {"{}", JsonValue::Kind::Object},
+        {" { \t } ", JsonValue::Kind::Object},
+        {"[1,]", JsonValue::Kind::Null},
+        {"{\"a\":1,}", JsonValue::Kind::Null},
+        {"[1 2]", JsonValue::Kind::Null},
+        {"[1", JsonValue::Kind::Null},
+        {"{\"a\" 1}", JsonValue::Kind::Null},
+        {"{\"a\":}", JsonValue::Kind::Null},
+        {"{a:1}", JsonValue::Kind::Null},
+        {"{\"a\":1", JsonValue::Kind::Null},
+        {"\"unterminated", JsonValue::Kind::Null},
+        {"\"ends in backslash\\", JsonValue::Kind::Null},
+        {"\"\\u12\"", JsonValue::Kind::Null},
+        {"\"\\uZZZZ\"", JsonValue::Kind::Null},
+        {"{} trailing", JsonValue::Kind::Object},
+        {"trueX", JsonValue::Kind::Boolean},
+        {"nul", JsonValue::Kind::Null},
+        {"null", JsonValue::Kind::Null},
+        {"fals", JsonValue::Kind::Null},
+        {"x", JsonValue::Kind::Null},
+        {nested_arrays(65), JsonValue::Kind::Array},
+        {nested_arrays(66), JsonValue::Kind::Null},
+        {nested_arrays(65, "1"), JsonValue::Kind::Null},
+        {nested_arrays(64, "1"), JsonValue::Kind::Array},
+        {nested_arrays(100000), JsonValue::Kind::Null},
+        {std::string("[1,\0 2]", 7), JsonValue::Kind::Null},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text.substr(0, 80));
@@ -67,13 +67,13 @@ TEST(Json, ScalarValues) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         JsonValue v = parse_json(row.text);
-        EXPECT_EQ(v.kind, JsonValue::Number);
+        EXPECT_EQ(v.kind, JsonValue::Kind::Number);
         EXPECT_EQ(v.number, row.number);
     }
     EXPECT_TRUE(std::isinf(parse_json("inf").number));
     EXPECT_TRUE(parse_json("true").boolean);
     JsonValue f = parse_json("false");
-    EXPECT_EQ(f.kind, JsonValue::Boolean);
+    EXPECT_EQ(f.kind, JsonValue::Kind::Boolean);
     EXPECT_FALSE(f.boolean);
 }
 
@@ -100,7 +100,7 @@ TEST(Json, StringEscapes) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         JsonValue v = parse_json(row.text);
-        ASSERT_EQ(v.kind, JsonValue::String);
+        ASSERT_EQ(v.kind, JsonValue::Kind::String);
         EXPECT_EQ(v.text, row.bytes);
         EXPECT_EQ(v.as_string(), row.bytes);
     }
@@ -110,7 +110,7 @@ TEST(Json, StringEscapes) {
 
 TEST(Json, MemberLookupNeverFails) {
     JsonValue v = parse_json(R"({"a": 1, "b": {"c": "deep"}, "a": 2, "list": [true]})");
-    ASSERT_EQ(v.kind, JsonValue::Object);
+    ASSERT_EQ(v.kind, JsonValue::Kind::Object);
     ASSERT_EQ(v.members.size(), 4u);
     EXPECT_EQ(v.member("a").number, 1);  // the first of two
     EXPECT_EQ(v.member("b").member("c").as_string(), "deep");

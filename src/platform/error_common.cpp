@@ -1,11 +1,5 @@
 #include "platform/error.h"
 
-#include <cerrno>
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace platform {
 
 namespace {
@@ -19,14 +13,6 @@ const Failure& last_failure() {
 bool fail(FailureKind kind, uint32_t code) {
     t_failure = Failure{kind, code};
     return false;
-}
-
-bool fail_with_system_error() {
-#ifdef _WIN32
-    return fail(FailureKind::System, GetLastError());
-#else
-    return fail(FailureKind::System, static_cast<uint32_t>(errno));
-#endif
 }
 
 }  // namespace platform

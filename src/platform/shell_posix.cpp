@@ -13,8 +13,8 @@
 #include "platform/files.h"
 #include "platform/local_time.h"
 #include "platform/posix_io.h"
+#include "platform/posix_spawn.h"
 #include "platform/shell.h"
-#include "platform/spawn_posix.h"
 #include "platform/tree.h"
 
 namespace platform {

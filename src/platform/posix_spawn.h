@@ -1,5 +1,6 @@
 // Starting a program with fork and exec, for the _posix.cpp files of the platform layer: the
-// installer's children, the game, and what opens files for the user all start here.
+// installer's children, the tools, and what opens files for the user all start here. Defined in
+// process_posix.cpp.
 #pragma once
 
 #include <sys/types.h>

@@ -9,7 +9,6 @@
 #include "draw/font.h"
 #include "draw/palette.h"
 #include "draw/shapes.h"
-#include "install/install_state.h"
 #include "menu/pages.h"
 #include "menu/status_block.h"
 #include "shell/state.h"
@@ -250,10 +249,6 @@ void draw_menu_list(LauncherState& s, DrawParts parts) {
     const SDL_FColor white{1, 1, 1, m.alpha};
     draw_chevron(&s.draw_renderer, m.left_x, m.y, m.size, -1, m.stroke, white);
     draw_chevron(&s.draw_renderer, m.right_x, m.y, m.size, +1, m.stroke, white);
-}
-
-void draw_page_extras(LauncherState& s, DrawParts parts) {
-    draw_page_extras(s, build_present(), parts);
 }
 
 void draw_page_extras(LauncherState& s, bool built, DrawParts parts) {

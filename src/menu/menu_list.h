@@ -79,8 +79,6 @@ ShaderBadge shader_badge(float W, float H, float text_width);
 
 // The visible rows with their values (still), and the focus markers (moving).
 void draw_menu_list(LauncherState& state, DrawParts parts = DrawParts::All);
-// The KEYBOARD card on the controls page, and the shader badge while the build is present;
-// only the badge's spinner moves.
-void draw_page_extras(LauncherState& state, DrawParts parts = DrawParts::All);
-// The same with the build's presence already known.
-void draw_page_extras(LauncherState& state, bool build_present, DrawParts parts);
+// The KEYBOARD card on the controls page, and the shader badge while the build is present
+// (build_present() of this frame); only the badge's spinner moves.
+void draw_page_extras(LauncherState& state, bool build_present, DrawParts parts = DrawParts::All);

@@ -204,8 +204,8 @@ void draw_bullet_text(LauncherState& state, float x, float y, std::string_view t
     }
 }
 
-void draw_status_block(LauncherState& state, DrawParts parts) {
-    draw_status_block(state, status_block_content(state, SDL_GetTicks()), parts);
+float status_bar_width(float W, float H) {
+    return std::min(1.05f * H, 0.6f * W);
 }
 
 void draw_status_block(LauncherState& state, const StatusBlockContent& c, DrawParts parts) {
@@ -238,7 +238,7 @@ void draw_status_block(LauncherState& state, const StatusBlockContent& c, DrawPa
 
     if (c.bar) {
         const float top = h - 0.105f * H;
-        const float B = std::min(1.05f * H, 0.6f * W);
+        const float B = status_bar_width(W, H);
         const float bar_h = 0.016f * H;
         fill_rounded_rect(r, L, top, B, bar_h, 0.008f * H, kTrack);
         fill_rounded_rect(r, L, top, std::max(B * static_cast<float>(c.fraction), bar_h), bar_h,

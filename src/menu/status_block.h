@@ -37,10 +37,13 @@ struct StatusBlockContent {
 // game folder (nothing is cached). now_ticks: SDL_GetTicks() of the frame.
 StatusBlockContent status_block_content(const LauncherState& state, uint64_t now_ticks);
 
-// Draws the block for the current frame; changes nothing in the state but the font's atlases.
-// Only the spinner moves. The first form works the content out itself.
-void draw_status_block(LauncherState& state, DrawParts parts = DrawParts::All);
-void draw_status_block(LauncherState& state, const StatusBlockContent& content, DrawParts parts);
+// The progress bar's full width on a canvas of W x H, in pixels.
+float status_bar_width(float W, float H);
+
+// Draws the block with this frame's content; changes nothing in the state but the font's
+// atlases. Only the spinner moves.
+void draw_status_block(LauncherState& state, const StatusBlockContent& content,
+                       DrawParts parts = DrawParts::All);
 
 // Draws text in segments split at 0x7F, each over its shadow, with a dot between them.
 void draw_bullet_text(LauncherState& state, float x, float y, std::string_view text, float size,

@@ -93,6 +93,7 @@ class JobChild {
   private:
     friend JobChild start_job_child(std::wstring_view command_line,
                                     const std::filesystem::path& working_dir);
+    void end_if_held();      // ends the job and releases the process, if there is one
     uintptr_t process_ = 0;  // 0 = not started
     uintptr_t job_ = 0;      // 0 = none (the child then dies only by terminate on itself)
     PipeEnd output_;

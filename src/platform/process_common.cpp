@@ -45,10 +45,7 @@ JobChild::JobChild(JobChild&& other) noexcept
 
 JobChild& JobChild::operator=(JobChild&& other) noexcept {
     if (this != &other) {
-        if (process_ != 0 || job_ != 0) {
-            terminate();
-            finish();
-        }
+        end_if_held();
         process_ = std::exchange(other.process_, 0);
         job_ = std::exchange(other.job_, 0);
         output_ = std::move(other.output_);
@@ -58,6 +55,10 @@ JobChild& JobChild::operator=(JobChild&& other) noexcept {
 }
 
 JobChild::~JobChild() {
+    end_if_held();
+}
+
+void JobChild::end_if_held() {
     if (process_ != 0 || job_ != 0) {
         terminate();
         finish();

@@ -11,6 +11,9 @@
 
 namespace {
 
+// The background picture is drawn a little darker and bluer than it is.
+constexpr float kTint[3] = {0.86f, 0.86f, 0.9f};
+
 SDL_FColor black(float alpha) {
     return SDL_FColor{0, 0, 0, alpha};
 }
@@ -28,8 +31,7 @@ void picture_edges(const LauncherState& state, float W, float H, float t, float 
     edges[3] = p.y + p.height;
 }
 
-// The picture with its colour modulation (0.86, 0.86, 0.9) applied and its alpha kept; null
-// when no such texture can be made.
+// The picture with its tint applied and its alpha kept; null when no such texture can be made.
 SDL_Texture* tinted_picture(LauncherState& state) {
     const Image& bg = state.background;
     if (state.tinted_picture && state.tinted_from == bg.texture &&
@@ -43,18 +45,18 @@ SDL_Texture* tinted_picture(LauncherState& state) {
     SDL_Texture* tinted =
         SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!tinted) return nullptr;
-    SDL_Texture* frame_target = SDL_GetRenderTarget(state.renderer);
-    SDL_SetRenderTarget(state.renderer, tinted);
-    SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 0);
-    SDL_RenderClear(state.renderer);
     SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
     SDL_GetTextureBlendMode(bg.texture, &blend);
-    SDL_SetTextureBlendMode(bg.texture, SDL_BLENDMODE_NONE);
-    SDL_SetTextureColorModFloat(bg.texture, 0.86f, 0.86f, 0.9f);
-    SDL_SetTextureAlphaModFloat(bg.texture, 1);
-    SDL_RenderTexture(state.renderer, bg.texture, nullptr, nullptr);
-    SDL_SetTextureBlendMode(bg.texture, blend);
-    SDL_SetRenderTarget(state.renderer, frame_target);
+    {
+        DrawingInto into(state.renderer, tinted);
+        SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 0);
+        SDL_RenderClear(state.renderer);
+        SDL_SetTextureBlendMode(bg.texture, SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorModFloat(bg.texture, kTint[0], kTint[1], kTint[2]);
+        SDL_SetTextureAlphaModFloat(bg.texture, 1);
+        SDL_RenderTexture(state.renderer, bg.texture, nullptr, nullptr);
+        SDL_SetTextureBlendMode(bg.texture, blend);
+    }
     SDL_ScaleMode scale = SDL_SCALEMODE_LINEAR;
     SDL_GetTextureScaleMode(bg.texture, &scale);
     SDL_SetTextureScaleMode(tinted, scale);
@@ -75,7 +77,7 @@ void draw_background(LauncherState& state, float W, float H) {
             SDL_RenderTexture(state.renderer, tinted, nullptr, &dest);
             return;
         }
-        SDL_SetTextureColorModFloat(bg.texture, 0.86f, 0.86f, 0.9f);
+        SDL_SetTextureColorModFloat(bg.texture, kTint[0], kTint[1], kTint[2]);
         SDL_SetTextureAlphaModFloat(bg.texture, 1);
         SDL_RenderTexture(state.renderer, bg.texture, nullptr, &dest);
         return;
@@ -103,8 +105,18 @@ void draw_shade_quads(SDL_Renderer* const* r, float W, float H) {
 
 }  // namespace
 
+DrawingInto::DrawingInto(SDL_Renderer* renderer, SDL_Texture* layer)
+    : renderer_(renderer), frame_target_(SDL_GetRenderTarget(renderer)) {
+    SDL_SetRenderTarget(renderer_, layer);
+}
+
+DrawingInto::~DrawingInto() {
+    SDL_SetRenderTarget(renderer_, frame_target_);
+}
+
 SDL_Texture* make_layer(LauncherState& state, SDL_Texture*& layer, int w, int h,
-                        SDL_BlendMode blend) {
+                        SDL_BlendMode blend, bool* made) {
+    if (made) *made = false;
     if (layer && layer->w == w && layer->h == h) return layer;
     if (layer) SDL_DestroyTexture(layer);
     layer =
@@ -112,6 +124,7 @@ SDL_Texture* make_layer(LauncherState& state, SDL_Texture*& layer, int w, int h,
     if (!layer) return nullptr;
     SDL_SetTextureBlendMode(layer, blend);
     SDL_SetTextureScaleMode(layer, SDL_SCALEMODE_NEAREST);
+    if (made) *made = true;
     return layer;
 }
 
@@ -123,17 +136,14 @@ namespace {
 // transparent layer (black stays black, the alphas compose as 1 - (1 - a1)(1 - a2)...), and
 // the backdrop blends that layer in one textured pass, which gives the same pixels.
 bool prepare_shade_layer(LauncherState& state, int w, int h) {
-    const bool fresh =
-        !(state.shade_layer && state.shade_layer->w == w && state.shade_layer->h == h);
-    SDL_Texture* layer = make_layer(state, state.shade_layer, w, h, SDL_BLENDMODE_BLEND);
+    bool fresh = false;
+    SDL_Texture* layer = make_layer(state, state.shade_layer, w, h, SDL_BLENDMODE_BLEND, &fresh);
     if (!layer) return false;
     if (!fresh) return true;
-    SDL_Texture* frame_target = SDL_GetRenderTarget(state.renderer);
-    SDL_SetRenderTarget(state.renderer, layer);
+    DrawingInto into(state.renderer, layer);
     SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 0);
     SDL_RenderClear(state.renderer);
     draw_shade_quads(&state.draw_renderer, static_cast<float>(w), static_cast<float>(h));
-    SDL_SetRenderTarget(state.renderer, frame_target);
     return true;
 }
 
@@ -205,10 +215,10 @@ void draw_backdrop(LauncherState& state, float W, float H) {
             paint_backdrop(state, W, H);
             return;
         }
-        SDL_Texture* frame_target = SDL_GetRenderTarget(state.renderer);
-        SDL_SetRenderTarget(state.renderer, layer);
-        paint_backdrop(state, W, H);
-        SDL_SetRenderTarget(state.renderer, frame_target);
+        {
+            DrawingInto into(state.renderer, layer);
+            paint_backdrop(state, W, H);
+        }
         state.backdrop_images = state.image_generation;
         const Image& bg = state.background;
         state.backdrop_picture = has_picture(bg) ? bg.texture : nullptr;

@@ -8,12 +8,26 @@
 
 struct LauncherState;
 struct Image;
+struct SDL_Renderer;
 struct SDL_Texture;
 
-// A target texture of w x h in *layer, made again when its size differs; null when it cannot
-// be made.
+// A target texture of w x h in *layer, made again when its size differs (then *made is set);
+// null when it cannot be made.
 SDL_Texture* make_layer(LauncherState& state, SDL_Texture*& layer, int w, int h,
-                        SDL_BlendMode blend);
+                        SDL_BlendMode blend, bool* made = nullptr);
+
+// Draws into `layer` for as long as it lives; the frame's own target is put back after.
+class DrawingInto {
+  public:
+    DrawingInto(SDL_Renderer* renderer, SDL_Texture* layer);
+    ~DrawingInto();
+    DrawingInto(const DrawingInto&) = delete;
+    DrawingInto& operator=(const DrawingInto&) = delete;
+
+  private:
+    SDL_Renderer* renderer_;
+    SDL_Texture* frame_target_;
+};
 
 // Where the background picture lies at anim_seconds t, in output pixels.
 struct PicturePlace {

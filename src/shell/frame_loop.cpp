@@ -112,10 +112,6 @@ void draw_title(LauncherState& state, float W, float H) {
     draw_title_text(state, 0.04f * H, 0.07f * W, 0.24f * H, "Sunmere - PC", kAccent);
 }
 
-}  // namespace
-
-namespace {
-
 // What stands still, in painting order.
 void draw_still_parts(LauncherState& state, float W, float H, const FrameKey& key) {
     draw_backdrop(state, W, H);
@@ -141,10 +137,10 @@ bool draw_scene(LauncherState& state, float W, float H, const FrameKey& key) {
     if (!current) {
         SDL_Texture* layer = make_layer(state, state.scene_layer, w, h, SDL_BLENDMODE_NONE);
         if (!layer) return false;
-        SDL_Texture* frame_target = SDL_GetRenderTarget(state.renderer);
-        SDL_SetRenderTarget(state.renderer, layer);
-        draw_still_parts(state, W, H, key);
-        SDL_SetRenderTarget(state.renderer, frame_target);
+        {
+            DrawingInto into(state.renderer, layer);
+            draw_still_parts(state, W, H, key);
+        }
         state.scene_key = key.still;
         // A page still fading in moves every frame: such a layer is never used again.
         state.scene_valid = state.page_fade >= 1;
@@ -153,10 +149,6 @@ bool draw_scene(LauncherState& state, float W, float H, const FrameKey& key) {
     SDL_RenderTexture(state.renderer, state.scene_layer, nullptr, &dest);
     return true;
 }
-
-}  // namespace
-
-namespace {
 
 // The size a frame is drawn at: the canvas's, else the window's output in pixels.
 void frame_size(const LauncherState& state, SDL_Texture* canvas, float& W, float& H) {
@@ -184,7 +176,6 @@ void draw_frame(LauncherState& state, SDL_Texture* canvas, const FrameKey* made)
     // The key lays the list out; the status block and the badge come from it, read once.
     const FrameKey key =
         made ? *made : frame_key(state, static_cast<int>(W), static_cast<int>(H), SDL_GetTicks());
-    lay_out_list(state, W, H);
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     if (!draw_scene(state, W, H, key)) draw_still_parts(state, W, H, key);
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
@@ -299,9 +290,11 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options) {
         if (!screenshot) {
             // A frame that would look like the one on screen is not drawn; the timers above
             // went on all the same.
-            int w = 0;
-            int h = 0;
-            SDL_GetCurrentRenderOutputSize(state.renderer, &w, &h);
+            float W = 0;
+            float H = 0;
+            frame_size(state, options.canvas, W, H);
+            const int w = static_cast<int>(W);
+            const int h = static_cast<int>(H);
             const FrameKey key = frame_key(state, w, h, SDL_GetTicks());
             // Nothing but time changes the frame: sleep until it does (a quarter second at
             // most, as other things come from outside: installer output, a finished game).

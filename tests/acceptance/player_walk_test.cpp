@@ -27,6 +27,7 @@
 #include "saves/backups.h"
 #include "shell/input.h"
 #include "support/elf_image.h"
+#include "support/menu_rows.h"
 #include "support/shell_link_read.h"
 #include "support/system.h"
 #include "support/trash.h"
@@ -156,16 +157,10 @@ class Acceptance : public RecordedMenuTest {
 
     // The player moves to the row with this action (and item) and presses it.
     void press(RowAction action, int32_t item = -1) {
-        for (size_t i = 0; i < state->rows.size(); ++i) {
-            const MenuRow& row = state->rows[i];
-            if (row.action == action && (item < 0 || row.item == item)) {
-                state->focused_row = static_cast<int32_t>(i);
-                activate_row(*state);
-                return;
-            }
-        }
-        ADD_FAILURE() << "no row with action " << static_cast<int>(action) << " on page "
-                      << static_cast<int>(state->page);
+        const int32_t row = test_support::row_of(*state, action, item);
+        ASSERT_GE(row, 0) << "no row with action " << action << " on page " << state->page;
+        state->focused_row = row;
+        activate_row(*state);
     }
 
     StatusBlockContent status() const { return status_block_content(*state, SDL_GetTicks()); }

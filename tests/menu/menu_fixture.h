@@ -8,7 +8,7 @@
 
 #include "menu/pages.h"
 #include "shell/state.h"
-#include "support/enum_print.h"
+#include "support/menu_rows.h"
 #include "support/test_tree.h"
 
 class MenuTest : public testing::Test {
@@ -25,11 +25,7 @@ class MenuTest : public testing::Test {
     }
     // Index of the row with this action (and item, when given) on the current page, or -1.
     int32_t row_of(RowAction action, int32_t item = -1) const {
-        for (size_t i = 0; i < state->rows.size(); ++i) {
-            const MenuRow& r = state->rows[i];
-            if (r.action == action && (item < 0 || r.item == item)) return static_cast<int32_t>(i);
-        }
-        return -1;
+        return test_support::row_of(*state, action, item);
     }
     // Focuses the row with this action; a failure when the page has none.
     bool focus(RowAction action, int32_t item = -1) {

@@ -4,6 +4,7 @@
 
 #include "draw/font.h"
 #include "draw/render_fixture.h"
+#include "install/install_state.h"
 #include "menu/menu_list.h"
 #include "menu/status_block.h"
 #include "menu_fixture.h"
@@ -117,7 +118,7 @@ class ListPixels : public MenuTest {
         state->focus_glide = static_cast<float>(state->focused_row);
         canvas.clear(0, 0, 0);
         draw_menu_list(*state);
-        draw_page_extras(*state);
+        draw_page_extras(*state, build_present());
         canvas.read();
     }
     int lit(int x0, int y0, int x1, int y1) const {

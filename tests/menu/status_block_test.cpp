@@ -351,7 +351,7 @@ TEST_F(StatusBlock, DrawsIconAndBarInPlace) {
                             {"b", "Building", 100, InstallStep::Status::Pending}};
     state->current_step = 5;
     canvas.clear(0, 0, 0);
-    draw_status_block(*state);
+    draw_status_block(*state, status_block_content(*state, SDL_GetTicks()));
     canvas.read();
     // Track top 693, height 14.4 from x 136, width 945; the fill covers half of it.
     canvas.expect_pixels({{300, 700, {250, 178, 76, 255}},
@@ -363,7 +363,7 @@ TEST_F(StatusBlock, DrawsIconAndBarInPlace) {
     state->install_phase = InstallPhase::Failed;
     state->install_error = "x";
     canvas.clear(0, 0, 0);
-    draw_status_block(*state);
+    draw_status_block(*state, status_block_content(*state, SDL_GetTicks()));
     canvas.read();
     // The cross from (101.5, 766.7), size 17.8: its middle is problem-coloured.
     canvas.expect_pixels({{110, 776, {255, 128, 107, 255}}, {300, 700, {0, 0, 0, 255}}}, 8);

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "support/enum_print.h"
+#include "support/menu_rows.h"
 #include "support/system.h"
 #include "support/temp_tree.h"
 

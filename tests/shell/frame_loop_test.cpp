@@ -11,7 +11,7 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "shell/state.h"
-#include "support/enum_print.h"
+#include "support/menu_rows.h"
 #include "support/system.h"
 #include "support/temp_tree.h"
 

@@ -52,6 +52,22 @@ std::filesystem::path temporary_name_for(const std::filesystem::path& target);
 std::filesystem::path write_temporary_beside(const std::filesystem::path& target,
                                              std::span<const uint8_t> bytes);
 
+// Creates one folder (its parent must exist); true when it made it. Takes any name the file
+// system can hold, also one that ends in a space or a dot on Windows.
+bool make_folder(const std::filesystem::path& path);
+
+// Flushes every file and folder below `path` (and `path` itself) to the disk: fsync on POSIX,
+// FlushFileBuffers on Windows. Links are not followed. False when a file could not be flushed.
+bool flush_tree(const std::filesystem::path& path);
+
+// Flushes a folder's own entries (names, renames) to the disk. Windows has no such flush for
+// every file system; there the renames are written through instead, and this answers true.
+bool flush_folder(const std::filesystem::path& folder);
+
+// Gives `to` the permission bits (POSIX; the owner too when the process may) or the attributes
+// (Windows: read-only, hidden, system, archive) of the file `from`. False when that failed.
+bool copy_attributes(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Copies a symbolic link as a link with the same target (POSIX); false where the system has
 // no such copy.
 bool copy_link(const std::filesystem::path& from, const std::filesystem::path& to);

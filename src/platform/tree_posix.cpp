@@ -54,20 +54,54 @@ bool remove_tree(const fs::path& path) {
 
 namespace {
 
-void flush_folder(const fs::path& file) {
+void flush_parent(const fs::path& file) {
     fs::path folder = file.parent_path();
-    int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
+    flush_folder(folder.empty() ? fs::path(".") : folder);
+}
+
+bool fsync_path(const fs::path& path, int flags) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | flags);
+    if (fd < 0) return false;
+    // Some file systems cannot flush a folder (EINVAL): nothing is lost by that.
+    bool ok = fsync(fd) == 0 || ((flags & O_DIRECTORY) && errno == EINVAL);
+    close(fd);
+    return ok;
 }
 
 }  // namespace
 
+bool flush_folder(const fs::path& folder) {
+    return fsync_path(folder, O_DIRECTORY);
+}
+
+bool make_folder(const fs::path& path) {
+    return mkdir(path.c_str(), 0777) == 0;
+}
+
+bool flush_tree(const fs::path& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return false;
+    if (S_ISREG(st.st_mode)) return fsync_path(path, 0);
+    if (!S_ISDIR(st.st_mode)) return true;  // a link is an entry of its folder, flushed there
+    auto names = list_folder(path);
+    if (!names) return false;
+    for (const fs::path& name : *names) {
+        if (!flush_tree(path / name)) return false;
+    }
+    return flush_folder(path);
+}
+
+bool copy_attributes(const fs::path& from, const fs::path& to) {
+    struct stat st;
+    if (stat(from.c_str(), &st) != 0) return false;
+    // Only root may give a file away; anyone else's new file is theirs already.
+    if (geteuid() == 0) (void)lchown(to.c_str(), st.st_uid, st.st_gid);
+    return chmod(to.c_str(), st.st_mode & 07777) == 0;
+}
+
 bool rename_no_replace(const fs::path& from, const fs::path& to) {
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        flush_folder(to);
+        flush_parent(to);
         return true;
     }
     if (errno != EINVAL && errno != ENOSYS) return false;
@@ -76,13 +110,13 @@ bool rename_no_replace(const fs::path& from, const fs::path& to) {
     struct stat st;
     if (lstat(to.c_str(), &st) == 0 || errno != ENOENT) return false;
     if (rename(from.c_str(), to.c_str()) != 0) return false;
-    flush_folder(to);
+    flush_parent(to);
     return true;
 }
 
 bool move_replacing(const fs::path& from, const fs::path& to) {
     if (rename(from.c_str(), to.c_str()) != 0) return false;
-    flush_folder(to);
+    flush_parent(to);
     return true;
 }
 

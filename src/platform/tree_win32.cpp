@@ -95,9 +95,19 @@ bool rename_no_replace(const fs::path& from, const fs::path& to) {
 bool move_replacing(const fs::path& from, const fs::path& to) {
     // Another process reading the target (another launcher, a virus scanner, the indexer) keeps
     // it from being replaced for a moment: that is waited out, for up to two seconds. A folder
-    // or a read-only file in the target's place is no moment's matter.
+    // in the target's place is no moment's matter.
     const std::wstring source = win32_path(from);
     const std::wstring target = win32_path(to);
+    // MoveFileExW refuses to replace a read-only file. The new file carries the attributes it
+    // is to have (copy_attributes), so the old one's mark is lifted for the move, and put back
+    // when the move does not happen.
+    const DWORD old_attributes = GetFileAttributesW(target.c_str());
+    const bool read_only = old_attributes != INVALID_FILE_ATTRIBUTES &&
+                           (old_attributes & FILE_ATTRIBUTE_READONLY) &&
+                           !(old_attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (read_only) {
+        SetFileAttributesW(target.c_str(), old_attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+    }
     const ULONGLONG until = GetTickCount64() + 2000;
     while (true) {
         // WRITE_THROUGH: returns once the rename is on the disk.
@@ -110,9 +120,76 @@ bool move_replacing(const fs::path& from, const fs::path& to) {
         const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
                           (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
                            !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)));
-        if (!held || GetTickCount64() >= until) return false;
+        if (!held || GetTickCount64() >= until) {
+            if (read_only) SetFileAttributesW(target.c_str(), old_attributes);
+            return false;
+        }
         Sleep(20);
     }
+}
+
+bool make_folder(const fs::path& path) {
+    return CreateDirectoryW(win32_path(path).c_str(), nullptr) != 0;
+}
+
+namespace {
+
+bool flush_file(const std::wstring& path) {
+    // FlushFileBuffers needs a handle with write access, which a read-only file does not give:
+    // its mark is lifted for the flush and put back.
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    const bool read_only =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+    if (read_only) SetFileAttributesW(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool ok = file != INVALID_HANDLE_VALUE && FlushFileBuffers(file);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    if (read_only) SetFileAttributesW(path.c_str(), attributes);
+    return ok;
+}
+
+}  // namespace
+
+bool flush_folder(const fs::path& folder) {
+    // NTFS flushes a folder's entries through a handle to it; where a file system cannot, the
+    // renames were written through already (MOVEFILE_WRITE_THROUGH).
+    HANDLE handle = CreateFileW(win32_path(folder).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        FlushFileBuffers(handle);
+        CloseHandle(handle);
+    }
+    return true;
+}
+
+bool flush_tree(const fs::path& path) {
+    const std::wstring native = win32_path(path);
+    DWORD attributes = GetFileAttributesW(native.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    if (names_another_place(attributes)) return true;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return (attributes & FILE_ATTRIBUTE_DEVICE) || flush_file(native);
+    }
+    auto names = list_folder(path);
+    if (!names) return false;
+    for (const fs::path& name : *names) {
+        if (!flush_tree(path / name)) return false;
+    }
+    return flush_folder(path);
+}
+
+bool copy_attributes(const fs::path& from, const fs::path& to) {
+    constexpr DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                           FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    DWORD attributes = GetFileAttributesW(win32_path(from).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    attributes &= kept;
+    return SetFileAttributesW(win32_path(to).c_str(),
+                              attributes ? attributes : FILE_ATTRIBUTE_NORMAL) != 0;
 }
 
 bool write_new_file(const fs::path& path, std::span<const uint8_t> bytes) {

@@ -25,6 +25,21 @@ const char kCutShortImportFinished[] = "An avatar import that was cut short is n
 const char kCutShortImportDamaged[] =
     "The record of an unfinished avatar import was damaged: the save is as it was before that "
     "import, which the backups also hold.";
+const char kCutShortSaveImportFinished[] = "A save import that was cut short is now finished.";
+const char kCutShortRestoreFinished[] = "A restore that was cut short is now finished.";
+const char kCutShortSaveImportUndone[] =
+    "A save import that was cut short was undone: the save is as it was before it.";
+const char kCutShortRestoreUndone[] =
+    "A restore that was cut short was undone: the save is as it was before it.";
+const char kCutShortSaveImportDamaged[] =
+    "The record of an unfinished save import was damaged: the save is as it was before that "
+    "import, which the backups also hold.";
+const char kCutShortRestoreDamaged[] =
+    "The record of an unfinished restore was damaged: the save is as it was before that "
+    "restore, which the backups also hold.";
+const char kCutShortStuck[] =
+    "A change of the save that was cut short cannot be finished yet: close every program that "
+    "uses the save, then start the launcher again.";
 
 }  // namespace
 
@@ -238,7 +253,11 @@ bool copy_entries(const fs::path& source, const fs::path& destination) {
                 if (!platform::copy_file_replacing(from, to)) return false;
                 break;
             case platform::EntryKind::Folder:
-                if (!platform::create_directories(to) || !copy_entries(from, to)) return false;
+                // make_folder takes every name the source can hold ("Ugc " on Windows too).
+                if ((platform::entry_info(to).kind != platform::EntryKind::Folder &&
+                     !platform::make_folder(to)) ||
+                    !copy_entries(from, to))
+                    return false;
                 break;
             case platform::EntryKind::Link:
                 if (!platform::copy_link(from, to)) return false;
@@ -267,27 +286,59 @@ bool holds_a_link(const fs::path& folder) {
     return false;
 }
 
-SettleFound settle_player_data() {
+SettleReport settle_player_data() {
     // A launcher that holds the installation is in the middle of its own change, which it
     // finishes itself: settling under it would race its renames.
     InstallationLock lock(0);
-    if (!lock.held()) return SettleFound::Nothing;
-    SettleFound found = SettleFound::Nothing;
-    settle_save_writes(save_dir(), &found);
-    remove_partial_backups(paths().saves_dir);
-    return found;
+    if (!lock.held()) return {};
+    const PathSet& p = paths();
+    SettleReport report;
+    // Outermost first: a restore puts a whole `userdata` in place, with whatever it holds.
+    const std::pair<fs::path, SaveChange> places[] = {
+        {p.build_dir, SaveChange::Restore},
+        {p.userdata_dir, SaveChange::SaveImport},
+        {save_dir(), SaveChange::AvatarImport},
+    };
+    for (const auto& [folder, change] : places) {
+        SettleFound found = SettleFound::Nothing;
+        settle_save_writes(folder, &found);
+        if (found != SettleFound::Nothing && report.found == SettleFound::Nothing) {
+            report = {found, change};
+        }
+        // What lies inside a folder whose change cannot be finished is not touched either.
+        if (found == SettleFound::Stuck) {
+            report = {found, change};
+            return report;
+        }
+    }
+    remove_partial_backups(p.saves_dir);
+    return report;
 }
 
-std::string settle_message(SettleFound found) {
-    switch (found) {
+std::string settle_message(const SettleReport& report) {
+    const bool avatar = report.change == SaveChange::AvatarImport;
+    const bool import = report.change == SaveChange::SaveImport;
+    switch (report.found) {
         case SettleFound::Finished:
-            return kCutShortImportFinished;
+            return avatar ? kCutShortImportFinished
+                   : import ? kCutShortSaveImportFinished
+                            : kCutShortRestoreFinished;
         case SettleFound::DamagedRecord:
-            return kCutShortImportDamaged;
+            return avatar ? kCutShortImportDamaged
+                   : import ? kCutShortSaveImportDamaged
+                            : kCutShortRestoreDamaged;
+        case SettleFound::Undone:
+            return import ? kCutShortSaveImportUndone : kCutShortRestoreUndone;
+        case SettleFound::Stuck:
+            return kCutShortStuck;
         case SettleFound::Nothing:
             break;
     }
     return {};
+}
+
+bool settle_ok(const SettleReport& report) {
+    return report.found == SettleFound::Finished || report.found == SettleFound::Undone;
 }
 
 bool copy_folder_contents(const fs::path& source, const fs::path& destination) {
@@ -297,13 +348,23 @@ bool copy_folder_contents(const fs::path& source, const fs::path& destination) {
     std::optional<std::vector<fs::path>> entries = platform::list_folder(source);
     if (!entries) return false;
     if (entries->empty()) return true;
+    auto before = platform::list_folder(destination);
+    const bool was_empty = before && before->empty();
     // The shell's word is not enough: it has been seen to answer success for a copy that left
-    // out a file it could not open. Where it refuses (the Windows shell takes no path longer
-    // than MAX_PATH), the launcher's own copy takes over; the check decides either way.
+    // out a file it could not open, and to put "Ugc " in as "Ugc". Where it refuses (the Windows
+    // shell takes no path longer than MAX_PATH), the launcher's own copy takes over; the check
+    // decides either way.
     if (platform::shell_file_operation(platform::ShellOperation::Copy, join_path(source, "*"),
                                        destination) &&
         holds_everything(source, destination)) {
         return true;
+    }
+    // What the shell put into a folder that was empty before is not the source's: it goes.
+    if (was_empty) {
+        for (const fs::path& name :
+             platform::list_folder(destination).value_or(std::vector<fs::path>{})) {
+            platform::remove_tree(destination / name);
+        }
     }
     return copy_entries(source, destination) && holds_everything(source, destination);
 }
@@ -328,7 +389,8 @@ bool make_backup(std::string_view kind) {
                                                std::to_string(platform::current_process_id()) +
                                                "_" + std::to_string(counter++));
     platform::remove_tree(work);
-    if (!copy_folder_contents(p.userdata_dir, work)) {
+    // Every file and folder of the copy is on the disk before the rename names it a backup.
+    if (!copy_folder_contents(p.userdata_dir, work) || !platform::flush_tree(work)) {
         platform::remove_tree(work);
         return false;
     }

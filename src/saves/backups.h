@@ -51,9 +51,27 @@ void clear_save_journal();
 // True when a link or junction lies anywhere in the tree (links are not entered).
 bool holds_a_link(const std::filesystem::path& folder);
 
-// Finishes what a crash left half done in the player data: an avatar write whose commit record
-// stands is carried out, and working backup folders and temporary files of launchers that no
-// longer run are removed. Runs at start and before every operation on the save.
-SettleFound settle_player_data();
+// The changes of the player data that go through a commit record, by where the record lies: a
+// restore's in the build folder, a save import's in `userdata`, an avatar write's in the save.
+enum class SaveChange { AvatarImport, SaveImport, Restore };
+
+struct SettleReport {
+    SettleFound found = SettleFound::Nothing;
+    SaveChange change = SaveChange::AvatarImport;
+};
+
+// Finishes or undoes what a crash left half done in the player data: a restore, a save import or
+// an avatar write whose commit record stands is carried out, a new save never committed is
+// removed, and working backup folders and temporary files of launchers that no longer run go.
+// Runs at start and before every operation on the save; when it reports Stuck, nothing may
+// change the save.
+SettleReport settle_player_data();
 // The line that tells the player what settling did; empty for Nothing.
-std::string settle_message(SettleFound found);
+std::string settle_message(const SettleReport& report);
+// Whether that line is good news (green).
+bool settle_ok(const SettleReport& report);
+
+// The refusal of an operation while a record stands that cannot be carried out.
+inline constexpr char kSaveUnsettled[] =
+    "A change of the save that was cut short cannot be finished yet: nothing was changed. Close "
+    "every program that uses the save and try again.";

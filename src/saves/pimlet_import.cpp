@@ -86,7 +86,11 @@ void import_pimlet(LauncherState& state, uint32_t slot, const std::string& resid
         rebuild_rows(state);
         return;
     }
-    settle_player_data();
+    if (settle_player_data().found == SettleFound::Stuck) {
+        state.status_text = kSaveUnsettled;
+        rebuild_rows(state);
+        return;
+    }
     // Sizes are checked again: the files may have changed since the avatar was chosen, and a
     // backup of a save that cannot be edited would be made for nothing.
     if (PimletWrite sizes =

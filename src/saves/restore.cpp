@@ -4,10 +4,12 @@
 
 #include "menu/refresh.h"
 #include "platform/fs.h"
+#include "platform/game_process.h"
 #include "platform/shell.h"
 #include "platform/tree.h"
 #include "saves/backups.h"
 #include "saves/installation_lock.h"
+#include "saves/save_writes.h"
 #include "shell/paths.h"
 #include "shell/state.h"
 
@@ -15,23 +17,47 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const char kGameRuns[] = "Close the game before restoring a save.";
 const char kNotBackedUp[] = "The save could not be backed up: nothing was changed.";
 const char kRestoreFailed[] = "The restore failed: your previous save is in the backups.";
 const char kRestoreNotCleared[] =
     "The restore failed: the current save could not be removed. It is in the backups.";
+const char kRestoreUnfinished[] =
+    "The restore could not be finished: the launcher finishes it when it starts next. Your "
+    "previous save is in the backups.";
+
+// The old `userdata`, moved aside once the restored one is in place, goes to the Recycle Bin
+// (the trash on POSIX) where it will go; whatever is left of it is then removed.
+void to_the_recycle_bin(const fs::path& old_userdata) {
+    // The shell's delete has been seen to follow a link and empty the folder it names; a tree
+    // with a link goes straight to the removal that never follows one.
+    if (!holds_a_link(old_userdata)) {
+        platform::shell_file_operation(platform::ShellOperation::Delete, old_userdata, {});
+    }
+}
 
 }  // namespace
 
 void restore_backup(LauncherState& state, const fs::path& backup) {
     const PathSet& p = paths();
+    state.status_ok = false;
+    // The running game would write its files over the restored save.
+    if (state.game_process.running() || platform::game_running_anywhere()) {
+        state.status_text = kGameRuns;
+        refresh_state(state);
+        return;
+    }
     InstallationLock lock;
     if (!lock.held()) {
-        state.status_ok = false;
         state.status_text = lock.refusal();
         refresh_state(state);
         return;
     }
-    settle_player_data();
+    if (settle_player_data().found == SettleFound::Stuck) {
+        state.status_text = kSaveUnsettled;
+        refresh_state(state);
+        return;
+    }
     bool ok = false;
     std::string failure = kRestoreFailed;
     // A backup that has gone since the list was read would leave an empty `userdata` behind.
@@ -41,25 +67,26 @@ void restore_backup(LauncherState& state, const fs::path& backup) {
         // No backup holds the current save then, and it is still in place: say that.
         if (!backed_up) failure = kNotBackedUp;
         if (backed_up) {
-            bool cleared = true;
-            if (had_userdata) {
-                // The shell's delete has been seen to follow a link and empty the folder it
-                // names; a tree with a link goes straight to the removal that never follows one.
-                if (!holds_a_link(p.userdata_dir)) {
-                    platform::shell_file_operation(platform::ShellOperation::Delete, p.userdata_dir,
-                                                   {});
+            // The backup's copy is made whole and flushed beside `userdata`, then swapped in
+            // under a record: a crash or a failure leaves the old `userdata` or the new one.
+            SaveWriteSet writes(p.build_dir);
+            writes.set_disposal(to_the_recycle_bin);
+            fs::path fresh = writes.stage_folder(p.userdata_dir);
+            if (!fresh.empty() && copy_folder_contents(backup, fresh)) {
+                save_write_step();
+                switch (writes.commit()) {
+                    case SaveWriteSet::Commit::Done:
+                        ok = true;
+                        break;
+                    case SaveWriteSet::Commit::NotWritten:
+                        // Moving the old one aside is what fails when it cannot go whole (a
+                        // mount point, a file held open): it is then as it was.
+                        if (had_userdata) failure = kRestoreNotCleared;
+                        break;
+                    case SaveWriteSet::Commit::Unfinished:
+                        failure = kRestoreUnfinished;
+                        break;
                 }
-                // The current save is in the backup just made and checked: where the Recycle
-                // Bin will not take it, it goes for good rather than stay and mix with the
-                // restored one.
-                if (platform::entry_info(p.userdata_dir).kind != platform::EntryKind::Missing) {
-                    cleared = platform::remove_tree(p.userdata_dir);
-                }
-            }
-            if (cleared) {
-                ok = copy_folder_contents(backup, p.userdata_dir);
-            } else {
-                failure = kRestoreNotCleared;
             }
         }
     }

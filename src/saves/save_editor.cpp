@@ -318,7 +318,8 @@ PimletWrite check_pimlet_write_sizes(const fs::path& save_folder, std::span<cons
 PimletWrite write_pimlet_into_save(const fs::path& save_folder, uint32_t slot,
                                    std::span<const uint8_t> avatar, const fs::path& avatar_path,
                                    const FileWriter& writer) {
-    settle_save_writes(save_folder);
+    // A record that cannot be carried out now would later be, over this write.
+    if (!settle_save_writes(save_folder)) return PimletWrite::SaveNotWritten;
     const fs::path pimlet_path = save_folder / "Pimlet.sav";
     const fs::path player_path = save_folder / "Player.sav";
     std::vector<uint8_t> pimlet_sav;

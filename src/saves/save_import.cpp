@@ -7,9 +7,11 @@
 #include "platform/files.h"
 #include "platform/fs.h"
 #include "platform/game_process.h"
+#include "platform/text.h"
 #include "platform/tree.h"
 #include "saves/backups.h"
 #include "saves/installation_lock.h"
+#include "saves/save_writes.h"
 #include "shell/paths.h"
 #include "shell/state.h"
 
@@ -63,25 +65,80 @@ bool holds_anything(const fs::path& folder) {
     return !names || !names->empty();
 }
 
-// Puts the files and folders of the imported save in place; false at the first failure.
-bool replace_save(const fs::path& source, const fs::path& save_dir) {
-    platform::create_directories(save_dir);  // a failure shows in the copies
-    clear_save_journal();
+enum class Replaced { Done, Failed, Unfinished };
+
+// A folder of the source: a folder, or a link that names one (copied as what it names).
+bool is_subfolder(const fs::path& path) {
+    platform::EntryKind kind = platform::entry_info(path).kind;
+    return kind == platform::EntryKind::Folder ||
+           (kind == platform::EntryKind::Link && platform::is_directory(path));
+}
+
+// Fills `fresh` with the save the import makes: the three files and every folder of `source`,
+// and the loose files of the current save beside them.
+bool fill_new_save(const fs::path& source, const fs::path& save_dir, const fs::path& fresh) {
     for (const char* name : kSaveFiles) {
-        if (!platform::copy_file_replacing(join_path(source, name), join_path(save_dir, name))) {
+        if (!platform::copy_file_replacing(join_path(source, name), join_path(fresh, name))) {
             return false;
         }
+        save_write_step();
     }
-    std::vector<fs::path> old_folders = subfolders(save_dir);
-    std::vector<fs::path> new_folders = subfolders(source);
-    // A link among them goes, not what it names: that may lie outside the installation.
-    for (const fs::path& old : old_folders) {
-        if (!platform::remove_tree(old)) return false;
+    // Every folder of the source arrives, whatever its name ("Ugc " included), or the import
+    // fails: the listing and the copies see each entry as it is named.
+    std::optional<std::vector<fs::path>> names = platform::list_folder(source);
+    if (!names) return false;
+    for (const fs::path& name : *names) {
+        if (!is_subfolder(source / name)) continue;
+        if (!copy_folder_contents(source / name, fresh / name)) return false;
+        save_write_step();
     }
-    for (const fs::path& folder : new_folders) {
-        if (!copy_folder_contents(folder, save_dir / folder.filename())) return false;
+    if (!platform::is_directory(save_dir)) return true;
+    names = platform::list_folder(save_dir);
+    if (!names) return false;
+    for (const fs::path& name : *names) {
+        const fs::path from = save_dir / name;
+        const std::string text = platform::path_to_utf8(name);
+        bool replaced = text == kSaveCommitRecord;
+        for (const char* save_file : kSaveFiles)
+            replaced = replaced || text == save_file;
+        if (replaced || is_subfolder(from)) continue;
+        bool copied = true;
+        switch (platform::entry_info(from).kind) {
+            case platform::EntryKind::File:
+                copied = platform::copy_file_replacing(from, fresh / name);
+                break;
+            case platform::EntryKind::Link:
+                copied = platform::copy_link(from, fresh / name) ||
+                         (platform::is_file(from) &&
+                          platform::copy_file_replacing(from, fresh / name));
+                break;
+            default:
+                break;
+        }
+        if (!copied) return false;
     }
     return true;
+}
+
+// Puts the imported save in place of the current one as one step: it is made whole and flushed
+// beside the save, then swapped in under a record.
+Replaced replace_save(const fs::path& source, const fs::path& save_dir) {
+    const fs::path userdata = save_dir.parent_path();
+    if (!platform::create_directories(userdata)) return Replaced::Failed;
+    SaveWriteSet writes(userdata);
+    fs::path fresh = writes.stage_folder(save_dir);
+    if (fresh.empty() || !fill_new_save(source, save_dir, fresh)) return Replaced::Failed;
+    // The game's journal belongs to the save that goes; cleared just before the new one goes in.
+    clear_save_journal();
+    switch (writes.commit()) {
+        case SaveWriteSet::Commit::Done:
+            return Replaced::Done;
+        case SaveWriteSet::Commit::NotWritten:
+            return Replaced::Failed;
+        case SaveWriteSet::Commit::Unfinished:
+            return Replaced::Unfinished;
+    }
+    return Replaced::Failed;
 }
 
 }  // namespace
@@ -128,14 +185,25 @@ void import_save(LauncherState& state, const fs::path& folder) {
         state.status_text = lock.refusal();
         return;
     }
-    settle_player_data();
+    // A change that a crash cut short and that cannot be finished now would be carried out
+    // later over the imported save.
+    if (settle_player_data().found == SettleFound::Stuck) {
+        state.status_text = kSaveUnsettled;
+        refresh_state(state);
+        return;
+    }
     // Whatever `userdata` holds is backed up before anything is removed: the journal files
     // alone are the player's too.
     bool had_files = holds_anything(p.userdata_dir);
     bool backed_up = !had_files || make_backup("before_import");
-    bool ok = backed_up && replace_save(source, save_dir);
+    Replaced replaced = backed_up ? replace_save(source, save_dir) : Replaced::Failed;
+    bool ok = replaced == Replaced::Done;
     state.status_ok = ok;
-    if (!backed_up) {
+    if (replaced == Replaced::Unfinished) {
+        state.status_text =
+            "The import could not be finished: the launcher finishes it when it starts next. "
+            "Your previous save is in the backups.";
+    } else if (!backed_up) {
         // Nothing was removed, and no backup holds the save: the line must not send the player
         // to the backups for it.
         state.status_text = "The save could not be backed up: nothing was changed.";

@@ -1,8 +1,9 @@
-// Changes of several save files that a crash cannot split. Every new file is written first under
-// a temporary name beside its target; then a small commit record names them all; then each is
-// renamed over its target; then the record goes. A kill before the record leaves the old files
-// (and temporaries that settle_save_writes removes); a kill after it leaves a record that
-// settle_save_writes carries out to the end.
+// Changes of the save that a crash cannot split. Every new file is written first under a
+// temporary name beside its target (or a whole new folder is filled beside the folder it
+// replaces), and flushed; then a small commit record names them all; then each is renamed over
+// its target (a folder: the old one aside, the new one in, the old one removed); then the record
+// goes. A kill before the record leaves the old files (and temporaries that settle_save_writes
+// removes); a kill after it leaves a record that settle_save_writes carries out to the end.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,10 @@ inline constexpr const char* kSaveCommitRecord = "VorrinLauncher.commit";
 // The exit code of a process ended by the test switch LAUNCHER_TEST_CRASH_STEP (see commit).
 inline constexpr int kTestCrashExitCode = 86;
 
+// One step of a change of the save, counted for LAUNCHER_TEST_CRASH_STEP: the process ends there
+// at once when the switch names this step.
+void save_write_step();
+
 class SaveWriteSet {
   public:
     explicit SaveWriteSet(std::filesystem::path save_folder);
@@ -33,6 +38,15 @@ class SaveWriteSet {
     // its folders), under a temporary name beside it. False when that failed, or when a folder
     // or something else than a file holds the target's name.
     bool stage(const std::filesystem::path& target, std::span<const uint8_t> bytes);
+
+    // Makes an empty folder beside `target` (a folder directly inside the set's folder, or a
+    // name not taken yet) that takes its place whole at the commit; the caller fills it. Empty
+    // when it cannot be made. A set holds either files or one folder.
+    std::filesystem::path stage_folder(const std::filesystem::path& target);
+
+    // What becomes of the folder a commit moved out of the way; removed by default. Whatever is
+    // left of it afterwards is removed.
+    void set_disposal(std::function<void(const std::filesystem::path&)> dispose);
 
     // Removes what was staged; nothing is committed afterwards.
     void discard();
@@ -48,9 +62,11 @@ class SaveWriteSet {
     struct Staged {
         std::filesystem::path temp;
         std::filesystem::path target;
+        std::filesystem::path aside;  // folders only: where the old folder goes
     };
     std::filesystem::path folder_;
     FileWriter writer_;
+    std::function<void(const std::filesystem::path&)> dispose_;
     std::vector<Staged> staged_;
     bool committed_ = false;
 };
@@ -60,9 +76,11 @@ enum class SettleFound {
     Nothing,        // no record
     Finished,       // a record stood and its change was carried out to the end
     DamagedRecord,  // a record that cannot be read was removed: the old files stay
+    Undone,         // a new folder filled by a launcher that is gone, never committed, was removed
+    Stuck,          // a record stands that cannot be carried out now: nothing may change the save
 };
 
 // Carries out a commit record that a crash left in `save_folder`, then removes the temporary
-// files that launchers no longer running left there and in its Ugc folder. True when no record
-// is left. `found`, when given, says what there was.
+// files and folders that launchers no longer running left there and in its Ugc folder. True
+// when no record is left. `found`, when given, says what there was.
 bool settle_save_writes(const std::filesystem::path& save_folder, SettleFound* found = nullptr);

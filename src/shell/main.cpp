@@ -91,10 +91,10 @@ int run_window(const WindowOptions& options) {
     load_font(state->font);
     load_images(*state, work_dir);
     // What a crash cut short is finished before anything reads the save; the player is told.
-    const SettleFound settled = settle_player_data();
-    if (settled != SettleFound::Nothing) {
+    const SettleReport settled = settle_player_data();
+    if (settled.found != SettleFound::Nothing) {
         state->status_text = settle_message(settled);
-        state->status_ok = settled == SettleFound::Finished;
+        state->status_ok = settle_ok(settled);
     }
     refresh_state(*state);
 
@@ -131,7 +131,7 @@ int run_window(const WindowOptions& options) {
     }
 
     // The windowless imports say it on a line of its own, before their own line.
-    if (settled != SettleFound::Nothing && (options.pimlet_file || options.import_folder)) {
+    if (settled.found != SettleFound::Nothing && (options.pimlet_file || options.import_folder)) {
         platform::print_line(settle_message(settled));
     }
     if (options.pimlet_file) {

@@ -182,9 +182,8 @@ bool flush_tree(const fs::path& path) {
 }
 
 bool copy_attributes(const fs::path& from, const fs::path& to) {
-    constexpr DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
-                           FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    constexpr DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                           FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     DWORD attributes = GetFileAttributesW(win32_path(from).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return false;
     attributes &= kept;

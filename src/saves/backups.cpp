@@ -320,11 +320,11 @@ std::string settle_message(const SettleReport& report) {
     const bool import = report.change == SaveChange::SaveImport;
     switch (report.found) {
         case SettleFound::Finished:
-            return avatar ? kCutShortImportFinished
+            return avatar   ? kCutShortImportFinished
                    : import ? kCutShortSaveImportFinished
                             : kCutShortRestoreFinished;
         case SettleFound::DamagedRecord:
-            return avatar ? kCutShortImportDamaged
+            return avatar   ? kCutShortImportDamaged
                    : import ? kCutShortSaveImportDamaged
                             : kCutShortRestoreDamaged;
         case SettleFound::Undone:

@@ -108,9 +108,9 @@ bool fill_new_save(const fs::path& source, const fs::path& save_dir, const fs::p
                 copied = platform::copy_file_replacing(from, fresh / name);
                 break;
             case platform::EntryKind::Link:
-                copied = platform::copy_link(from, fresh / name) ||
-                         (platform::is_file(from) &&
-                          platform::copy_file_replacing(from, fresh / name));
+                copied =
+                    platform::copy_link(from, fresh / name) ||
+                    (platform::is_file(from) && platform::copy_file_replacing(from, fresh / name));
                 break;
             default:
                 break;

@@ -391,7 +391,7 @@ bool settle_save_writes(const fs::path& save_folder, SettleFound* found) {
         Carried carried = entries ? carry_out(*entries) : Carried::RolledBack;
         if (carried != Carried::Stuck) {
             settled = platform::remove_file(record_path);
-            what = !entries                          ? SettleFound::DamagedRecord
+            what = !entries                         ? SettleFound::DamagedRecord
                    : carried == Carried::RolledBack ? SettleFound::Undone
                                                     : SettleFound::Finished;
         } else {

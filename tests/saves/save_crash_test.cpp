@@ -11,7 +11,9 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "save_fixtures.h"
+#include "saves/backups.h"
 #include "saves/save_editor.h"
+#include "saves/save_tree.h"
 #include "saves/save_writes.h"
 #include "shell/paths.h"
 #include "support/killable_child.h"
@@ -195,6 +197,108 @@ TEST(SaveCrash, EachStepOfTheWriteEndsAllOldOrAllNew) {
             EXPECT_NE(e.path().extension(), ".tmp") << e.path();
         }
         EXPECT_FALSE(fs::exists(save / kSaveCommitRecord));
+    }
+}
+
+// An import and a restore, each ended by the switch at every step in turn: a restart then finds
+// `userdata` as it was before or as the finished operation leaves it, byte for byte, says which
+// (undone before the record, finished from it on), and leaves no working file or folder.
+class OperationCrash : public test_support::SaveTree {
+  protected:
+    void make_installation() {
+        fs::remove_all(p().build_dir / "userdata");
+        fs::remove_all(p().saves_dir);
+        for (const char* name : {"Map", "Pimlet", "Player"})
+            test_support::write_file(userdata("save/" + std::string(name) + ".sav"),
+                                     std::string("old ") + name);
+        test_support::write_file(userdata("save/Ugc/UgcFacePaint001.canvas.zs"), "old canvas");
+        test_support::write_file(userdata("save/notes.txt"), "loose");
+        test_support::write_file(userdata("settings.dat"), "settings");
+        for (const char* name : {"Map", "Pimlet", "Player"})
+            test_support::write_file(tmp / "chosen" / (std::string(name) + ".sav"),
+                                     std::string("new ") + name);
+        test_support::write_file(tmp / "chosen/Ugc/UgcFacePaint002.canvas.zs", "new canvas");
+        test_support::write_file(tmp / "chosen/houses/h1.bin", "house");
+        test_support::write_file(saves("backup_20251224_080000/save/Map.sav"), "restored map");
+        test_support::write_file(saves("backup_20251224_080000/other.dat"), "restored other");
+    }
+    int run(const std::vector<std::string>& args, std::string* line = nullptr) {
+        std::vector<std::string> full = {
+            platform::path_to_utf8(p().work_dir / "VorrinLauncher.exe")};
+        full.insert(full.end(), args.begin(), args.end());
+        KillableChild child(platform::own_executable_path().parent_path() / SAVE_OPS_CHILD_NAME,
+                            full);
+        EXPECT_TRUE(child.started());
+        // The line is taken once the child has ended, so that none can arrive after the look.
+        int code = child.wait(60000);
+        std::string got;
+        if (line) *line = child.read_line(got, 0) ? got : "";
+        return code;
+    }
+    std::string leftovers() const {
+        std::string found;
+        for (const auto& [name, what] : test_support::tree(p().build_dir)) {
+            if (name.ends_with(".tmp") || name.find(kSaveCommitRecord) != std::string::npos)
+                found += name + ";";
+        }
+        return found;
+    }
+};
+
+TEST_F(OperationCrash, EachStepEndsWithTheOldSaveOrTheNewOne) {
+    const struct {
+        const char* op;
+        const char* finished;
+        const char* undone;
+    } rows[] = {
+        {"import", "A save import that was cut short is now finished.",
+         "A save import that was cut short was undone: the save is as it was before it."},
+        {"restore", "A restore that was cut short is now finished.",
+         "A restore that was cut short was undone: the save is as it was before it."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.op);
+        const std::string source = platform::path_to_utf8(
+            std::string(row.op) == "import" ? tmp / "chosen" : saves("backup_20251224_080000"));
+        // The operation's result, run once to its end.
+        make_installation();
+        const auto old_tree = test_support::tree(userdata());
+        ASSERT_EQ(run({row.op, source}), 0);
+        const auto new_tree = test_support::tree(userdata());
+        ASSERT_NE(new_tree, old_tree);
+        bool ran_through = false;
+        int finished = 0;
+        int undone = 0;
+        for (int step = 1; step <= 40 && !ran_through; ++step) {
+            SCOPED_TRACE("ended at step " + std::to_string(step));
+            make_installation();
+            ASSERT_TRUE(platform::set_env("LAUNCHER_TEST_CRASH_STEP", std::to_string(step)));
+            int ended = run({row.op, source});
+            platform::unset_env("LAUNCHER_TEST_CRASH_STEP");
+            ran_through = ended == 0;
+            if (!ran_through) {
+                ASSERT_EQ(ended, kTestCrashExitCode);
+            }
+            std::string said;
+            ASSERT_EQ(run({"settle"}, &said), 0);  // the restart
+            const auto now = test_support::tree(userdata());
+            if (ran_through) {
+                EXPECT_EQ(now, new_tree);
+                EXPECT_EQ(said, "");
+            } else if (now == new_tree) {
+                EXPECT_EQ(said, row.finished);
+                ++finished;
+            } else {
+                EXPECT_EQ(now, old_tree) << "neither the old save nor the new one";
+                EXPECT_EQ(said, row.undone);
+                ++undone;
+            }
+            EXPECT_EQ(leftovers(), "");
+        }
+        EXPECT_TRUE(ran_through);
+        // Both sides of the record were reached.
+        EXPECT_GT(finished, 0);
+        EXPECT_GT(undone, 0);
     }
 }
 

@@ -215,9 +215,10 @@ TEST_F(SaveImport, RefusedWhileAGameRuns) {
     EXPECT_EQ(state->status_text, kImported);
 }
 
-TEST_F(SaveImport, AFailureHalfWayLeavesThePreviousSaveInTheBackup) {
+// The new save is put in place whole: a folder that held a save file's name in the old one goes
+// with the old save, never leaving a save two parts new and one part old.
+TEST_F(SaveImport, AFolderInASaveFilesPlaceGoesWithTheOldSave) {
     make_current_save();
-    // Player.sav cannot be replaced: a folder holds its name.
     fs::remove(userdata("save/Player.sav"));
     write_file(userdata("save/Player.sav/inside"), "in the way");
     auto previous = tree(userdata());
@@ -225,13 +226,13 @@ TEST_F(SaveImport, AFailureHalfWayLeavesThePreviousSaveInTheBackup) {
 
     import_save(*state, tmp / "chosen");
 
-    EXPECT_EQ(state->status_text, kFailed);
-    EXPECT_FALSE(state->status_ok);
+    EXPECT_EQ(state->status_text, kImported);
+    EXPECT_TRUE(state->status_ok);
     EXPECT_EQ(tree(before_import()), previous);
-    // The first two were replaced; the folders were not touched, nor anything else.
     EXPECT_EQ(read_text(userdata("save/Map.sav")), "map new");
     EXPECT_EQ(read_text(userdata("save/Pimlet.sav")), "pimlet new");
-    EXPECT_EQ(read_text(userdata("save/only_old/f")), "old only");
+    EXPECT_EQ(read_text(userdata("save/Player.sav")), "player new");
+    EXPECT_FALSE(fs::exists(userdata("save/only_old")));
     EXPECT_EQ(read_text(userdata("other.dat")), "other");
     EXPECT_EQ(state->backups.size(), 1u);  // refreshed
 

@@ -1,0 +1,48 @@
+// Runs one operation on the player data of an installation, the way the launcher's saves page
+// does, and prints its line:
+//   save_ops_child <launcher path> import <folder>
+//   save_ops_child <launcher path> restore <backup folder>
+//   save_ops_child <launcher path> settle      (what a start does first; prints what it found)
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/entry.h"
+#include "platform/text.h"
+#include "saves/backups.h"
+#include "saves/restore.h"
+#include "saves/save_import.h"
+#include "shell/paths.h"
+#include "shell/state.h"
+
+namespace {
+
+int child_main(int argc, char** argv) {
+    if (argc < 3) {
+        std::puts("usage: save_ops_child <launcher path> import|restore|settle [folder]");
+        return 2;
+    }
+    resolve_paths_from(platform::utf8_to_path(argv[1]));
+    const std::string op = argv[2];
+    auto state = std::make_unique<LauncherState>();
+    if (op == "settle") {
+        std::printf("%s\n", settle_message(settle_player_data()).c_str());
+        return 0;
+    }
+    if (argc != 4) return 2;
+    if (op == "import") {
+        import_save(*state, platform::utf8_to_path(argv[3]));
+    } else if (op == "restore") {
+        restore_backup(*state, platform::utf8_to_path(argv[3]));
+    } else {
+        return 2;
+    }
+    std::printf("%s\n", state->status_text.c_str());
+    return state->status_ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return platform::run_app(argc, argv, child_main);
+}

@@ -54,7 +54,8 @@ enum class Operation { Backup, Restore, SaveImport, AvatarImport };
 enum class Outcome {
     Kept,     // the save as it was, no new backup
     Done,     // the operation's change, with the previous save whole in its backup
-    HalfWay,  // a failure after the backup: the previous save is whole in it
+    HalfWay,  // a failure after the backup: the previous save is whole in it (and, for an import
+              // or a restore, still in place)
 };
 
 const char kNotBackedUp[] = "The save could not be backed up: nothing was changed.";
@@ -371,7 +372,13 @@ TEST_P(SaveFaults, TheSaveIsKeptOrWholeInItsBackup) {
         }
     }
 #endif
-    if (want.outcome == Outcome::HalfWay) return;
+    if (want.outcome == Outcome::HalfWay) {
+        // An import or a restore that fails is put in place whole or not at all.
+        if (op == Operation::Restore || op == Operation::SaveImport) {
+            EXPECT_EQ(differences(entries(userdata()), previous), "") << "userdata";
+        }
+        return;
+    }
     const auto now = entries(userdata());
     switch (op) {
         case Operation::Backup:

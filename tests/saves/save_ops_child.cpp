@@ -2,14 +2,19 @@
 // does, and prints its line:
 //   save_ops_child <launcher path> import <folder>
 //   save_ops_child <launcher path> restore <backup folder>
+//   save_ops_child <launcher path> backup
+//   save_ops_child <launcher path> avatar <avatar file> <slot>
 //   save_ops_child <launcher path> settle      (what a start does first; prints what it found)
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "menu/pages.h"
 #include "platform/entry.h"
 #include "platform/text.h"
 #include "saves/backups.h"
+#include "saves/pimlet_import.h"
 #include "saves/restore.h"
 #include "saves/save_import.h"
 #include "shell/paths.h"
@@ -28,6 +33,23 @@ int child_main(int argc, char** argv) {
     if (op == "settle") {
         std::printf("%s\n", settle_message(settle_player_data()).c_str());
         return 0;
+    }
+    if (op == "backup") {
+        bool made = make_backup("");
+        std::printf("%s\n", made ? "Backup made." : "The backup could not be made.");
+        return made ? 0 : 1;
+    }
+    if (op == "avatar" && argc == 5) {
+        begin_pimlet_import(*state, platform::utf8_to_path(argv[3]));
+        const long slot = std::strtol(argv[4], nullptr, 10);
+        for (const ResidentEntry& resident : state->residents) {
+            if (state->page == MenuPage::AvatarTarget && resident.slot == slot) {
+                import_pimlet(*state, static_cast<uint32_t>(slot), resident.name);
+                break;
+            }
+        }
+        std::printf("%s\n", state->status_text.c_str());
+        return state->status_ok ? 0 : 1;
     }
     if (argc != 4) return 2;
     if (op == "import") {

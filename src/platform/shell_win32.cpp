@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/long_path_win32.h"
 #include "platform/shell.h"
 
 namespace platform {
@@ -29,8 +30,13 @@ bool shell_file_operation(ShellOperation operation, const std::filesystem::path&
                           const std::filesystem::path& destination) {
     std::wstring from = path_list(source);
     std::wstring to = destination.empty() ? std::wstring() : path_list(destination);
-    // The shell takes no path of MAX_PATH or more (the lists end in two zeros).
+    // The shell takes no path of MAX_PATH or more (the lists end in two zeros), and it drops a
+    // space or a dot at the end of a name: "Ugc " would be copied into "Ugc".
     if (from.size() - 2 >= MAX_PATH || (!to.empty() && to.size() - 2 >= MAX_PATH)) return false;
+    if (has_trailing_dot_or_space(source.native()) ||
+        has_trailing_dot_or_space(destination.native())) {
+        return false;
+    }
 
     SHFILEOPSTRUCTW op{};
     op.hwnd = nullptr;

@@ -342,7 +342,11 @@ bool settle_ok(const SettleReport& report) {
 }
 
 bool copy_folder_contents(const fs::path& source, const fs::path& destination) {
-    if (!platform::create_directories(destination)) return false;
+    // The last folder is made by name as it is ("Ugc " too), its parents the usual way.
+    if (platform::entry_info(destination).kind != platform::EntryKind::Folder &&
+        (!platform::create_directories(destination.parent_path()) ||
+         !platform::make_folder(destination)))
+        return false;
     // "All entries" of a missing folder matches nothing, which the shell may report as a
     // success; an empty folder has nothing to copy, which it may report as a failure.
     std::optional<std::vector<fs::path>> entries = platform::list_folder(source);

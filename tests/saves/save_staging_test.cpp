@@ -167,14 +167,14 @@ TEST_F(SaveStaging, ARestoreThatFailsLeavesTheSaveAsItWas) {
     EXPECT_EQ(leftovers(p().build_dir), "");
 }
 
-// A mount point (POSIX) or a folder with a file held open inside (Windows) cannot be moved
-// away whole: the restore says so and empties nothing.
+// A mount point (POSIX) or a folder with a file held open inside without delete sharing
+// (Windows) cannot be moved away whole: the restore says so and empties nothing.
 TEST_F(SaveStaging, ARestoreThatCannotMoveUserdataAwayTouchesNothing) {
     make_current_save();
     write_file(saves("backup_20251224_080000/save/Map.sav"), "restored map");
     std::optional<test_support::HeldFile> held;
 #ifdef _WIN32
-    held.emplace(userdata("settings.dat"));
+    held.emplace(userdata("settings.dat"), FILE_SHARE_READ | FILE_SHARE_WRITE);
     ASSERT_TRUE(held->held());
 #else
     if (geteuid() != 0) GTEST_SKIP() << "mounting a folder needs root";
@@ -324,9 +324,13 @@ TEST_F(SaveStaging, EveryEntryArrivesUnderItsOwnName) {
         ASSERT_TRUE(platform::read_file(file, 1024, got));
         EXPECT_EQ(std::string(got.begin(), got.end()), std::string("inside ") + name);
     }
-    auto listed = platform::list_folder(userdata("save"));
-    ASSERT_TRUE(listed);
-    EXPECT_EQ(std::count(listed->begin(), listed->end(), fs::path(L"Ugc")), 1);
+    // Nothing arrived under a name cut short ("Ugc" holds only what the chosen Ugc held).
+    EXPECT_EQ(platform::list_folder(userdata("save/Ugc")),
+              std::vector<fs::path>{fs::path("UgcFacePaint002.canvas.zs")});
+    EXPECT_FALSE(platform::exists(userdata("save/dots")));
+    // The temporary folder's own removal does not take such names.
+    for (const fs::path& root : {tmp / "chosen", userdata("save"), before("before_import")})
+        platform::remove_tree(root);
 }
 
 // A read-only save file stays read-only after an avatar write replaced it.

@@ -12,12 +12,14 @@ namespace test_support {
 
 class HeldFile {
   public:
-    explicit HeldFile(const std::filesystem::path& path) {
+    // `share`: what others may still do with it (FILE_SHARE_* on Windows); nothing by default.
+    explicit HeldFile(const std::filesystem::path& path, unsigned long share = 0) {
 #ifdef _WIN32
-        handle_ = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+        handle_ = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 #else
         (void)path;
+        (void)share;
 #endif
     }
     ~HeldFile() {

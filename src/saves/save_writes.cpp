@@ -377,6 +377,9 @@ SaveWriteSet::Commit SaveWriteSet::commit() {
             return Commit::Unfinished;
     }
     platform::remove_file(record_path);
+    // A record that came back after a power cut would only be settled again, but the next
+    // start would then say that a finished change had been cut short.
+    platform::flush_folder(folder_);
     return Commit::Done;
 }
 

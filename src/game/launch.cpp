@@ -71,8 +71,14 @@ void launch_game(LauncherState& state) {
         return;
     }
 
-    // The game must not read a save that an interrupted avatar write left half in place.
-    settle_player_data();
+    // The game must not read a save that an interrupted change left half in place, nor write
+    // into one whose change is still to be finished.
+    if (settle_player_data().found == SettleFound::Stuck) {
+        state.launch_error =
+            "a change of the save that was cut short cannot be finished yet (close every program "
+            "that uses the save)";
+        return;
+    }
     set_game_environment(state.game_folder);
     const std::string stamp =
         platform::format_local_time("play_%Y%m%d_%H%M%S", platform::unix_now(), 64);

@@ -98,7 +98,10 @@ bool replace_file_atomically(const std::filesystem::path& path, std::span<const 
     // (REPLACE_EXISTING | WRITE_THROUGH: a power loss right after cannot bring it back).
     const std::filesystem::path temp = write_temporary_beside(path, bytes);
     if (temp.empty()) return false;
-    if (move_replacing(temp, path)) return true;
+    // The new file takes the old one's attributes (a read-only file stays read-only).
+    const bool existed = GetFileAttributesW(win32_path(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    if ((!existed || copy_attributes(path, temp)) && move_replacing(temp, path)) return true;
+    SetFileAttributesW(win32_path(temp).c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileW(win32_path(temp).c_str());
     return false;
 }

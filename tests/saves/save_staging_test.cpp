@@ -217,45 +217,68 @@ TEST_F(SaveStaging, RestoreIsRefusedWhileAGameRuns) {
 // [SECTION] A record that cannot be carried out
 
 // An avatar write cut short after its record, whose rename cannot happen now (a folder holds
-// the name Pimlet.sav): no operation may change the save, and nothing is carried out later
-// over an imported one.
+// the name Pimlet.sav; on Windows, another program holds Pimlet.sav open with read and write
+// sharing but no delete sharing): no operation may change the save, and nothing is carried out
+// later over an imported one.
 TEST_F(SaveStaging, AStuckRecordStopsEveryChangeOfTheSave) {
-    make_current_save();
-    make_chosen_save();
-    write_file(saves("backup_20251224_080000/save/Map.sav"), "restored map");
-    fs::remove(userdata("save/Pimlet.sav"));
-    write_file(userdata("save/Pimlet.sav/in the way"), "x");
-    write_file(userdata("save/" + dead("Pimlet.sav")), "stale pimlet");
-    write_file(userdata("save") / kSaveCommitRecord,
-               "VorrinLauncher commit 1\n" + dead("Pimlet.sav") + "\tPimlet.sav\nend\n");
-    fixtures::write_file(tmp / "Avatar.vkp", fixtures::sample_avatar(3, false).file());
-
     const struct {
         const char* what;
-        std::function<void()> run;
-    } rows[] = {
-        {"import", [&] { import_save(*state, tmp / "chosen"); }},
-        {"restore", [&] { restore_backup(*state, saves("backup_20251224_080000")); }},
-        {"avatar import", [&] { import_pimlet(*state, 0, "Anyone"); }},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        state->pimlet_bytes = fixtures::sample_avatar(3, false).layout();
-        state->pimlet_path = tmp / "Avatar.vkp";
-        const auto before_tree = everything();
-        row.run();
-        EXPECT_EQ(state->status_text, kSaveUnsettled);
-        EXPECT_FALSE(state->status_ok);
-        EXPECT_EQ(everything(), before_tree);
+        bool folder;  // else a held file
+    } blockers[] = {{"a folder in the way", true}, {"a file held without delete sharing", false}};
+    for (const auto& blocker : blockers) {
+        SCOPED_TRACE(blocker.what);
+        fs::remove_all(p().build_dir / "userdata");
+        fs::remove_all(p().saves_dir);
+        fs::remove_all(tmp / "chosen");
+        make_current_save();
+        make_chosen_save();
+        write_file(saves("backup_20251224_080000/save/Map.sav"), "restored map");
+        std::optional<test_support::HeldFile> held;
+        if (blocker.folder) {
+            fs::remove(userdata("save/Pimlet.sav"));
+            write_file(userdata("save/Pimlet.sav/in the way"), "x");
+        } else {
+#ifdef _WIN32
+            held.emplace(userdata("save/Pimlet.sav"), FILE_SHARE_READ | FILE_SHARE_WRITE);
+            ASSERT_TRUE(held->held());
+#else
+            continue;  // POSIX lets a rename replace an open file
+#endif
+        }
+        write_file(userdata("save/" + dead("Pimlet.sav")), "stale pimlet");
+        write_file(userdata("save") / kSaveCommitRecord,
+                   "VorrinLauncher commit 1\n" + dead("Pimlet.sav") + "\tPimlet.sav\nend\n");
+        fixtures::write_file(tmp / "Avatar.vkp", fixtures::sample_avatar(3, false).file());
+
+        const struct {
+            const char* what;
+            std::function<void()> run;
+        } rows[] = {
+            {"import", [&] { import_save(*state, tmp / "chosen"); }},
+            {"restore", [&] { restore_backup(*state, saves("backup_20251224_080000")); }},
+            {"avatar import", [&] { import_pimlet(*state, 0, "Anyone"); }},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.what);
+            state->pimlet_bytes = fixtures::sample_avatar(3, false).layout();
+            state->pimlet_path = tmp / "Avatar.vkp";
+            const auto before_tree = everything();
+            row.run();
+            EXPECT_EQ(state->status_text, kSaveUnsettled);
+            EXPECT_FALSE(state->status_ok);
+            EXPECT_EQ(everything(), before_tree);
+            EXPECT_TRUE(fs::exists(userdata("save") / kSaveCommitRecord));
+        }
+        // Once the way is clear the record is carried out, and the import then replaces it.
+        held.reset();
+        if (blocker.folder) fs::remove_all(userdata("save/Pimlet.sav"));
+        import_save(*state, tmp / "chosen");
+        EXPECT_EQ(state->status_text, kImported);
+        EXPECT_EQ(read_text(userdata("save/Pimlet.sav")), "new Pimlet");
+        EXPECT_EQ(settle_player_data().found, SettleFound::Nothing);
+        EXPECT_EQ(read_text(userdata("save/Pimlet.sav")), "new Pimlet");
+        EXPECT_EQ(leftovers(userdata()), "");
     }
-    // Once the way is clear the record is carried out, and the import then replaces it.
-    fs::remove_all(userdata("save/Pimlet.sav"));
-    import_save(*state, tmp / "chosen");
-    EXPECT_EQ(state->status_text, kImported);
-    EXPECT_EQ(read_text(userdata("save/Pimlet.sav")), "new Pimlet");
-    EXPECT_EQ(settle_player_data().found, SettleFound::Nothing);
-    EXPECT_EQ(read_text(userdata("save/Pimlet.sav")), "new Pimlet");
-    EXPECT_EQ(leftovers(userdata()), "");
 }
 
 // [SECTION] A crash at each point of a folder swap

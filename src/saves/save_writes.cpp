@@ -276,13 +276,9 @@ SaveWriteSet::~SaveWriteSet() {
 }
 
 void SaveWriteSet::discard() {
-    for (const Staged& s : staged_) {
-        if (s.aside.empty()) {
-            platform::remove_file(s.temp);
-        } else {
-            platform::remove_tree(s.temp);
-        }
-    }
+    // remove_tree also takes a file that carries a read-only mark from its target.
+    for (const Staged& s : staged_)
+        platform::remove_tree(s.temp);
     staged_.clear();
 }
 
@@ -323,7 +319,7 @@ bool SaveWriteSet::stage(const fs::path& target, std::span<const uint8_t> bytes)
         // The new file takes the old one's permission bits and attributes (a read-only save
         // stays read-only).
         if (kind == platform::EntryKind::File && !platform::copy_attributes(target, temp)) {
-            platform::remove_file(temp);
+            platform::remove_tree(temp);
             return false;
         }
         staged_.push_back({temp, target, {}});

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "chooser_recorder.h"
 #include "platform/fs.h"
+#include "support/failing_write.h"
 
 namespace {
 
@@ -103,6 +106,53 @@ TEST_F(ControllersFile, WrittenOnlyWhenNotARegularFile) {
     activate(MenuPage::Controls, RowAction::EditControllersIni);
     EXPECT_TRUE(platform::is_directory(file));
     EXPECT_EQ(state->page, MenuPage::Controls);
+}
+
+// What the config folder holds after the template was asked for: only ever the template whole,
+// the user's own file or nothing, never a cut-short template or a temporary beside it.
+TEST_F(ControllersFile, TheTemplateArrivesWholeOrNotAtAll) {
+    const fs::path file = paths().controllers_ini;
+    struct Row {
+        const char* name;
+        std::function<void()> before;
+        bool full_disk;
+        bool written;
+        std::optional<std::string> want;  // the file's bytes; nullopt: not a file
+    };
+    const Row rows[] = {
+        {"nothing there", [] {}, false, true, controllers_template()},
+        {"the user's own file", [&] { TestTree::write(file, "[general]\r\nlayout = labels\r\n"); },
+         false, true, "[general]\r\nlayout = labels\r\n"},
+        {"a folder of that name", [&] { fs::create_directories(file / "inside"); }, false, false,
+         std::nullopt},
+        {"a disk too full for it", [] {}, true, false, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+#ifdef _WIN32
+        if (row.full_disk) continue;  // FailingWrite needs a file to hold there
+#endif
+        fs::remove_all(file.parent_path());
+        row.before();
+        bool written;
+        {
+            std::optional<test_support::FailingWrite> failing;
+            if (row.full_disk) failing.emplace(file);
+            written = ensure_controllers_file(file);
+        }
+        EXPECT_EQ(written, row.written);
+        if (row.want) {
+            EXPECT_EQ(TestTree::read(file), *row.want);
+        } else {
+            EXPECT_FALSE(fs::is_regular_file(file));
+        }
+        std::vector<std::string> beside;
+        std::error_code ec;
+        for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end;
+             it.increment(ec))
+            beside.push_back(it->path().filename().string());
+        EXPECT_LE(beside.size(), 1u) << testing::PrintToString(beside);
+    }
 }
 
 // [SECTION] Room code

@@ -162,6 +162,7 @@ TEST_F(AdjustSetting, AStepThatCannotBeWrittenKeepsTheOldFileWhole) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.row);
         TestTree::write(file, old_bytes);
+        show(MenuPage::Settings);  // read before the file is held
         {
             test_support::FailingWrite failing(file);
             ASSERT_TRUE(failing.active());

@@ -1,8 +1,8 @@
 // Makes the next replacement of one file fail the way it fails for a user, for the life of the
 // object. POSIX: a full disk, as a file-size limit that no new file can pass (the write of the
-// new bytes fails part-way). Windows: another program holds the file open with read and write
-// sharing but no delete sharing, as an editor or a virus scanner does (a write in place would
-// go through; a rename over it cannot).
+// new bytes fails part-way). Windows: another program holds the file open without sharing, as
+// a backup tool or a virus scanner may (a rename over it cannot go through; Wine lets a rename
+// pass over a file that is shared for reading and writing only).
 #pragma once
 
 #include <filesystem>
@@ -22,8 +22,7 @@ class FailingWrite {
     explicit FailingWrite(const std::filesystem::path& file, unsigned long limit = 8) {
 #ifdef _WIN32
         (void)limit;
-        handle_ = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+        handle_ = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
         active_ = handle_ != INVALID_HANDLE_VALUE;
 #else

@@ -1,7 +1,9 @@
 #include "saves/backups.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <set>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -172,37 +174,6 @@ namespace {
 // process that writes it, so that a start finds those that a crash left.
 constexpr std::string_view kWorkingPrefix = ".partial_";
 
-// True when every entry of `source` is in `copy`: files with the same size, folders with their
-// whole contents, links as some entry of the same name (the shell may copy what a link names).
-// Pipes and devices are not copied and not asked for.
-bool holds_everything(const fs::path& source, const fs::path& copy) {
-    std::optional<std::vector<fs::path>> names = platform::list_folder(source);
-    if (!names) return false;
-    for (const fs::path& name : *names) {
-        const fs::path from_path = source / name;
-        platform::EntryInfo from = platform::entry_info(from_path);
-        platform::EntryInfo to = platform::entry_info(copy / name);
-        switch (from.kind) {
-            case platform::EntryKind::File:
-                if (to.kind != platform::EntryKind::File || to.size != from.size) return false;
-                break;
-            case platform::EntryKind::Folder:
-                if (to.kind != platform::EntryKind::Folder ||
-                    !holds_everything(from_path, copy / name))
-                    return false;
-                break;
-            case platform::EntryKind::Link:
-                if (to.kind == platform::EntryKind::Missing) return false;
-                break;
-            case platform::EntryKind::Missing:  // gone since the copy: the source changed
-                return false;
-            case platform::EntryKind::Other:
-                break;
-        }
-    }
-    return true;
-}
-
 void remove_partial_backups(const fs::path& saves_dir) {
     const uint32_t self = platform::current_process_id();
     std::vector<fs::path> doomed;
@@ -258,6 +229,68 @@ fs::path save_dir() {
 
 }  // namespace
 
+std::optional<platform::Sha256Digest> file_digest(const fs::path& file) {
+    std::FILE* in = platform::open_file(file, "rb");
+    if (!in) return std::nullopt;
+    platform::Sha256 hash;
+    std::vector<char> buffer(1 << 20);
+    bool ok = hash.ok();
+    while (ok) {
+        size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
+        ok = hash.update(buffer.data(), got);
+        if (got < buffer.size()) break;
+    }
+    ok = ok && !std::ferror(in);
+    std::fclose(in);
+    platform::Sha256Digest digest{};
+    if (!ok || !hash.finish(digest)) return std::nullopt;
+    return digest;
+}
+
+bool copy_holds_everything(const fs::path& source, const fs::path& copy,
+                           const CopyDigests* copied) {
+    std::optional<std::vector<fs::path>> names = platform::list_folder(source);
+    std::optional<std::vector<fs::path>> held = platform::list_folder(copy);
+    if (!names || !held) return false;
+    // By the names the copy's folder lists, not by asking for each: a case-blind folder answers
+    // for map.sav with Map.sav.
+    std::set<fs::path> in_copy(held->begin(), held->end());
+    for (const fs::path& name : *names) {
+        const fs::path from_path = source / name;
+        const fs::path to_path = copy / name;
+        platform::EntryInfo from = platform::entry_info(from_path);
+        if (from.kind == platform::EntryKind::Other) continue;
+        if (from.kind == platform::EntryKind::Missing || !in_copy.contains(name)) return false;
+        platform::EntryInfo to = platform::entry_info(to_path);
+        switch (from.kind) {
+            case platform::EntryKind::File: {
+                // By content: a twin of the same size written over this file's copy, or bytes
+                // lost on the way, keep the size.
+                if (to.kind != platform::EntryKind::File) return false;
+                std::optional<platform::Sha256Digest> want;
+                if (copied != nullptr) {
+                    auto it = copied->find(from_path);
+                    if (it != copied->end()) want = it->second;
+                }
+                if (!want) want = file_digest(from_path);
+                std::optional<platform::Sha256Digest> got = file_digest(to_path);
+                if (!want || !got || *want != *got) return false;
+                break;
+            }
+            case platform::EntryKind::Folder:
+                if (to.kind != platform::EntryKind::Folder ||
+                    !copy_holds_everything(from_path, to_path, copied))
+                    return false;
+                break;
+            case platform::EntryKind::Link:
+            case platform::EntryKind::Missing:
+            case platform::EntryKind::Other:
+                break;
+        }
+    }
+    return true;
+}
+
 bool holds_a_link(const fs::path& folder) {
     for (const fs::path& name : platform::list_folder(folder).value_or(std::vector<fs::path>{})) {
         platform::EntryKind kind = platform::entry_info(folder / name).kind;
@@ -302,10 +335,10 @@ bool copy_folder_contents(const fs::path& source, const fs::path& destination) {
     // than MAX_PATH), the launcher's own copy takes over; the check decides either way.
     if (platform::shell_file_operation(platform::ShellOperation::Copy, join_path(source, "*"),
                                        destination) &&
-        holds_everything(source, destination)) {
+        copy_holds_everything(source, destination)) {
         return true;
     }
-    return copy_entries(source, destination) && holds_everything(source, destination);
+    return copy_entries(source, destination) && copy_holds_everything(source, destination);
 }
 
 bool make_backup(std::string_view kind) {

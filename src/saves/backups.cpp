@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <system_error>
@@ -105,16 +106,11 @@ uint64_t sequence_of(std::string_view name) {
 }
 
 struct BackupKey {
+    uint64_t made = 0;  // the order it was made in, from the order record; 0 when not there
     std::string stamp;  // the stamp, or the whole name when it has none
     uint64_t sequence;
     std::string name;
 };
-
-BackupKey backup_key(const fs::path& folder) {
-    std::string name = platform::path_to_utf8(folder.filename());
-    std::string stamp = has_stamp(name) ? name.substr(0, kStampLength) : name;
-    return {std::move(stamp), sequence_of(name), std::move(name)};
-}
 
 // One past the highest number that a backup of this second holds, of whatever kind, so that
 // the newest of a second always sorts first.
@@ -129,7 +125,59 @@ uint64_t next_sequence(const fs::path& saves_dir, std::string_view stamp) {
     return highest + 1;
 }
 
+// The order record: "<number> <folder name>" per line, the number growing by one with every
+// backup made. The names' stamps are local time, which goes back at the end of daylight saving
+// or when the clock is set back; the record's numbers never do.
+constexpr char kOrderRecordName[] = ".backup_order";
+constexpr size_t kOrderRecordLimit = 4 << 20;
+
+std::map<std::string, uint64_t> read_order_record(const fs::path& saves_dir) {
+    std::map<std::string, uint64_t> order;
+    std::vector<uint8_t> bytes;
+    if (!platform::read_file(join_path(saves_dir, kOrderRecordName), kOrderRecordLimit, bytes))
+        return order;
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    while (!text.empty()) {
+        size_t end = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        size_t space = line.find(' ');
+        if (space == 0 || space == std::string_view::npos || space > 18) continue;
+        std::string_view digits = line.substr(0, space);
+        std::string_view name = line.substr(space + 1);
+        if (digits.find_first_not_of("0123456789") != std::string_view::npos || name.empty())
+            continue;
+        uint64_t number = std::stoull(std::string(digits));
+        uint64_t& kept = order[std::string(name)];
+        kept = std::max(kept, number);
+    }
+    return order;
+}
+
 }  // namespace
+
+bool record_backup_order(const fs::path& saves_dir, std::string_view folder_name) {
+    std::map<std::string, uint64_t> order = read_order_record(saves_dir);
+    uint64_t next = 1;
+    for (const auto& [name, number] : order)
+        next = std::max(next, number + 1);
+    std::vector<std::pair<uint64_t, std::string>> lines;
+    for (const auto& [name, number] : order) {
+        // Names whose folder has gone are dropped, so the record stays as long as the list.
+        if (name == folder_name ||
+            platform::entry_info(join_path(saves_dir, name)).kind == platform::EntryKind::Missing)
+            continue;
+        lines.emplace_back(number, name);
+    }
+    lines.emplace_back(next, std::string(folder_name));
+    std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const auto& [number, name] : lines)
+        text.append(std::to_string(number)).append(" ").append(name).append("\n");
+    const auto* data = reinterpret_cast<const uint8_t*>(text.data());
+    return platform::replace_file_atomically(join_path(saves_dir, kOrderRecordName),
+                                             {data, text.size()});
+}
 
 std::vector<fs::path> list_backups(const fs::path& saves_dir) {
     std::vector<fs::path> backups;
@@ -137,12 +185,22 @@ std::vector<fs::path> list_backups(const fs::path& saves_dir) {
         std::string name = platform::path_to_utf8(folder.filename());
         if (name.size() >= 7 && name.starts_with("backup_")) backups.push_back(folder);
     }
-    // Newest first: by the stamp, then by the number within its second; of two equal ones (made
-    // elsewhere) the longer name, one with a kind, comes first.
+    // Newest first: in the order they were made, as the record has it; then those it does not
+    // know (made before it was kept, or put there by hand) by the stamp, then by the number
+    // within its second; of two equal ones (made elsewhere) the longer name, one with a kind,
+    // comes first.
+    const std::map<std::string, uint64_t> order = read_order_record(saves_dir);
     std::vector<std::pair<BackupKey, fs::path>> keyed;
-    for (fs::path& folder : backups)
-        keyed.emplace_back(backup_key(folder), std::move(folder));
+    for (fs::path& folder : backups) {
+        std::string name = platform::path_to_utf8(folder.filename());
+        auto made = order.find(name);
+        BackupKey key{made == order.end() ? 0 : made->second,
+                      has_stamp(name) ? name.substr(0, kStampLength) : name, sequence_of(name),
+                      name};
+        keyed.emplace_back(std::move(key), std::move(folder));
+    }
     std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        if (a.first.made != b.first.made) return a.first.made > b.first.made;
         if (a.first.stamp != b.first.stamp) return a.first.stamp > b.first.stamp;
         if (a.first.sequence != b.first.sequence) return a.first.sequence > b.first.sequence;
         return a.first.name > b.first.name;
@@ -370,7 +428,12 @@ bool make_backup(std::string_view kind) {
     // once cannot take the same name either.
     for (int attempt = 0; attempt < 1000; ++attempt) {
         uint64_t n = next_sequence(p.saves_dir, stamp);
-        fs::path folder = join_path(p.saves_dir, n == 1 ? name : name + "_" + std::to_string(n));
+        std::string folder_name = n == 1 ? name : name + "_" + std::to_string(n);
+        fs::path folder = join_path(p.saves_dir, folder_name);
+        if (platform::entry_info(folder).kind != platform::EntryKind::Missing) continue;
+        // Its place in the list is recorded before it appears: a backup that fails to record it
+        // is still made, listed below the recorded ones.
+        record_backup_order(p.saves_dir, folder_name);
         if (platform::rename_no_replace(work, folder)) return true;
         if (platform::entry_info(folder).kind == platform::EntryKind::Missing) break;
     }

@@ -28,10 +28,15 @@ std::string format_file_time(uint64_t file_time);
 // Empty when it cannot be read.
 std::vector<std::filesystem::path> subfolders(const std::filesystem::path& folder);
 
-// The folders directly inside `saves_dir` whose names begin with "backup_", newest first: by the
-// time stamp, then by the number after it within one second, then by the name text descending.
-// Empty when `saves_dir` cannot be read.
+// The folders directly inside `saves_dir` whose names begin with "backup_", newest first: in the
+// order the record beside them says they were made (a clock that goes back does not reorder
+// them), then those it does not know by the time stamp, then by the number after it within one
+// second, then by the name text descending. Empty when `saves_dir` cannot be read.
 std::vector<std::filesystem::path> list_backups(const std::filesystem::path& saves_dir);
+
+// Records in `saves_dir` that the backup `folder_name` is the newest made; forgets the names
+// whose folders are gone. False when the record could not be written (it is then as it was).
+bool record_backup_order(const std::filesystem::path& saves_dir, std::string_view folder_name);
 
 // The number of line-feed bytes in the file; 0 when it cannot be opened.
 int32_t count_line_feeds(const std::filesystem::path& file);

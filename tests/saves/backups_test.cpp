@@ -77,7 +77,9 @@ TEST_F(Backups, NamesCarryTheStampAndTheKind) {
         // A copy of what is inside userdata, not of a userdata folder.
         EXPECT_EQ(tree(saves(row.folder)), tree(userdata()));
     }
-    EXPECT_EQ(tree(p().saves_dir).size(), 4u * (tree(userdata()).size() + 1));
+    // The four backups and the record of the order they were made in.
+    EXPECT_EQ(tree(p().saves_dir).size(), 4u * (tree(userdata()).size() + 1) + 1);
+    EXPECT_TRUE(fs::is_regular_file(saves(".backup_order")));
 }
 
 TEST_F(Backups, TheSameSecondKeepsBothBackups) {
@@ -150,10 +152,85 @@ TEST_F(Backups, EveryNameTheLauncherMakesSortsNewestFirst) {
     refresh_state(*state);
     EXPECT_EQ(backup_names(), expected);
 
-    // Each new one of the same second takes the next number, whatever its kind.
+    // Each new one of the same second takes the next number, whatever its kind, and is listed
+    // first: it was made last, whatever its stamp says (one folder is stamped a second later).
     ASSERT_TRUE(make_backup("before_import"));
     refresh_state(*state);
-    EXPECT_EQ(backup_names()[1], "backup_20260105_213007_before_import_11");
+    expected.insert(expected.begin(), "backup_20260105_213007_before_import_11");
+    EXPECT_EQ(backup_names(), expected);
+}
+
+// The backup made last is listed first, and so shown as BACKUP 1, whatever the clock did in
+// between: the end of daylight saving, a clock set back, several backups in one second.
+TEST_F(Backups, TheNewestBackupIsListedFirstWhateverTheClockDid) {
+    struct Made {
+        int64_t at;
+        int32_t utc_offset;
+    };
+    struct Row {
+        const char* name;
+        std::vector<Made> made;
+    };
+    const Row rows[] = {
+        // Stamped 22:30:07, then ten minutes later 21:40:07.
+        {"daylight saving ends", {{kNow, 3600}, {kNow + 600, 0}}},
+        {"the clock set back an hour", {{kNow, 0}, {kNow + 60, 0}, {kNow - 3600, 0}}},
+        {"four stamped later, then the newest",
+         {{kNow, 0}, {kNow + 1, 0}, {kNow + 2, 0}, {kNow + 3, 0}, {kNow - 3600, 0}}},
+        {"one second", {{kNow, 0}, {kNow, 0}, {kNow, 0}}},
+        {"the clock set back onto a backup's second", {{kNow, 0}, {kNow + 5, 0}, {kNow, 0}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(p().saves_dir);
+        for (size_t i = 0; i < row.made.size(); ++i) {
+            platform::set_clock_for_tests(row.made[i].at, row.made[i].utc_offset);
+            write_file(userdata("save/Map.sav"), "save " + std::to_string(i));
+            ASSERT_TRUE(make_backup(""));
+        }
+        refresh_state(*state);
+        ASSERT_EQ(state->backups.size(), row.made.size());
+        for (size_t k = 0; k < row.made.size(); ++k) {
+            EXPECT_EQ(read_text(state->backups[k] / "save/Map.sav"),
+                      "save " + std::to_string(row.made.size() - 1 - k))
+                << platform::path_to_utf8(state->backups[k].filename());
+        }
+        state->page = MenuPage::Saves;
+        rebuild_rows(*state);
+        int32_t first = test_support::row_of(*state, RowAction::RestoreBackup);
+        ASSERT_GE(first, 0);
+        EXPECT_EQ(state->rows[static_cast<size_t>(first)].label, "BACKUP 1");
+        EXPECT_EQ(state->rows[static_cast<size_t>(first)].item, 0);
+    }
+}
+
+// Backups the order record does not know (made before it was kept, or copied in by hand) come
+// after the recorded ones, newest stamp first; without the record the stamps decide alone.
+TEST_F(Backups, BackupsWithoutARecordKeepTheirOrderByStamp) {
+    for (const char* old : {"backup_20251224_080000", "backup_20260101_100000_before_import",
+                            "backup_20251230_120000"}) {
+        write_file(saves(old) / "save/Map.sav", old);
+    }
+    write_file(userdata("save/Map.sav"), "now");
+    platform::set_clock_for_tests(kNow - 86400 * 30, 0);  // a clock a month behind
+    ASSERT_TRUE(make_backup(""));
+    refresh_state(*state);
+    EXPECT_EQ(backup_names(), (std::vector<std::string>{
+                                  "backup_20251206_213007", "backup_20260101_100000_before_import",
+                                  "backup_20251230_120000", "backup_20251224_080000"}));
+
+    // A record that is lost, or holds lines that mean nothing, orders nothing.
+    for (const char* record :
+         {"", "x\n12\n 3 backup_20251224_080000\n-4 backup_20251230_120000\n"}) {
+        SCOPED_TRACE(record);
+        fs::remove(saves(".backup_order"));
+        if (*record) write_file(saves(".backup_order"), record);
+        refresh_state(*state);
+        EXPECT_EQ(backup_names(),
+                  (std::vector<std::string>{"backup_20260101_100000_before_import",
+                                            "backup_20251230_120000", "backup_20251224_080000",
+                                            "backup_20251206_213007"}));
+    }
 }
 
 TEST_F(Backups, ACopyThatFailsLeavesNoBackupBehind) {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <system_error>
@@ -285,18 +287,20 @@ fs::path save_dir() {
     return join_path(paths().userdata_dir, "save");
 }
 
+constexpr size_t kSlice = 64 * 1024;  // per read when files are compared or digested
+
 }  // namespace
 
 std::optional<platform::Sha256Digest> file_digest(const fs::path& file) {
     std::FILE* in = platform::open_file(file, "rb");
     if (!in) return std::nullopt;
     platform::Sha256 hash;
-    std::vector<char> buffer(1 << 20);
+    std::unique_ptr<char[]> buffer(new char[kSlice]);
     bool ok = hash.ok();
     while (ok) {
-        size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
-        ok = hash.update(buffer.data(), got);
-        if (got < buffer.size()) break;
+        size_t got = std::fread(buffer.get(), 1, kSlice, in);
+        ok = hash.update(buffer.get(), got);
+        if (got < kSlice) break;
     }
     ok = ok && !std::ferror(in);
     std::fclose(in);
@@ -304,6 +308,25 @@ std::optional<platform::Sha256Digest> file_digest(const fs::path& file) {
     if (!ok || !hash.finish(digest)) return std::nullopt;
     return digest;
 }
+
+namespace {
+
+bool same_bytes(const fs::path& a, const fs::path& b) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> one(platform::open_file(a, "rb"), std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> two(platform::open_file(b, "rb"), std::fclose);
+    if (!one || !two) return false;
+    // Small enough to come from the heap's free lists: fresh pages for every file cost more
+    // than the reading.
+    std::unique_ptr<char[]> x(new char[kSlice]), y(new char[kSlice]);
+    for (;;) {
+        size_t got_x = std::fread(x.get(), 1, kSlice, one.get());
+        size_t got_y = std::fread(y.get(), 1, kSlice, two.get());
+        if (got_x != got_y || std::memcmp(x.get(), y.get(), got_x) != 0) return false;
+        if (got_x < kSlice) return !std::ferror(one.get()) && !std::ferror(two.get());
+    }
+}
+
+}  // namespace
 
 bool copy_holds_everything(const fs::path& source, const fs::path& copy,
                            const CopyDigests* copied) {
@@ -325,14 +348,16 @@ bool copy_holds_everything(const fs::path& source, const fs::path& copy,
                 // By content: a twin of the same size written over this file's copy, or bytes
                 // lost on the way, keep the size.
                 if (to.kind != platform::EntryKind::File) return false;
-                std::optional<platform::Sha256Digest> want;
-                if (copied != nullptr) {
-                    auto it = copied->find(from_path);
-                    if (it != copied->end()) want = it->second;
+                auto handed =
+                    copied != nullptr ? copied->find(from_path) : CopyDigests::const_iterator{};
+                if (copied != nullptr && handed != copied->end()) {
+                    std::optional<platform::Sha256Digest> got = file_digest(to_path);
+                    if (!got || *got != handed->second) return false;
+                } else if (to.size != from.size || !same_bytes(from_path, to_path)) {
+                    // Without a digest from the copy the two are read side by side: half the
+                    // reading of two digests, and no hashing.
+                    return false;
                 }
-                if (!want) want = file_digest(from_path);
-                std::optional<platform::Sha256Digest> got = file_digest(to_path);
-                if (!want || !got || *want != *got) return false;
                 break;
             }
             case platform::EntryKind::Folder:

@@ -44,13 +44,14 @@ int32_t count_line_feeds(const std::filesystem::path& file);
 // SHA-256 of a regular file's bytes; nullopt when it cannot be read.
 std::optional<platform::Sha256Digest> file_digest(const std::filesystem::path& file);
 
-// Digests a copy took of the bytes it wrote, by source file path; a file without one is read
-// again from its source.
+// Digests a copy took of the bytes it wrote, by source file path; a file without one is
+// compared with its source byte for byte.
 using CopyDigests = std::map<std::filesystem::path, platform::Sha256Digest>;
 
 // True when `copy` holds every entry of `source` under exactly its name (a name the target folds
 // into another's, as a case-blind folder does Map.sav and map.sav, is missing), files with the
-// same bytes by digest, folders with their whole contents, links as some entry of that name.
+// same bytes (not only the same size), folders with their whole contents, links as some entry
+// of that name.
 // Pipes and devices are not copied and not asked for.
 bool copy_holds_everything(const std::filesystem::path& source, const std::filesystem::path& copy,
                            const CopyDigests* copied = nullptr);

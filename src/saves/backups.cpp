@@ -64,10 +64,22 @@ FolderMeasure measure_folder(const fs::path& folder) {
     return m;
 }
 
-std::string format_file_time(uint64_t file_time) {
+namespace {
+
+std::string format_file_time_as(const char* format, uint64_t file_time) {
     int64_t units = static_cast<int64_t>(file_time - platform::kFileTimeOfUnixEpoch);
     int64_t seconds = units / static_cast<int64_t>(platform::kFileTimeUnitsPerSecond);
-    return platform::format_local_time("%b %d, %H:%M", seconds, 32);
+    return platform::format_local_time(format, seconds, 32);
+}
+
+}  // namespace
+
+std::string format_file_time(uint64_t file_time) {
+    return format_file_time_as("%b %d, %H:%M", file_time);
+}
+
+std::string format_file_time_with_seconds(uint64_t file_time) {
+    return format_file_time_as("%b %d, %H:%M:%S", file_time);
 }
 
 std::vector<fs::path> subfolders(const fs::path& folder) {
@@ -211,6 +223,23 @@ std::vector<fs::path> list_backups(const fs::path& saves_dir) {
     for (auto& [key, folder] : keyed)
         backups.push_back(std::move(folder));
     return backups;
+}
+
+BackupNameParts backup_name_parts(std::string_view name) {
+    BackupNameParts parts;
+    if (!has_stamp(name)) return parts;
+    parts.stamped = true;
+    parts.stamp = std::string(name.substr(7, kStampLength - 7));
+    parts.number = sequence_of(name);
+    std::string_view rest = name.substr(kStampLength);
+    size_t cut = rest.rfind('_');
+    if (cut != std::string_view::npos && cut + 1 < rest.size() && rest.size() - cut - 1 <= 9 &&
+        rest.find_first_not_of("0123456789", cut + 1) == std::string_view::npos) {
+        rest = rest.substr(0, cut);
+    }
+    if (rest.starts_with('_')) rest.remove_prefix(1);
+    parts.kind = std::string(rest);
+    return parts;
 }
 
 int32_t count_line_feeds(const fs::path& file) {

@@ -23,6 +23,17 @@ FolderMeasure measure_folder(const std::filesystem::path& folder);
 
 // "%b %d, %H:%M" in local time (Jan 05, 21:30) of a FILETIME (100 ns units since 1601, UTC).
 std::string format_file_time(uint64_t file_time);
+// The same to the second: "%b %d, %H:%M:%S" (Jan 05, 21:30:07).
+std::string format_file_time_with_seconds(uint64_t file_time);
+
+// What a backup folder's name says: "backup_<stamp>[_<kind>][_<n>]".
+struct BackupNameParts {
+    bool stamped = false;  // it begins with "backup_YYYYmmdd_HHMMSS"
+    std::string stamp;     // "YYYYmmdd_HHMMSS" when stamped
+    std::string kind;      // "before_restore", "before_import", ...; empty for none
+    uint64_t number = 1;   // n of a trailing "_n" (the n-th backup of its second); 1 without
+};
+BackupNameParts backup_name_parts(std::string_view name);
 
 // The folders directly inside `folder` (links to folders count), in the file system's order.
 // Empty when it cannot be read.

@@ -237,6 +237,22 @@ TEST_F(RoomCode, AFileThatCannotBeWrittenIsNotReportedAsSaved) {
     EXPECT_EQ(value(12), "Copy a friend's code, then press");
 }
 
+TEST_F(RoomCode, AFileThatCannotBeReplacedKeepsItsOldBytes) {
+    const std::string old_bytes = "online_join = OLDOL-11111\r\nonline_mode = host\r\n";
+    TestTree::write(paths().graphics_ini, old_bytes);
+    show(MenuPage::Settings);  // read before the file is held
+    {
+        test_support::FailingWrite failing(paths().graphics_ini);
+        ASSERT_TRUE(failing.active());
+        paste("abcde-12345");
+    }
+    EXPECT_EQ(state->status_text,
+              "Room code ABCDE-12345 could not be saved: graphics.ini cannot be written.");
+    EXPECT_FALSE(state->status_ok);
+    EXPECT_EQ(TestTree::read(paths().graphics_ini), old_bytes);
+    EXPECT_EQ(value(12), "OLDOL-11111  -  press to paste another");
+}
+
 TEST(RoomCodeText, StopsAtElevenCharacters) {
     EXPECT_EQ(room_code_from_text("abc"), "ABC");
     EXPECT_EQ(room_code_from_text("abcdef"), "ABCDE-F");

@@ -15,6 +15,7 @@
 #include "platform/fs.h"
 #include "saves/backups.h"
 #include "shell/input.h"
+#include "support/failing_write.h"
 
 namespace {
 
@@ -192,6 +193,26 @@ TEST_F(RowActions, GameFolderThatCannotBeSavedIsReportedAndStillUsed) {
     state->focused_row = 0;
     EXPECT_EQ(status_block_content(*state, 0).subline,
               "Could not write launcher.ini: the game folder is not saved.");
+}
+
+// A launcher.ini that cannot be replaced (a full disk; held by another program) keeps its old
+// bytes, and the page says the choice is not saved.
+TEST_F(RowActions, AGameFolderThatCannotBeWrittenLeavesLauncherIniWhole) {
+    const std::string old_bytes = "; mine\r\ngame = D:\\Old dump\r\n";
+    TestTree::write(paths().launcher_ini, old_bytes);
+    state->launcher_ini.load(paths().launcher_ini);
+    const fs::path chosen = tree.root / "elsewhere";
+    fs::create_directories(chosen);
+    state->folder_dialog_kind = ChooserKind::GameFolder;
+    show(MenuPage::Home);
+    {
+        test_support::FailingWrite failing(paths().launcher_ini);
+        ASSERT_TRUE(failing.active());
+        answer(platform::path_to_utf8(chosen).c_str());
+    }
+    EXPECT_EQ(state->status_text, "Could not write launcher.ini: the game folder is not saved.");
+    EXPECT_FALSE(state->status_ok);
+    EXPECT_EQ(TestTree::read(paths().launcher_ini), old_bytes);
 }
 
 TEST_F(RowActions, AGameFolderWithALineBreakIsRefused) {

@@ -66,8 +66,8 @@ std::string shader_cache_size_text() {
 // write to the minute, to the second, the backup's kind, when it was made.
 struct BackupFacts {
     uint64_t newest = 0;  // 0 when it holds no file
-    std::string kind;     // "before restore"; empty for a backup made by hand
-    std::string made;     // "made Jan 05, 21:30:07", "(2)" after it for the second of a second
+    std::string kind;     // "Before restore"; empty for a backup made by hand
+    std::string made;     // "Made Jan 05, 21:30:07", "(2)" after it for the second of a second
 };
 
 BackupFacts backup_facts(const fs::path& backup) {
@@ -79,32 +79,32 @@ BackupFacts backup_facts(const fs::path& backup) {
     BackupNameParts parts = backup_name_parts(name);
     facts.kind = parts.kind;
     std::replace(facts.kind.begin(), facts.kind.end(), '_', ' ');
+    if (!facts.kind.empty() && facts.kind[0] >= 'a' && facts.kind[0] <= 'z')
+        facts.kind[0] = static_cast<char>(facts.kind[0] - 'a' + 'A');
     int month = parts.stamped ? std::stoi(parts.stamp.substr(4, 2)) : 0;
     if (month < 1 || month > 12) {
         facts.made = name;  // no stamp to read: the name is what differs
         return facts;
     }
     const std::string& t = parts.stamp;  // YYYYmmdd_HHMMSS
-    facts.made = "made " + std::string(kMonths[month - 1]) + " " + t.substr(6, 2) + ", " +
+    facts.made = "Made " + std::string(kMonths[month - 1]) + " " + t.substr(6, 2) + ", " +
                  t.substr(9, 2) + ":" + t.substr(11, 2) + ":" + t.substr(13, 2);
     if (parts.number > 1) facts.made += " (" + std::to_string(parts.number) + ")";
     return facts;
 }
 
+// The value without its "  -  Restore". What tells a row apart comes first: the list shortens
+// a long value at its end.
 std::string backup_text(const BackupFacts& facts, int detail) {
-    std::string text;
+    std::string date;
     if (facts.newest != 0) {
-        text = detail >= 1 ? format_file_time_with_seconds(facts.newest)
+        date = detail >= 1 ? format_file_time_with_seconds(facts.newest)
                            : format_file_time(facts.newest);
     }
-    auto then = [&](const std::string& more) {
-        if (more.empty()) return;
-        if (!text.empty()) text += ", ";
-        text += more;
-    };
-    if (detail >= 2) then(facts.kind);
-    if (detail >= 3) then(facts.made);
-    return text;
+    // Rows told by when they were made share their kind: it would only push the time out.
+    const std::string& tag = detail >= 3 ? facts.made : detail >= 2 ? facts.kind : date;
+    if (detail < 2 || tag.empty()) return date;
+    return date.empty() ? tag : tag + "  -  " + date;
 }
 
 constexpr int kMostDetail = 3;

@@ -190,17 +190,17 @@ TEST_F(SavesPage, FirstFourBackupsWithTheirNewestFileTime) {
     EXPECT_TRUE(std::regex_match(value(3), std::regex("Jan 0[456], \\d\\d:\\d\\d  -  Restore")))
         << value(3);
     // Empty backups have no date: when each was made tells them apart.
-    EXPECT_EQ(value(4), "made Jan 05, 10:00:00  -  Restore");
+    EXPECT_EQ(value(4), "Made Jan 05, 10:00:00  -  Restore");
 
     state->armed_row = 4;
     state->armed_backup = state->backups[1];
     rebuild_rows(*state);
     EXPECT_EQ(value(4), "Press again");
-    EXPECT_EQ(value(5), "made Jan 04, 10:00:00  -  Restore");
+    EXPECT_EQ(value(5), "Made Jan 04, 10:00:00  -  Restore");
     // Armed for one backup: the row shows it only while it stands for that backup.
     state->armed_backup = state->backups[2];
     rebuild_rows(*state);
-    EXPECT_EQ(value(4), "made Jan 05, 10:00:00  -  Restore");
+    EXPECT_EQ(value(4), "Made Jan 05, 10:00:00  -  Restore");
 }
 
 // Backup rows that would read the same say what tells them apart, and no more: the seconds of
@@ -225,24 +225,25 @@ TEST_F(SavesPage, RowsThatWouldReadTheSameSayWhatTellsThemApart) {
           {"backup_20260105_130100", 40},
           {"backup_20260105_120000", 3600}},
          {"Jan 05, 12:00:05", "Jan 05, 12:00:40", "Jan 05, 13:00"}},
+        // What tells them apart comes first: a long value is shortened at its end.
         {"one save, two kinds",
          {{"backup_20260105_130000_before_restore_2", 5}, {"backup_20260105_130000", 5}},
-         {"Jan 05, 12:00:05, before restore", "Jan 05, 12:00:05"}},
+         {"Before restore  -  Jan 05, 12:00:05", "Jan 05, 12:00:05"}},
         {"one save, one kind",
          {{"backup_20260105_140000_before_import", 5},
           {"backup_20260105_130000_before_import", 5},
           {"backup_20260105_120000_before_pimlet_import", 5}},
-         {"Jan 05, 12:00:05, before import, made Jan 05, 14:00:00",
-          "Jan 05, 12:00:05, before import, made Jan 05, 13:00:00",
-          "Jan 05, 12:00:05, before pimlet import"}},
+         {"Made Jan 05, 14:00:00  -  Jan 05, 12:00:05",
+          "Made Jan 05, 13:00:00  -  Jan 05, 12:00:05",
+          "Before pimlet import  -  Jan 05, 12:00:05"}},
         {"one second",
          {{"backup_20260105_130000_2", 5}, {"backup_20260105_130000", 5}},
-         {"Jan 05, 12:00:05, made Jan 05, 13:00:00 (2)",
-          "Jan 05, 12:00:05, made Jan 05, 13:00:00"}},
+         {"Made Jan 05, 13:00:00 (2)  -  Jan 05, 12:00:05",
+          "Made Jan 05, 13:00:00  -  Jan 05, 12:00:05"}},
         {"an empty backup alone", {{"backup_20260105_130000", -1}}, {""}},
         {"a name without a stamp",
          {{"backup_mine", 5}, {"backup_20260105_130000", 5}},
-         {"Jan 05, 12:00:05, backup_mine", "Jan 05, 12:00:05, made Jan 05, 13:00:00"}},
+         {"backup_mine  -  Jan 05, 12:00:05", "Made Jan 05, 13:00:00  -  Jan 05, 12:00:05"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.case_name);

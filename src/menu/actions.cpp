@@ -45,6 +45,21 @@ bool second_press(LauncherState& state) {
     return false;
 }
 
+// The same for a backup row, which is armed for its backup: a second press on the row acts only
+// when it still stands for the backup the first press armed (the list may have been read again
+// in between, and another backup be in that place now); else it arms its own.
+bool second_backup_press(LauncherState& state, const fs::path& backup) {
+    if (state.armed_row == state.focused_row && state.armed_backup == backup) {
+        state.armed_row = -1;
+        state.armed_backup.clear();
+        return true;
+    }
+    state.armed_row = state.focused_row;
+    state.armed_backup = backup;
+    rebuild_rows(state);
+    return false;
+}
+
 void stop_install_work(LauncherState& state) {
     state.installer_child.stop();
     state.install_phase = InstallPhase::Idle;
@@ -179,12 +194,10 @@ void activate_row(LauncherState& state) {
         case A::ImportPimlet:
             open_chooser(state, ChooserKind::PimletFile);
             break;
-        case A::RestoreBackup: {
-            int32_t i = checked_item(row, state.backups.size());
-            if (i >= 0 && second_press(state))
-                restore_backup(state, state.backups[static_cast<size_t>(i)]);
+        case A::RestoreBackup:
+            if (!row.backup.empty() && second_backup_press(state, row.backup))
+                restore_backup(state, row.backup);
             break;
-        }
         case A::OpenSaveFolder:
             open_folder_made_first(state, paths().userdata_dir,
                                    "The save folder could not be created, so it cannot be opened.");

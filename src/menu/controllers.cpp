@@ -3,11 +3,12 @@
 #include <SDL3/SDL_clipboard.h>
 #include <SDL3/SDL_stdinc.h>
 
-#include <cstdio>
+#include <cstdint>
 
 #include "menu/ini.h"
 #include "menu/pages.h"
 #include "platform/fs.h"
+#include "platform/tree.h"
 #include "shell/state.h"
 
 // [SECTION] controllers.ini
@@ -160,14 +161,16 @@ const std::string& controllers_template() {
     return text;
 }
 
-void ensure_controllers_file(const std::filesystem::path& file) {
-    if (platform::is_file(file)) return;
+bool ensure_controllers_file(const std::filesystem::path& file) {
+    if (platform::is_file(file)) return true;
     platform::create_directories(file.parent_path());
-    std::FILE* out = platform::open_file(file, "wb");
-    if (!out) return;
     const std::string& text = controllers_template();
-    std::fwrite(text.data(), 1, text.size(), out);
-    std::fclose(out);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const std::filesystem::path temp = platform::write_temporary_beside(file, {bytes, text.size()});
+    if (temp.empty()) return false;
+    if (platform::rename_no_replace(temp, file)) return true;
+    platform::remove_file(temp);
+    return platform::is_file(file);
 }
 
 // [SECTION] Room code

@@ -12,8 +12,10 @@ struct LauncherState;
 const std::string& controllers_template();
 
 // Writes the template to `file` unless it is a regular file already (the user's edits are never
-// touched). Its folder is made first; every failure is silent.
-void ensure_controllers_file(const std::filesystem::path& file);
+// touched). Its folder is made first. The template is written aside, flushed and then given the
+// name, which it takes only when nothing holds it: a crash leaves no half template, and a file
+// the user made meanwhile is kept. True when a regular file is there afterwards.
+bool ensure_controllers_file(const std::filesystem::path& file);
 
 // The letters and digits of `text` in upper case, a hyphen after the fifth, at most ten of them
 // (XXXXX-XXXXX); everything else is skipped. Shorter when the text has fewer.

@@ -1,13 +1,15 @@
 #include "menu/ini.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cstdint>
 #include <optional>
 
 #include "platform/fs.h"
 #include "shell/paths.h"
 
 namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t';
@@ -35,7 +37,8 @@ bool IniFile::load(const std::filesystem::path& file) {
     if (!file_bytes) return false;
     const std::string& bytes = *file_bytes;
     std::vector<std::string> read;
-    size_t pos = 0;
+    const bool mark = bytes.starts_with(kByteOrderMark);
+    size_t pos = mark ? kByteOrderMark.size() : 0;
     while (pos < bytes.size()) {
         // A long line stays whole: cut into pieces it would come back as several lines on the
         // next write, and a long game folder would be read back cut short.
@@ -47,6 +50,7 @@ bool IniFile::load(const std::filesystem::path& file) {
         read.push_back(std::move(piece));
     }
     lines = std::move(read);
+    byte_order_mark = mark;
     return true;
 }
 
@@ -91,12 +95,12 @@ IniWrite IniFile::write_with(std::string_view key, std::string_view value) {
 
     if (path.empty() || !platform::create_directories(parent_path(path))) return IniWrite::NoFolder;
     if (platform::is_directory(path)) return IniWrite::NotWritten;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return IniWrite::NotWritten;
-    for (const std::string& l : lines) {
-        out.write(l.data(), static_cast<std::streamsize>(l.size()));
-        out.write("\r\n", 2);
-    }
-    out.close();
-    return out ? IniWrite::Written : IniWrite::NotWritten;
+    std::string text = byte_order_mark ? std::string(kByteOrderMark) : std::string();
+    for (const std::string& l : lines)
+        text.append(l).append("\r\n");
+    // Never rewritten in place: cut short by a crash, a power cut or a full disk, the file
+    // would lose every setting after the cut.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    return platform::replace_file_atomically(path, {bytes, text.size()}) ? IniWrite::Written
+                                                                         : IniWrite::NotWritten;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 // What a row does when activated. Rows carry their action, so the page builders and
@@ -25,7 +26,7 @@ enum class RowAction : uint8_t {
     BackUpNow,
     ImportSave,
     ImportPimlet,
-    RestoreBackup,  // item: the index in LauncherState::backups
+    RestoreBackup,  // item: the index in LauncherState::backups; backup: the folder itself
     OpenSaveFolder,
     OpenBackupsFolder,
     // controls
@@ -54,6 +55,9 @@ struct MenuRow {
     std::string value;
     RowAction action = RowAction::None;
     int32_t item = -1;  // which setting, backup or resident the row stands for
+    // The backup a backup row stands for, by its folder: the list can be read again between two
+    // presses, and an index would then name another backup.
+    std::filesystem::path backup;
 
     // A settings row: left, right and a click step its value.
     bool adjustable() const { return action == RowAction::StepSetting; }

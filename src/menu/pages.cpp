@@ -1,16 +1,20 @@
 #include "menu/pages.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "draw/palette.h"
 #include "install/install_state.h"
 #include "menu/install_inputs.h"
 #include "menu/settings.h"
 #include "platform/fs.h"
+#include "platform/text.h"
 #include "saves/backups.h"
 #include "shell/paths.h"
 #include "shell/state.h"
@@ -58,10 +62,88 @@ std::string shader_cache_size_text() {
     return text;
 }
 
-std::string backup_row_value(const fs::path& backup) {
-    FolderMeasure m = measure_folder(backup);
-    std::string date = m.newest_write_time != 0 ? format_file_time(m.newest_write_time) : "";
-    return date + "  -  Restore";
+// What a backup row can say about its backup, from the least to the most: the save's newest
+// write to the minute, to the second, the backup's kind, when it was made.
+struct BackupFacts {
+    uint64_t newest = 0;  // 0 when it holds no file
+    std::string kind;     // "Before restore"; empty for a backup made by hand
+    std::string made;     // "Made Jan 05, 21:30:07", "(2)" after it for the second of a second
+};
+
+BackupFacts backup_facts(const fs::path& backup) {
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    BackupFacts facts;
+    facts.newest = measure_folder(backup).newest_write_time;
+    const std::string name = platform::path_to_utf8(backup.filename());
+    BackupNameParts parts = backup_name_parts(name);
+    facts.kind = parts.kind;
+    std::replace(facts.kind.begin(), facts.kind.end(), '_', ' ');
+    if (!facts.kind.empty() && facts.kind[0] >= 'a' && facts.kind[0] <= 'z')
+        facts.kind[0] = static_cast<char>(facts.kind[0] - 'a' + 'A');
+    int month = parts.stamped ? std::stoi(parts.stamp.substr(4, 2)) : 0;
+    if (month < 1 || month > 12) {
+        facts.made = name;  // no stamp to read: the name is what differs
+        return facts;
+    }
+    const std::string& t = parts.stamp;  // YYYYmmdd_HHMMSS
+    facts.made = "Made " + std::string(kMonths[month - 1]) + " " + t.substr(6, 2) + ", " +
+                 t.substr(9, 2) + ":" + t.substr(11, 2) + ":" + t.substr(13, 2);
+    if (parts.number > 1) facts.made += " (" + std::to_string(parts.number) + ")";
+    return facts;
+}
+
+// The value without its "  -  Restore". What tells a row apart comes first: the list shortens
+// a long value at its end.
+std::string backup_text(const BackupFacts& facts, int detail) {
+    std::string date;
+    if (facts.newest != 0) {
+        date = detail >= 1 ? format_file_time_with_seconds(facts.newest)
+                           : format_file_time(facts.newest);
+    }
+    // Rows told by when they were made share their kind: it would only push the time out.
+    const std::string& tag = detail >= 3 ? facts.made : detail >= 2 ? facts.kind : date;
+    if (detail < 2 || tag.empty()) return date;
+    return date.empty() ? tag : tag + "  -  " + date;
+}
+
+constexpr int kMostDetail = 3;
+
+// The values of the backup rows. Each row says as little as tells it apart from the others
+// shown: two backups of one save read the same to the minute, and a row that reads like another
+// invites restoring the wrong one.
+std::vector<std::string> backup_row_values(const std::vector<fs::path>& shown) {
+    std::vector<BackupFacts> facts;
+    for (const fs::path& backup : shown)
+        facts.push_back(backup_facts(backup));
+    const size_t n = facts.size();
+    auto stands_apart = [&](size_t i, int detail) {
+        const std::string mine = backup_text(facts[i], detail);
+        for (size_t j = 0; j < n; ++j) {
+            if (j != i && backup_text(facts[j], detail) == mine) return false;
+        }
+        return true;
+    };
+    std::vector<int> detail(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        while (detail[i] < kMostDetail && !stands_apart(i, detail[i]))
+            ++detail[i];
+    }
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < n; ++i)
+        texts.push_back(backup_text(facts[i], detail[i]));
+    // Rows told at different detail can still meet (a kind that is empty adds nothing): those
+    // say everything.
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = 0; j < n; ++j) {
+            if (j != i && texts[j] == texts[i] && detail[i] < kMostDetail) {
+                texts[i] = backup_text(facts[i], kMostDetail);
+            }
+        }
+    }
+    for (std::string& text : texts)
+        text += "  -  Restore";
+    return texts;
 }
 
 }  // namespace
@@ -139,10 +221,16 @@ void saves_rows(LauncherState& s) {
     add(s, RowAction::BackUpNow, "BACK UP NOW");
     add(s, RowAction::ImportSave, "IMPORT A SAVE", "Choose a folder");
     add(s, RowAction::ImportPimlet, "IMPORT A PIMLET", "Choose a .vkp file");
-    for (size_t i = 0; i < s.backups.size() && i < 4; ++i) {
+    const std::vector<fs::path> shown(s.backups.begin(),
+                                      s.backups.begin() + std::min<size_t>(s.backups.size(), 4));
+    const std::vector<std::string> values = backup_row_values(shown);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        // Armed for its backup, not for its place: after the list is read again another backup
+        // may stand here.
+        bool armed = next_row_armed(s) && s.armed_backup == shown[i];
         add(s, RowAction::RestoreBackup, "BACKUP " + std::to_string(i + 1),
-            next_row_armed(s) ? "Press again" : backup_row_value(s.backups[i]),
-            static_cast<int32_t>(i));
+            armed ? "Press again" : values[i], static_cast<int32_t>(i));
+        s.rows.back().backup = shown[i];
     }
     add(s, RowAction::OpenSaveFolder, "OPEN SAVE FOLDER");
     add(s, RowAction::OpenBackupsFolder, "OPEN BACKUPS FOLDER");

@@ -1,7 +1,12 @@
 #include "saves/backups.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -74,10 +79,22 @@ FolderMeasure measure_folder(const fs::path& folder) {
     return m;
 }
 
-std::string format_file_time(uint64_t file_time) {
+namespace {
+
+std::string format_file_time_as(const char* format, uint64_t file_time) {
     int64_t units = static_cast<int64_t>(file_time - platform::kFileTimeOfUnixEpoch);
     int64_t seconds = units / static_cast<int64_t>(platform::kFileTimeUnitsPerSecond);
-    return platform::format_local_time("%b %d, %H:%M", seconds, 32);
+    return platform::format_local_time(format, seconds, 32);
+}
+
+}  // namespace
+
+std::string format_file_time(uint64_t file_time) {
+    return format_file_time_as("%b %d, %H:%M", file_time);
+}
+
+std::string format_file_time_with_seconds(uint64_t file_time) {
+    return format_file_time_as("%b %d, %H:%M:%S", file_time);
 }
 
 std::vector<fs::path> subfolders(const fs::path& folder) {
@@ -118,16 +135,11 @@ uint64_t sequence_of(std::string_view name) {
 }
 
 struct BackupKey {
+    uint64_t made = 0;  // the order it was made in, from the order record; 0 when not there
     std::string stamp;  // the stamp, or the whole name when it has none
     uint64_t sequence;
     std::string name;
 };
-
-BackupKey backup_key(const fs::path& folder) {
-    std::string name = platform::path_to_utf8(folder.filename());
-    std::string stamp = has_stamp(name) ? name.substr(0, kStampLength) : name;
-    return {std::move(stamp), sequence_of(name), std::move(name)};
-}
 
 // One past the highest number that a backup of this second holds, of whatever kind, so that
 // the newest of a second always sorts first.
@@ -142,7 +154,59 @@ uint64_t next_sequence(const fs::path& saves_dir, std::string_view stamp) {
     return highest + 1;
 }
 
+// The order record: "<number> <folder name>" per line, the number growing by one with every
+// backup made. The names' stamps are local time, which goes back at the end of daylight saving
+// or when the clock is set back; the record's numbers never do.
+constexpr char kOrderRecordName[] = ".backup_order";
+constexpr size_t kOrderRecordLimit = 4 << 20;
+
+std::map<std::string, uint64_t> read_order_record(const fs::path& saves_dir) {
+    std::map<std::string, uint64_t> order;
+    std::vector<uint8_t> bytes;
+    if (!platform::read_file(join_path(saves_dir, kOrderRecordName), kOrderRecordLimit, bytes))
+        return order;
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    while (!text.empty()) {
+        size_t end = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        size_t space = line.find(' ');
+        if (space == 0 || space == std::string_view::npos || space > 18) continue;
+        std::string_view digits = line.substr(0, space);
+        std::string_view name = line.substr(space + 1);
+        if (digits.find_first_not_of("0123456789") != std::string_view::npos || name.empty())
+            continue;
+        uint64_t number = std::stoull(std::string(digits));
+        uint64_t& kept = order[std::string(name)];
+        kept = std::max(kept, number);
+    }
+    return order;
+}
+
 }  // namespace
+
+bool record_backup_order(const fs::path& saves_dir, std::string_view folder_name) {
+    std::map<std::string, uint64_t> order = read_order_record(saves_dir);
+    uint64_t next = 1;
+    for (const auto& [name, number] : order)
+        next = std::max(next, number + 1);
+    std::vector<std::pair<uint64_t, std::string>> lines;
+    for (const auto& [name, number] : order) {
+        // Names whose folder has gone are dropped, so the record stays as long as the list.
+        if (name == folder_name ||
+            platform::entry_info(join_path(saves_dir, name)).kind == platform::EntryKind::Missing)
+            continue;
+        lines.emplace_back(number, name);
+    }
+    lines.emplace_back(next, std::string(folder_name));
+    std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const auto& [number, name] : lines)
+        text.append(std::to_string(number)).append(" ").append(name).append("\n");
+    const auto* data = reinterpret_cast<const uint8_t*>(text.data());
+    return platform::replace_file_atomically(join_path(saves_dir, kOrderRecordName),
+                                             {data, text.size()});
+}
 
 std::vector<fs::path> list_backups(const fs::path& saves_dir) {
     std::vector<fs::path> backups;
@@ -150,12 +214,22 @@ std::vector<fs::path> list_backups(const fs::path& saves_dir) {
         std::string name = platform::path_to_utf8(folder.filename());
         if (name.size() >= 7 && name.starts_with("backup_")) backups.push_back(folder);
     }
-    // Newest first: by the stamp, then by the number within its second; of two equal ones (made
-    // elsewhere) the longer name, one with a kind, comes first.
+    // Newest first: in the order they were made, as the record has it; then those it does not
+    // know (made before it was kept, or put there by hand) by the stamp, then by the number
+    // within its second; of two equal ones (made elsewhere) the longer name, one with a kind,
+    // comes first.
+    const std::map<std::string, uint64_t> order = read_order_record(saves_dir);
     std::vector<std::pair<BackupKey, fs::path>> keyed;
-    for (fs::path& folder : backups)
-        keyed.emplace_back(backup_key(folder), std::move(folder));
+    for (fs::path& folder : backups) {
+        std::string name = platform::path_to_utf8(folder.filename());
+        auto made = order.find(name);
+        BackupKey key{made == order.end() ? 0 : made->second,
+                      has_stamp(name) ? name.substr(0, kStampLength) : name, sequence_of(name),
+                      name};
+        keyed.emplace_back(std::move(key), std::move(folder));
+    }
     std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        if (a.first.made != b.first.made) return a.first.made > b.first.made;
         if (a.first.stamp != b.first.stamp) return a.first.stamp > b.first.stamp;
         if (a.first.sequence != b.first.sequence) return a.first.sequence > b.first.sequence;
         return a.first.name > b.first.name;
@@ -164,6 +238,23 @@ std::vector<fs::path> list_backups(const fs::path& saves_dir) {
     for (auto& [key, folder] : keyed)
         backups.push_back(std::move(folder));
     return backups;
+}
+
+BackupNameParts backup_name_parts(std::string_view name) {
+    BackupNameParts parts;
+    if (!has_stamp(name)) return parts;
+    parts.stamped = true;
+    parts.stamp = std::string(name.substr(7, kStampLength - 7));
+    parts.number = sequence_of(name);
+    std::string_view rest = name.substr(kStampLength);
+    size_t cut = rest.rfind('_');
+    if (cut != std::string_view::npos && cut + 1 < rest.size() && rest.size() - cut - 1 <= 9 &&
+        rest.find_first_not_of("0123456789", cut + 1) == std::string_view::npos) {
+        rest = rest.substr(0, cut);
+    }
+    if (rest.starts_with('_')) rest.remove_prefix(1);
+    parts.kind = std::string(rest);
+    return parts;
 }
 
 int32_t count_line_feeds(const fs::path& file) {
@@ -186,37 +277,6 @@ namespace {
 // A working backup's name: never listed (it does not begin with "backup_"), and it carries the
 // process that writes it, so that a start finds those that a crash left.
 constexpr std::string_view kWorkingPrefix = ".partial_";
-
-// True when every entry of `source` is in `copy`: files with the same size, folders with their
-// whole contents, links as some entry of the same name (the shell may copy what a link names).
-// Pipes and devices are not copied and not asked for.
-bool holds_everything(const fs::path& source, const fs::path& copy) {
-    std::optional<std::vector<fs::path>> names = platform::list_folder(source);
-    if (!names) return false;
-    for (const fs::path& name : *names) {
-        const fs::path from_path = source / name;
-        platform::EntryInfo from = platform::entry_info(from_path);
-        platform::EntryInfo to = platform::entry_info(copy / name);
-        switch (from.kind) {
-            case platform::EntryKind::File:
-                if (to.kind != platform::EntryKind::File || to.size != from.size) return false;
-                break;
-            case platform::EntryKind::Folder:
-                if (to.kind != platform::EntryKind::Folder ||
-                    !holds_everything(from_path, copy / name))
-                    return false;
-                break;
-            case platform::EntryKind::Link:
-                if (to.kind == platform::EntryKind::Missing) return false;
-                break;
-            case platform::EntryKind::Missing:  // gone since the copy: the source changed
-                return false;
-            case platform::EntryKind::Other:
-                break;
-        }
-    }
-    return true;
-}
 
 void remove_partial_backups(const fs::path& saves_dir) {
     const uint32_t self = platform::current_process_id();
@@ -275,7 +335,92 @@ fs::path save_dir() {
     return join_path(paths().userdata_dir, "save");
 }
 
+constexpr size_t kSlice = 64 * 1024;  // per read when files are compared or digested
+
 }  // namespace
+
+std::optional<platform::Sha256Digest> file_digest(const fs::path& file) {
+    std::FILE* in = platform::open_file(file, "rb");
+    if (!in) return std::nullopt;
+    platform::Sha256 hash;
+    std::unique_ptr<char[]> buffer(new char[kSlice]);
+    bool ok = hash.ok();
+    while (ok) {
+        size_t got = std::fread(buffer.get(), 1, kSlice, in);
+        ok = hash.update(buffer.get(), got);
+        if (got < kSlice) break;
+    }
+    ok = ok && !std::ferror(in);
+    std::fclose(in);
+    platform::Sha256Digest digest{};
+    if (!ok || !hash.finish(digest)) return std::nullopt;
+    return digest;
+}
+
+namespace {
+
+bool same_bytes(const fs::path& a, const fs::path& b) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> one(platform::open_file(a, "rb"), std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> two(platform::open_file(b, "rb"), std::fclose);
+    if (!one || !two) return false;
+    // Small enough to come from the heap's free lists: fresh pages for every file cost more
+    // than the reading.
+    std::unique_ptr<char[]> x(new char[kSlice]), y(new char[kSlice]);
+    for (;;) {
+        size_t got_x = std::fread(x.get(), 1, kSlice, one.get());
+        size_t got_y = std::fread(y.get(), 1, kSlice, two.get());
+        if (got_x != got_y || std::memcmp(x.get(), y.get(), got_x) != 0) return false;
+        if (got_x < kSlice) return !std::ferror(one.get()) && !std::ferror(two.get());
+    }
+}
+
+}  // namespace
+
+bool copy_holds_everything(const fs::path& source, const fs::path& copy,
+                           const CopyDigests* copied) {
+    std::optional<std::vector<fs::path>> names = platform::list_folder(source);
+    std::optional<std::vector<fs::path>> held = platform::list_folder(copy);
+    if (!names || !held) return false;
+    // By the names the copy's folder lists, not by asking for each: a case-blind folder answers
+    // for map.sav with Map.sav.
+    std::set<fs::path> in_copy(held->begin(), held->end());
+    for (const fs::path& name : *names) {
+        const fs::path from_path = source / name;
+        const fs::path to_path = copy / name;
+        platform::EntryInfo from = platform::entry_info(from_path);
+        if (from.kind == platform::EntryKind::Other) continue;
+        if (from.kind == platform::EntryKind::Missing || !in_copy.contains(name)) return false;
+        platform::EntryInfo to = platform::entry_info(to_path);
+        switch (from.kind) {
+            case platform::EntryKind::File: {
+                // By content: a twin of the same size written over this file's copy, or bytes
+                // lost on the way, keep the size.
+                if (to.kind != platform::EntryKind::File) return false;
+                auto handed =
+                    copied != nullptr ? copied->find(from_path) : CopyDigests::const_iterator{};
+                if (copied != nullptr && handed != copied->end()) {
+                    std::optional<platform::Sha256Digest> got = file_digest(to_path);
+                    if (!got || *got != handed->second) return false;
+                } else if (to.size != from.size || !same_bytes(from_path, to_path)) {
+                    // Without a digest from the copy the two are read side by side: half the
+                    // reading of two digests, and no hashing.
+                    return false;
+                }
+                break;
+            }
+            case platform::EntryKind::Folder:
+                if (to.kind != platform::EntryKind::Folder ||
+                    !copy_holds_everything(from_path, to_path, copied))
+                    return false;
+                break;
+            case platform::EntryKind::Link:
+            case platform::EntryKind::Missing:
+            case platform::EntryKind::Other:
+                break;
+        }
+    }
+    return true;
+}
 
 bool holds_a_link(const fs::path& folder) {
     for (const fs::path& name : platform::list_folder(folder).value_or(std::vector<fs::path>{})) {
@@ -360,7 +505,7 @@ bool copy_folder_contents(const fs::path& source, const fs::path& destination) {
     // decides either way.
     if (platform::shell_file_operation(platform::ShellOperation::Copy, join_path(source, "*"),
                                        destination) &&
-        holds_everything(source, destination)) {
+        copy_holds_everything(source, destination)) {
         return true;
     }
     // What the shell put into a folder that was empty before is not the source's: it goes.
@@ -370,7 +515,7 @@ bool copy_folder_contents(const fs::path& source, const fs::path& destination) {
             platform::remove_tree(destination / name);
         }
     }
-    return copy_entries(source, destination) && holds_everything(source, destination);
+    return copy_entries(source, destination) && copy_holds_everything(source, destination);
 }
 
 bool make_backup(std::string_view kind) {
@@ -403,7 +548,12 @@ bool make_backup(std::string_view kind) {
     // once cannot take the same name either.
     for (int attempt = 0; attempt < 1000; ++attempt) {
         uint64_t n = next_sequence(p.saves_dir, stamp);
-        fs::path folder = join_path(p.saves_dir, n == 1 ? name : name + "_" + std::to_string(n));
+        std::string folder_name = n == 1 ? name : name + "_" + std::to_string(n);
+        fs::path folder = join_path(p.saves_dir, folder_name);
+        if (platform::entry_info(folder).kind != platform::EntryKind::Missing) continue;
+        // Its place in the list is recorded before it appears: a backup that fails to record it
+        // is still made, listed below the recorded ones.
+        record_backup_order(p.saves_dir, folder_name);
         if (platform::rename_no_replace(work, folder)) return true;
         if (platform::entry_info(folder).kind == platform::EntryKind::Missing) break;
     }

@@ -5,10 +5,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/sha256.h"
 #include "saves/save_writes.h"
 
 struct FolderMeasure {
@@ -20,18 +23,49 @@ FolderMeasure measure_folder(const std::filesystem::path& folder);
 
 // "%b %d, %H:%M" in local time (Jan 05, 21:30) of a FILETIME (100 ns units since 1601, UTC).
 std::string format_file_time(uint64_t file_time);
+// The same to the second: "%b %d, %H:%M:%S" (Jan 05, 21:30:07).
+std::string format_file_time_with_seconds(uint64_t file_time);
+
+// What a backup folder's name says: "backup_<stamp>[_<kind>][_<n>]".
+struct BackupNameParts {
+    bool stamped = false;  // it begins with "backup_YYYYmmdd_HHMMSS"
+    std::string stamp;     // "YYYYmmdd_HHMMSS" when stamped
+    std::string kind;      // "before_restore", "before_import", ...; empty for none
+    uint64_t number = 1;   // n of a trailing "_n" (the n-th backup of its second); 1 without
+};
+BackupNameParts backup_name_parts(std::string_view name);
 
 // The folders directly inside `folder` (links to folders count), in the file system's order.
 // Empty when it cannot be read.
 std::vector<std::filesystem::path> subfolders(const std::filesystem::path& folder);
 
-// The folders directly inside `saves_dir` whose names begin with "backup_", newest first: by the
-// time stamp, then by the number after it within one second, then by the name text descending.
-// Empty when `saves_dir` cannot be read.
+// The folders directly inside `saves_dir` whose names begin with "backup_", newest first: in the
+// order the record beside them says they were made (a clock that goes back does not reorder
+// them), then those it does not know by the time stamp, then by the number after it within one
+// second, then by the name text descending. Empty when `saves_dir` cannot be read.
 std::vector<std::filesystem::path> list_backups(const std::filesystem::path& saves_dir);
+
+// Records in `saves_dir` that the backup `folder_name` is the newest made; forgets the names
+// whose folders are gone. False when the record could not be written (it is then as it was).
+bool record_backup_order(const std::filesystem::path& saves_dir, std::string_view folder_name);
 
 // The number of line-feed bytes in the file; 0 when it cannot be opened.
 int32_t count_line_feeds(const std::filesystem::path& file);
+
+// SHA-256 of a regular file's bytes; nullopt when it cannot be read.
+std::optional<platform::Sha256Digest> file_digest(const std::filesystem::path& file);
+
+// Digests a copy took of the bytes it wrote, by source file path; a file without one is
+// compared with its source byte for byte.
+using CopyDigests = std::map<std::filesystem::path, platform::Sha256Digest>;
+
+// True when `copy` holds every entry of `source` under exactly its name (a name the target folds
+// into another's, as a case-blind folder does Map.sav and map.sav, is missing), files with the
+// same bytes (not only the same size), folders with their whole contents, links as some entry
+// of that name.
+// Pipes and devices are not copied and not asked for.
+bool copy_holds_everything(const std::filesystem::path& source, const std::filesystem::path& copy,
+                           const CopyDigests* copied = nullptr);
 
 // Creates `destination` with its missing parents and copies every entry of `source` into it,
 // through the shell's copy. True when the copy then holds every entry of the source.

@@ -80,6 +80,9 @@ struct LauncherState {
     bool status_ok = true;
     int32_t shader_pair_count = 0;
     int32_t armed_row = -1;
+    // The backup that the first press on a backup row armed; the second press restores this one
+    // or nothing.
+    std::filesystem::path armed_backup;
     int32_t last_session_minutes = -1;
     MenuPage page = MenuPage::Home;
     std::vector<MenuRow> rows;

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "chooser_recorder.h"
 #include "platform/fs.h"
+#include "support/failing_write.h"
 
 namespace {
 
@@ -105,6 +108,53 @@ TEST_F(ControllersFile, WrittenOnlyWhenNotARegularFile) {
     EXPECT_EQ(state->page, MenuPage::Controls);
 }
 
+// What the config folder holds after the template was asked for: only ever the template whole,
+// the user's own file or nothing, never a cut-short template or a temporary beside it.
+TEST_F(ControllersFile, TheTemplateArrivesWholeOrNotAtAll) {
+    const fs::path file = paths().controllers_ini;
+    struct Row {
+        const char* name;
+        std::function<void()> before;
+        bool full_disk;
+        bool written;
+        std::optional<std::string> want;  // the file's bytes; nullopt: not a file
+    };
+    const Row rows[] = {
+        {"nothing there", [] {}, false, true, controllers_template()},
+        {"the user's own file", [&] { TestTree::write(file, "[general]\r\nlayout = labels\r\n"); },
+         false, true, "[general]\r\nlayout = labels\r\n"},
+        {"a folder of that name", [&] { fs::create_directories(file / "inside"); }, false, false,
+         std::nullopt},
+        {"a disk too full for it", [] {}, true, false, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+#ifdef _WIN32
+        if (row.full_disk) continue;  // FailingWrite needs a file to hold there
+#endif
+        fs::remove_all(file.parent_path());
+        row.before();
+        bool written;
+        {
+            std::optional<test_support::FailingWrite> failing;
+            if (row.full_disk) failing.emplace(file);
+            written = ensure_controllers_file(file);
+        }
+        EXPECT_EQ(written, row.written);
+        if (row.want) {
+            EXPECT_EQ(TestTree::read(file), *row.want);
+        } else {
+            EXPECT_FALSE(fs::is_regular_file(file));
+        }
+        std::vector<std::string> beside;
+        std::error_code ec;
+        for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end;
+             it.increment(ec))
+            beside.push_back(it->path().filename().string());
+        EXPECT_LE(beside.size(), 1u) << testing::PrintToString(beside);
+    }
+}
+
 // [SECTION] Room code
 
 class RoomCode : public RecordedMenuTest {
@@ -185,6 +235,22 @@ TEST_F(RoomCode, AFileThatCannotBeWrittenIsNotReportedAsSaved) {
               "Room code ABCDE-12345 could not be saved: graphics.ini cannot be written.");
     EXPECT_FALSE(state->status_ok);
     EXPECT_EQ(value(12), "Copy a friend's code, then press");
+}
+
+TEST_F(RoomCode, AFileThatCannotBeReplacedKeepsItsOldBytes) {
+    const std::string old_bytes = "online_join = OLDOL-11111\r\nonline_mode = host\r\n";
+    TestTree::write(paths().graphics_ini, old_bytes);
+    show(MenuPage::Settings);  // read before the file is held
+    {
+        test_support::FailingWrite failing(paths().graphics_ini);
+        ASSERT_TRUE(failing.active());
+        paste("abcde-12345");
+    }
+    EXPECT_EQ(state->status_text,
+              "Room code ABCDE-12345 could not be saved: graphics.ini cannot be written.");
+    EXPECT_FALSE(state->status_ok);
+    EXPECT_EQ(TestTree::read(paths().graphics_ini), old_bytes);
+    EXPECT_EQ(value(12), "OLDOL-11111  -  press to paste another");
 }
 
 TEST(RoomCodeText, StopsAtElevenCharacters) {

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/failing_write.h"
 #include "support/test_tree.h"
 
 namespace {
@@ -152,6 +158,84 @@ TEST_F(IniFileOnDisk, AFileInThePlaceOfTheFolderIsReportedNoFolder) {
     ini.load(file);
     EXPECT_EQ(ini.set("vsync", "clock"), IniWrite::NoFolder);
     EXPECT_EQ(TestTree::read(file.parent_path()), "not a folder");
+}
+
+TEST_F(IniFileOnDisk, AByteOrderMarkIsNoPartOfTheFirstKeyAndIsKept) {
+    const std::string mark = "\xEF\xBB\xBF";
+    struct Row {
+        const char* name;
+        std::string bytes;
+        const char* key;
+        const char* value;
+        std::string want;  // the file afterwards
+    };
+    const Row rows[] = {
+        {"the first line's key", mark + "window=fullscreen\r\nvsync = off\r\n", "window",
+         "borderless", mark + "window = borderless\r\nvsync = off\r\n"},
+        {"another key", mark + "window=fullscreen\nvsync = off\n", "vsync", "clock",
+         mark + "window=fullscreen\r\nvsync = clock\r\n"},
+        {"a comment first", mark + "; mine\nwindow = windowed\n", "window", "fullscreen",
+         mark + "; mine\r\nwindow = fullscreen\r\n"},
+        {"the mark alone", mark, "window", "fullscreen", mark + "window = fullscreen\r\n"},
+        // Only a mark at the very start is one; elsewhere the bytes are the line's own.
+        {"a mark on the second line", "a = 1\n" + mark + "window = windowed\n", "window",
+         "fullscreen", "a = 1\r\n" + mark + "window = windowed\r\nwindow = fullscreen\r\n"},
+        {"no mark", "window = windowed\n", "window", "fullscreen", "window = fullscreen\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestTree::write(file, row.bytes);
+        IniFile ini;
+        ASSERT_TRUE(ini.load(file));
+        if (row.bytes.starts_with(mark + "window")) {
+            EXPECT_EQ(ini.get("window", "windowed"), "fullscreen");
+        }
+        EXPECT_EQ(ini.set(row.key, row.value), IniWrite::Written);
+        EXPECT_EQ(TestTree::read(file), row.want);
+        EXPECT_EQ(ini.get(row.key, ""), row.value);
+    }
+}
+
+// A settings write that fails half-way (a full disk; another program holding the file) leaves
+// the old file byte for byte, with nothing beside it, and the lines as they were.
+TEST_F(IniFileOnDisk, AWriteThatFailsLeavesTheOldFileWhole) {
+    struct Row {
+        std::filesystem::path file;
+        std::string old_bytes;
+        const char* key;
+        const char* value;
+        const char* old_value;
+    };
+    const Row rows[] = {
+        {paths().graphics_ini, "; mine\r\nwindow = fullscreen\r\nvolume = 40\r\n", "volume", "50",
+         "40"},
+        {paths().graphics_ini, "\xEF\xBB\xBFwidth = 1920\nheight = 1080\n", "width", "2560",
+         "1920"},
+        {paths().launcher_ini, "game = D:\\Old dump\r\n", "game", "E:\\New dump", "D:\\Old dump"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file.filename().string() + " " + row.key);
+        TestTree::write(row.file, row.old_bytes);
+        IniFile ini;
+        ASSERT_TRUE(ini.load(row.file));
+        {
+            test_support::FailingWrite failing(row.file);
+            ASSERT_TRUE(failing.active());
+            EXPECT_EQ(ini.set(row.key, row.value), IniWrite::NotWritten);
+        }
+        EXPECT_EQ(TestTree::read(row.file), row.old_bytes);
+        EXPECT_EQ(ini.get(row.key, ""), row.old_value);
+        std::vector<std::string> beside;
+        for (const auto& entry : std::filesystem::directory_iterator(row.file.parent_path()))
+            beside.push_back(entry.path().filename().string());
+        std::sort(beside.begin(), beside.end());
+        std::vector<std::string> want{"graphics.ini"};
+        if (row.file == paths().launcher_ini) want.push_back("launcher.ini");
+        EXPECT_EQ(beside, want);
+        // Once the file can be written again, the same change goes through.
+        EXPECT_EQ(ini.set(row.key, row.value), IniWrite::Written);
+        EXPECT_EQ(ini.get(row.key, ""), row.value);
+    }
 }
 
 TEST(IniFile, SetWithoutAPathReportsNoFolder) {

@@ -9,6 +9,7 @@
 
 #include "menu/settings.h"
 #include "menu_fixture.h"
+#include "platform/local_time.h"
 #include "platform/text.h"
 #include "support/elf_image.h"
 
@@ -188,12 +189,80 @@ TEST_F(SavesPage, FirstFourBackupsWithTheirNewestFileTime) {
     // Local time: noon UTC stays on Jan 04, 05 or 06 in every time zone.
     EXPECT_TRUE(std::regex_match(value(3), std::regex("Jan 0[456], \\d\\d:\\d\\d  -  Restore")))
         << value(3);
-    EXPECT_EQ(value(4), "  -  Restore");  // an empty backup has no date
+    // Empty backups have no date: when each was made tells them apart.
+    EXPECT_EQ(value(4), "Made Jan 05, 10:00:00  -  Restore");
 
     state->armed_row = 4;
+    state->armed_backup = state->backups[1];
     rebuild_rows(*state);
     EXPECT_EQ(value(4), "Press again");
-    EXPECT_EQ(value(5), "  -  Restore");
+    EXPECT_EQ(value(5), "Made Jan 04, 10:00:00  -  Restore");
+    // Armed for one backup: the row shows it only while it stands for that backup.
+    state->armed_backup = state->backups[2];
+    rebuild_rows(*state);
+    EXPECT_EQ(value(4), "Made Jan 05, 10:00:00  -  Restore");
+}
+
+// Backup rows that would read the same say what tells them apart, and no more: the seconds of
+// the save's newest write, the backup's kind, when it was made.
+TEST_F(SavesPage, RowsThatWouldReadTheSameSayWhatTellsThemApart) {
+    platform::set_clock_for_tests(std::nullopt, 0);  // local time is UTC here
+    struct Backup {
+        const char* name;
+        int newest;  // seconds after 12:00:00 on Jan 05 of its one file; -1: no file
+    };
+    struct Row {
+        const char* case_name;
+        std::vector<Backup> backups;
+        std::vector<std::string> want;  // before "  -  Restore"
+    };
+    const Row rows[] = {
+        {"apart to the minute",
+         {{"backup_20260105_130000", 0}, {"backup_20260105_130100", 60}},
+         {"Jan 05, 12:00", "Jan 05, 12:01"}},
+        {"one minute",
+         {{"backup_20260105_130000", 5},
+          {"backup_20260105_130100", 40},
+          {"backup_20260105_120000", 3600}},
+         {"Jan 05, 12:00:05", "Jan 05, 12:00:40", "Jan 05, 13:00"}},
+        // What tells them apart comes first: a long value is shortened at its end.
+        {"one save, two kinds",
+         {{"backup_20260105_130000_before_restore_2", 5}, {"backup_20260105_130000", 5}},
+         {"Before restore  -  Jan 05, 12:00:05", "Jan 05, 12:00:05"}},
+        {"one save, one kind",
+         {{"backup_20260105_140000_before_import", 5},
+          {"backup_20260105_130000_before_import", 5},
+          {"backup_20260105_120000_before_pimlet_import", 5}},
+         {"Made Jan 05, 14:00:00  -  Jan 05, 12:00:05",
+          "Made Jan 05, 13:00:00  -  Jan 05, 12:00:05",
+          "Before pimlet import  -  Jan 05, 12:00:05"}},
+        {"one second",
+         {{"backup_20260105_130000_2", 5}, {"backup_20260105_130000", 5}},
+         {"Made Jan 05, 13:00:00 (2)  -  Jan 05, 12:00:05",
+          "Made Jan 05, 13:00:00  -  Jan 05, 12:00:05"}},
+        {"an empty backup alone", {{"backup_20260105_130000", -1}}, {""}},
+        {"a name without a stamp",
+         {{"backup_mine", 5}, {"backup_20260105_130000", 5}},
+         {"backup_mine  -  Jan 05, 12:00:05", "Made Jan 05, 13:00:00  -  Jan 05, 12:00:05"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.case_name);
+        fs::remove_all(tree.build / "saves");
+        state->backups.clear();
+        for (const Backup& b : row.backups) {
+            fs::path dir = add_backup(b.name);
+            if (b.newest < 0) continue;
+            TestTree::write(dir / "save" / "Map.sav", "m");
+            using namespace std::chrono;
+            auto at = sys_days{year{2026} / January / 5} + hours{12} + seconds{b.newest};
+            fs::last_write_time(dir / "save" / "Map.sav",
+                                file_clock::from_sys(time_point_cast<system_clock::duration>(at)));
+        }
+        show(MenuPage::Saves);
+        for (size_t i = 0; i < row.want.size(); ++i)
+            EXPECT_EQ(value(3 + i), row.want[i] + "  -  Restore") << "BACKUP " << i + 1;
+    }
+    platform::set_clock_for_tests(std::nullopt, std::nullopt);
 }
 
 TEST_F(MenuTest, MorePageShaderCacheSize) {

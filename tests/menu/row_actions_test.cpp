@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "platform/fs.h"
 #include "saves/backups.h"
 #include "shell/input.h"
+#include "support/failing_write.h"
 
 namespace {
 
@@ -192,6 +195,26 @@ TEST_F(RowActions, GameFolderThatCannotBeSavedIsReportedAndStillUsed) {
               "Could not write launcher.ini: the game folder is not saved.");
 }
 
+// A launcher.ini that cannot be replaced (a full disk; held by another program) keeps its old
+// bytes, and the page says the choice is not saved.
+TEST_F(RowActions, AGameFolderThatCannotBeWrittenLeavesLauncherIniWhole) {
+    const std::string old_bytes = "; mine\r\ngame = D:\\Old dump\r\n";
+    TestTree::write(paths().launcher_ini, old_bytes);
+    state->launcher_ini.load(paths().launcher_ini);
+    const fs::path chosen = tree.root / "elsewhere";
+    fs::create_directories(chosen);
+    state->folder_dialog_kind = ChooserKind::GameFolder;
+    show(MenuPage::Home);
+    {
+        test_support::FailingWrite failing(paths().launcher_ini);
+        ASSERT_TRUE(failing.active());
+        answer(platform::path_to_utf8(chosen).c_str());
+    }
+    EXPECT_EQ(state->status_text, "Could not write launcher.ini: the game folder is not saved.");
+    EXPECT_FALSE(state->status_ok);
+    EXPECT_EQ(TestTree::read(paths().launcher_ini), old_bytes);
+}
+
 TEST_F(RowActions, AGameFolderWithALineBreakIsRefused) {
     state->folder_dialog_kind = ChooserKind::GameFolder;
     state->game_folder = tree.root / "before";
@@ -285,6 +308,56 @@ TEST_F(RowActions, BackupRowRestoresThatBackup) {
     EXPECT_EQ(state->status_text, "Save restored. Your previous save is in the backups.");
     EXPECT_EQ(TestTree::read(paths().userdata_dir / "save" / "Map.sav"), "old");
     EXPECT_EQ(state->armed_row, -1);
+}
+
+// A second press on a backup row restores the backup the first press armed, or nothing: the
+// list can be read again in between (a refresh after a refusal, a game that ended, a gamepad),
+// and another backup then stands in the armed row's place.
+TEST_F(RowActions, ASecondPressRestoresTheArmedBackupOrNothing) {
+    const fs::path saves = paths().saves_dir;
+    const fs::path map = paths().userdata_dir / "save" / "Map.sav";
+    struct Row {
+        const char* name;
+        std::function<void()> between;  // after the first press; then the list is read again
+        const char* after_second;       // Map.sav after the second press
+        const char* after_third;        // and after a third
+    };
+    const Row rows[] = {
+        {"nothing changes", [] {}, "older", "older"},
+        {"a newer backup takes the row",
+         [&] { TestTree::write(saves / "backup_20260103_100000" / "save" / "Map.sav", "newest"); },
+         "now", "newest"},
+        {"the armed backup is gone", [&] { fs::remove_all(saves / "backup_20260102_100000"); },
+         "now", "oldest"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(paths().userdata_dir);
+        fs::remove_all(saves);
+        state->status_text.clear();
+        TestTree::write(map, "now");
+        TestTree::write(saves / "backup_20260101_100000" / "save" / "Map.sav", "oldest");
+        TestTree::write(saves / "backup_20260102_100000" / "save" / "Map.sav", "older");
+        refresh_state(*state);
+        activate(MenuPage::Saves, RowAction::RestoreBackup, 0);  // BACKUP 1
+        const int32_t armed = state->focused_row;
+        ASSERT_EQ(value(armed), "Press again");
+        row.between();
+        refresh_state(*state);
+        ASSERT_EQ(state->focused_row, armed);
+
+        activate_row(*state);
+        EXPECT_EQ(TestTree::read(map), row.after_second);
+        if (std::string(row.after_second) == "now") {
+            // Nothing was restored: the press armed the backup the row now stands for.
+            EXPECT_EQ(state->armed_row, armed);
+            EXPECT_EQ(value(armed), "Press again");
+            EXPECT_EQ(state->status_text, "");
+            activate_row(*state);
+        }
+        EXPECT_EQ(TestTree::read(map), row.after_third);
+        EXPECT_EQ(state->status_text, "Save restored. Your previous save is in the backups.");
+    }
 }
 
 TEST_F(RowActions, BackUpNow) {

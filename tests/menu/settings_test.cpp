@@ -7,6 +7,7 @@
 #include "menu/actions.h"
 #include "menu/ini.h"
 #include "menu_fixture.h"
+#include "support/failing_write.h"
 
 namespace {
 
@@ -144,6 +145,33 @@ TEST_F(AdjustSetting, AFailedWriteIsReportedAndTheOldValueStays) {
     EXPECT_EQ(adjust(5, +1), "Follow the display");
     EXPECT_TRUE(state->status_text.empty());
     EXPECT_TRUE(state->status_ok);
+}
+
+// A step whose file cannot be replaced (a full disk; the file held by another program) says so
+// and leaves the old file whole: the setting still shows, and the game still reads, the old
+// value and every other line.
+TEST_F(AdjustSetting, AStepThatCannotBeWrittenKeepsTheOldFileWhole) {
+    struct Row {
+        size_t row;
+        const char* old_value;  // shown before and after
+    };
+    const Row rows[] = {{0, "Fullscreen"}, {1, "1920 x 1080"}, {6, "40 %"}};
+    const std::string old_bytes =
+        "[display]\r\nwindow = fullscreen\r\nwidth = 1920\r\nheight = 1080\r\n"
+        "volume = 40 ; quiet\r\n";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.row);
+        TestTree::write(file, old_bytes);
+        show(MenuPage::Settings);  // read before the file is held
+        {
+            test_support::FailingWrite failing(file);
+            ASSERT_TRUE(failing.active());
+            EXPECT_EQ(adjust(row.row, +1), row.old_value);
+        }
+        EXPECT_EQ(state->status_text, "Could not write graphics.ini: the change is not saved.");
+        EXPECT_FALSE(state->status_ok);
+        EXPECT_EQ(TestTree::read(file), old_bytes);
+    }
 }
 
 }  // namespace

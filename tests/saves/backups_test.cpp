@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "menu/actions.h"
+#include "menu/pages.h"
 #include "menu/refresh.h"
 #include "platform/env.h"
 #include "platform/files.h"
@@ -18,7 +21,9 @@
 #include "platform/tree.h"
 #include "saves/restore.h"
 #include "saves/save_tree.h"
+#include "support/case_twin.h"
 #include "support/held_file.h"
+#include "support/menu_rows.h"
 
 namespace {
 
@@ -72,7 +77,9 @@ TEST_F(Backups, NamesCarryTheStampAndTheKind) {
         // A copy of what is inside userdata, not of a userdata folder.
         EXPECT_EQ(tree(saves(row.folder)), tree(userdata()));
     }
-    EXPECT_EQ(tree(p().saves_dir).size(), 4u * (tree(userdata()).size() + 1));
+    // The four backups and the record of the order they were made in.
+    EXPECT_EQ(tree(p().saves_dir).size(), 4u * (tree(userdata()).size() + 1) + 1);
+    EXPECT_TRUE(fs::is_regular_file(saves(".backup_order")));
 }
 
 TEST_F(Backups, TheSameSecondKeepsBothBackups) {
@@ -145,10 +152,85 @@ TEST_F(Backups, EveryNameTheLauncherMakesSortsNewestFirst) {
     refresh_state(*state);
     EXPECT_EQ(backup_names(), expected);
 
-    // Each new one of the same second takes the next number, whatever its kind.
+    // Each new one of the same second takes the next number, whatever its kind, and is listed
+    // first: it was made last, whatever its stamp says (one folder is stamped a second later).
     ASSERT_TRUE(make_backup("before_import"));
     refresh_state(*state);
-    EXPECT_EQ(backup_names()[1], "backup_20260105_213007_before_import_11");
+    expected.insert(expected.begin(), "backup_20260105_213007_before_import_11");
+    EXPECT_EQ(backup_names(), expected);
+}
+
+// The backup made last is listed first, and so shown as BACKUP 1, whatever the clock did in
+// between: the end of daylight saving, a clock set back, several backups in one second.
+TEST_F(Backups, TheNewestBackupIsListedFirstWhateverTheClockDid) {
+    struct Made {
+        int64_t at;
+        int32_t utc_offset;
+    };
+    struct Row {
+        const char* name;
+        std::vector<Made> made;
+    };
+    const Row rows[] = {
+        // Stamped 22:30:07, then ten minutes later 21:40:07.
+        {"daylight saving ends", {{kNow, 3600}, {kNow + 600, 0}}},
+        {"the clock set back an hour", {{kNow, 0}, {kNow + 60, 0}, {kNow - 3600, 0}}},
+        {"four stamped later, then the newest",
+         {{kNow, 0}, {kNow + 1, 0}, {kNow + 2, 0}, {kNow + 3, 0}, {kNow - 3600, 0}}},
+        {"one second", {{kNow, 0}, {kNow, 0}, {kNow, 0}}},
+        {"the clock set back onto a backup's second", {{kNow, 0}, {kNow + 5, 0}, {kNow, 0}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(p().saves_dir);
+        for (size_t i = 0; i < row.made.size(); ++i) {
+            platform::set_clock_for_tests(row.made[i].at, row.made[i].utc_offset);
+            write_file(userdata("save/Map.sav"), "save " + std::to_string(i));
+            ASSERT_TRUE(make_backup(""));
+        }
+        refresh_state(*state);
+        ASSERT_EQ(state->backups.size(), row.made.size());
+        for (size_t k = 0; k < row.made.size(); ++k) {
+            EXPECT_EQ(read_text(state->backups[k] / "save/Map.sav"),
+                      "save " + std::to_string(row.made.size() - 1 - k))
+                << platform::path_to_utf8(state->backups[k].filename());
+        }
+        state->page = MenuPage::Saves;
+        rebuild_rows(*state);
+        int32_t first = test_support::row_of(*state, RowAction::RestoreBackup);
+        ASSERT_GE(first, 0);
+        EXPECT_EQ(state->rows[static_cast<size_t>(first)].label, "BACKUP 1");
+        EXPECT_EQ(state->rows[static_cast<size_t>(first)].item, 0);
+    }
+}
+
+// Backups the order record does not know (made before it was kept, or copied in by hand) come
+// after the recorded ones, newest stamp first; without the record the stamps decide alone.
+TEST_F(Backups, BackupsWithoutARecordKeepTheirOrderByStamp) {
+    for (const char* old : {"backup_20251224_080000", "backup_20260101_100000_before_import",
+                            "backup_20251230_120000"}) {
+        write_file(saves(old) / "save/Map.sav", old);
+    }
+    write_file(userdata("save/Map.sav"), "now");
+    platform::set_clock_for_tests(kNow - 86400 * 30, 0);  // a clock a month behind
+    ASSERT_TRUE(make_backup(""));
+    refresh_state(*state);
+    EXPECT_EQ(backup_names(), (std::vector<std::string>{
+                                  "backup_20251206_213007", "backup_20260101_100000_before_import",
+                                  "backup_20251230_120000", "backup_20251224_080000"}));
+
+    // A record that is lost, or holds lines that mean nothing, orders nothing.
+    for (const char* record :
+         {"", "x\n12\n 3 backup_20251224_080000\n-4 backup_20251230_120000\n"}) {
+        SCOPED_TRACE(record);
+        fs::remove(saves(".backup_order"));
+        if (*record) write_file(saves(".backup_order"), record);
+        refresh_state(*state);
+        EXPECT_EQ(backup_names(),
+                  (std::vector<std::string>{"backup_20260101_100000_before_import",
+                                            "backup_20251230_120000", "backup_20251224_080000",
+                                            "backup_20251206_213007"}));
+    }
 }
 
 TEST_F(Backups, ACopyThatFailsLeavesNoBackupBehind) {
@@ -182,6 +264,106 @@ TEST_F(Backups, ACopyThatFailsLeavesNoBackupBehind) {
     restore_backup(*state, saves("backup_20251224_080000"));
     EXPECT_EQ(state->status_text, "The save could not be backed up: nothing was changed.");
     EXPECT_EQ(read_text(userdata("save/Map.sav")), "map");
+}
+
+// A copy counts as whole only when every source entry is there under exactly its name with the
+// same bytes: a change that keeps the size, or a name in another case, is a copy that lost a
+// file.
+TEST_F(Backups, ACopyIsCheckedByContentAndByExactName) {
+    const fs::path source = tmp / "source";
+    write_file(source / "save/Map.sav", "island A");
+    write_file(source / "save/Player.sav", "player");
+    write_file(source / "save/Ugc/face.bin", "face");
+    const fs::path copy = tmp / "copy";
+    struct Row {
+        const char* name;
+        std::function<void()> spoil;
+        bool whole;
+    };
+    const Row rows[] = {
+        {"a faithful copy", [] {}, true},
+        {"other bytes of the same size", [&] { write_file(copy / "save/Map.sav", "island B"); },
+         false},
+        {"a file cut short", [&] { write_file(copy / "save/Map.sav", "island"); }, false},
+        {"a file left out", [&] { fs::remove(copy / "save/Player.sav"); }, false},
+        {"a name in another case",
+         [&] {
+             fs::rename(copy / "save/Map.sav", copy / "save/map.tmp");
+             fs::rename(copy / "save/map.tmp", copy / "save/map.sav");
+         },
+         false},
+        {"a folder emptied", [&] { fs::remove(copy / "save/Ugc/face.bin"); }, false},
+        {"more in the copy than in the source", [&] { write_file(copy / "save/old.bin", "x"); },
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(copy);
+        fs::copy(source, copy, fs::copy_options::recursive);
+        row.spoil();
+        EXPECT_EQ(copy_holds_everything(source, copy), row.whole);
+    }
+
+    // The digests a copy took of what it wrote are what the copy is held to: a source that
+    // changed since does not count, a file whose copy differs from them does.
+    fs::remove_all(copy);
+    fs::copy(source, copy, fs::copy_options::recursive);
+    CopyDigests copied{{source / "save/Map.sav", *file_digest(copy / "save/Map.sav")}};
+    write_file(source / "save/Map.sav", "island C");
+    EXPECT_TRUE(copy_holds_everything(source, copy, &copied));
+    EXPECT_FALSE(copy_holds_everything(source, copy));
+    copied[source / "save/Player.sav"] = *file_digest(source / "save/Map.sav");
+    EXPECT_FALSE(copy_holds_everything(source, copy, &copied));
+}
+
+// Two names that differ only in case, in a case-sensitive save folder (a Linux folder under
+// Wine): a backup into a folder that holds them apart has both, byte for byte; one into a folder
+// that folds them together would hold one name with the other's bytes, and fails with the
+// backup's line instead, leaving no backup and the save as it was.
+TEST_F(Backups, CaseTwinsAreBackedUpApartOrTheBackupFails) {
+    struct Row {
+        const char* name;
+        const char* first;  // in save/
+        const char* twin;
+    };
+    const Row rows[] = {
+        {"files of one size", "Map.sav", "map.sav"},
+        {"folders", "Ugc/face.bin", "ugc/face.bin"},
+    };
+#ifdef _WIN32
+    const bool held_apart = false;  // the Windows build's folders match names without case
+#else
+    const bool held_apart = true;
+#endif
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(userdata());
+        fs::remove_all(p().saves_dir);
+        write_file(userdata("save") / row.first, "island A");
+        write_file(userdata("save/Player.sav"), "player");
+        if (!test_support::write_case_twin(userdata("save"), row.twin, "island B")) {
+            GTEST_SKIP() << "no case-sensitive folder can be made here";
+        }
+        state->page = MenuPage::Saves;
+        rebuild_rows(*state);
+        state->focused_row = test_support::row_of(*state, RowAction::BackUpNow);
+        activate_row(*state);
+        EXPECT_EQ(state->status_text, held_apart
+                                          ? "Backup made."
+                                          : "The backup could not be made: the save is as it was.");
+        EXPECT_EQ(state->status_ok, held_apart);
+        ASSERT_EQ(state->backups.size(), held_apart ? 1u : 0u);
+        if (held_apart) {
+            EXPECT_EQ(read_text(saves(kStamp) / "save" / row.first), "island A");
+            EXPECT_EQ(read_text(saves(kStamp) / "save" / row.twin), "island B");
+        } else {
+            // Nothing half made is left either.
+            std::error_code ec;
+            EXPECT_TRUE(!fs::exists(p().saves_dir) || fs::is_empty(p().saves_dir, ec));
+        }
+        EXPECT_EQ(read_text(userdata("save") / row.first), "island A");
+        EXPECT_EQ(read_text(userdata("save/Player.sav")), "player");
+    }
 }
 
 TEST_F(Backups, WorkLeftByACrashIsRemovedAtTheNextStart) {

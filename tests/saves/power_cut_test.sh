@@ -41,7 +41,10 @@ fail() {
 # An installation with the demo save in `userdata`, an older backup, and a save to import.
 make_tree() {
   local build="$work/mnt/$1/port/build"
-  mkdir -p "$build/work" "$build/userdata" "$build/saves/backup_20251224_080000/save"
+  mkdir -p "$build/work" "$build/userdata" "$build/saves/backup_20251224_080000/save" \
+    "$build/config"
+  # A settings file long enough that a cut-short rewrite would show.
+  for i in $(seq 1 400); do printf 'key_%d = %d\r\n' "$i" "$i"; done >"$build/config/graphics.ini"
   cp -r "$files/pimlet/save" "$build/userdata/"
   echo settings >"$build/userdata/settings.dat"
   cp "$files/pimlet/save/"*.sav "$build/saves/backup_20251224_080000/save/"
@@ -77,6 +80,8 @@ run_case() {
     fail "userdata after the cut: $(head -c 400 "$work/diff")"
   diff -r "$live/saves" "$after/saves" >"$work/diff" 2>&1 ||
     fail "the backups after the cut: $(head -c 400 "$work/diff")"
+  diff -r "$live/config" "$after/config" >"$work/diff" 2>&1 ||
+    fail "the settings after the cut: $(head -c 400 "$work/diff")"
   echo "[$case] $line"
 }
 
@@ -85,6 +90,7 @@ run_case import "Save imported. Your previous save is in the backups." import \
   "$work/mnt/import/chosen"
 run_case avatar "Juniper replaced Sorrel. Your previous save is in the backups." avatar \
   "$files/pimlet/Pimlets/Juniper.vkp" 5
+run_case setting "Setting saved." setting vsync off
 run_case restore "Save restored. Your previous save is in the backups." restore \
   "$work/mnt/restore/port/build/saves/backup_20251224_080000"
 

@@ -4,12 +4,14 @@
 //   save_ops_child <launcher path> restore <backup folder>
 //   save_ops_child <launcher path> backup
 //   save_ops_child <launcher path> avatar <avatar file> <slot>
+//   save_ops_child <launcher path> setting <key> <value>   (one graphics.ini change)
 //   save_ops_child <launcher path> settle      (what a start does first; prints what it found)
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "menu/ini.h"
 #include "menu/pages.h"
 #include "platform/entry.h"
 #include "platform/text.h"
@@ -38,6 +40,13 @@ int child_main(int argc, char** argv) {
         bool made = make_backup("");
         std::printf("%s\n", made ? "Backup made." : "The backup could not be made.");
         return made ? 0 : 1;
+    }
+    if (op == "setting" && argc == 5) {
+        IniFile ini;
+        ini.load(paths().graphics_ini);
+        bool saved = ini.set(argv[3], argv[4]) == IniWrite::Written;
+        std::printf("%s\n", saved ? "Setting saved." : "The setting could not be saved.");
+        return saved ? 0 : 1;
     }
     if (op == "avatar" && argc == 5) {
         begin_pimlet_import(*state, platform::utf8_to_path(argv[3]));

@@ -34,9 +34,12 @@ TEST(TextFit, ShortensWithDotsToTheWidth) {
         {"no maximum", long_text, 0, long_text.c_str()},
         {"negative maximum", long_text, -5, long_text.c_str()},
         {"shortened", long_text, full / 2, nullptr},
-        {"never below four bytes", long_text, 1, "Foun..."},
-        {"four bytes", "ABCD", 1, "ABCD..."},
-        {"three bytes", "ABC", 1, "ABC..."},
+        // Never wider than the room, never longer than the text: where not even one byte
+        // and "..." fit, the bytes that fit, without dots.
+        {"no room at all", long_text, 1, ""},
+        {"a short text", "Off", text_width(atlas, "Of") + 0.1f, "Of"},
+        {"four bytes", "ABCD", text_width(atlas, "A...") + 0.1f, "A..."},
+        {"five bytes", "ABCDE", text_width(atlas, "A...") + 0.1f, "A..."},
         {"bytes outside 32-126 have no width", std::string(300, '\xC3'), 1, nullptr},
     };
     for (const Row& row : rows) {
@@ -142,43 +145,65 @@ class ListPixels : public MenuTest {
 };
 
 TEST_F(ListPixels, RowsValuesAndChevrons) {
-    state->rows = {{"SHORT", "On", RowAction::ShowsValue},
-                   {"A LABEL",
-                    "A value far too long to stand beside its label in the list: "
-                    "it has to end in three dots somewhere before the right bound",
-                    RowAction::ShowsValue},
-                   {"BACK", "", RowAction::Back}};
-    state->focused_row = 1;
-    draw();
-    const int pitch = static_cast<int>(0.075f * 900);
-    const int y0 = static_cast<int>(0.43f * 900);
-    const int value_end = static_cast<int>(808 - 27);
-    for (int k = 0; k < 2; ++k) {
-        SCOPED_TRACE(k);
-        int base = y0 + k * pitch;
-        // Values end 0.03 H inside the right bound, long or short (the chevron starts at 793).
-        int end = right_edge(400, 790, base - 30, base + 2);
-        EXPECT_NEAR(end, value_end, 4);
-        // The label starts at the content edge.
-        EXPECT_NEAR(left_edge(100, 400, base - 30, base + 2), 136, 4);
-    }
-    // The long value gets the room from its label to the right bound less 0.08 H, and ends
-    // 0.03 H inside that bound: about 0.05 H stays between label and value.
-    const float label_end =
-        136 + text_width(atlas_for_size(state->font, canvas.renderer(), 0.046f * 900), "A LABEL");
-    int value_start =
-        left_edge(static_cast<int>(label_end) + 1, 790, y0 + pitch - 30, y0 + pitch + 2);
-    EXPECT_GE(value_start, label_end + 45 - 3);
-    EXPECT_LE(value_start, label_end + 45 + 40);
+    const std::string too_long =
+        "A value far too long to stand beside its label in the list, even where the list "
+        "takes the whole width of the window: it has to end in three dots somewhere";
+    struct Case {
+        const char* name;
+        std::string long_value;
+        int right;  // the list's right bound
+    };
+    // Values that fit keep the list at L + 0.42 W; one that does not widens it into the free
+    // room up to the chevron's room inside the window (W - 0.045 H), and is shortened there.
+    const Case cases[] = {
+        {"values fit", "Fits beside", 808},
+        {"a value too long", too_long, 1559},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state->rows = {{"SHORT", "On", RowAction::ShowsValue},
+                       {"A LABEL", c.long_value, RowAction::ShowsValue},
+                       {"BACK", "", RowAction::Back}};
+        state->focused_row = 1;
+        draw();
+        const int pitch = static_cast<int>(0.075f * 900);
+        const int y0 = static_cast<int>(0.43f * 900);
+        const int value_end = c.right - 27;
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k);
+            int base = y0 + k * pitch;
+            // Values end 0.03 H inside the right bound, long or short (the chevron starts
+            // 0.017 H inside it).
+            int end = right_edge(400, c.right - 15, base - 30, base + 2);
+            EXPECT_NEAR(end, value_end, 4);
+            // The label starts at the content edge.
+            EXPECT_NEAR(left_edge(100, 400, base - 30, base + 2), 136, 4);
+        }
+        const float label_end =
+            136 +
+            text_width(atlas_for_size(state->font, canvas.renderer(), 0.046f * 900), "A LABEL");
+        int value_start = left_edge(static_cast<int>(label_end) + 1, c.right - 15, y0 + pitch - 30,
+                                    y0 + pitch + 2);
+        if (c.long_value == too_long) {
+            // Shortened to the room from its label to the right bound less 0.08 H, ending 0.03 H
+            // inside that bound: about 0.05 H stays between label and value.
+            EXPECT_GE(value_start, label_end + 45 - 3);
+            EXPECT_LE(value_start, label_end + 45 + 40);
+        } else {
+            EXPECT_GT(value_start, label_end + 45);
+        }
 
-    // Chevrons beside row 1 only, just outside the list bounds.
-    const int marker_y = y0 + pitch - static_cast<int>(0.36f * 0.046f * 900);
-    EXPECT_GT(lit(70, marker_y - 16, 110, marker_y + 16), 40);
-    EXPECT_GT(lit(790, marker_y - 16, 830, marker_y + 16), 40);
-    EXPECT_EQ(lit(60, y0 - 40, 115, y0 + 5), 0);
-    EXPECT_EQ(lit(785, y0 - 40, 840, y0 + 5), 0);
-    // Nothing on the right half: no card and no badge on this page without a build.
-    EXPECT_EQ(lit(850, 0, 1600, 900), 0);
+        // Chevrons beside row 1 only, just outside the list bounds.
+        const int marker_y = y0 + pitch - static_cast<int>(0.36f * 0.046f * 900);
+        EXPECT_GT(lit(70, marker_y - 16, 110, marker_y + 16), 40);
+        EXPECT_GT(lit(c.right - 18, marker_y - 16, c.right + 22, marker_y + 16), 40);
+        EXPECT_EQ(lit(60, y0 - 40, 115, y0 + 5), 0);
+        EXPECT_EQ(lit(c.right - 23, y0 - 40, c.right + 32, y0 + 5), 0);
+        // Nothing right of the list: no card and no badge on this page without a build.
+        if (c.right + 42 < 1600) {
+            EXPECT_EQ(lit(c.right + 42, 0, 1600, 900), 0);
+        }
+    }
 }
 
 TEST_F(ListPixels, OneRowAtTheLargestSize) {

@@ -6,6 +6,7 @@
 #include <SDL3/SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -13,6 +14,8 @@
 
 #include "draw/font.h"
 #include "draw/render_fixture.h"
+#include "install/install_state.h"
+#include "menu/frame_layout.h"
 #include "menu/menu_list.h"
 #include "menu/status_block.h"
 #include "menu_fixture.h"
@@ -192,6 +195,62 @@ class LayoutShapes : public MenuTest, public testing::WithParamInterface<const c
                     << "value \"" << row.value << "\" not drawn, or drawn longer";
             }
         }
+        // The mouse meets what is drawn: anywhere on a row's label or value, at both ends and
+        // in the middle, picks that row.
+        for (const RowSpot& spot : state->layout.rows) {
+            const MenuRow& row = state->rows[static_cast<size_t>(spot.index)];
+            int met = 0;
+            for (const Box& b : boxes) {
+                // A box starts a little right of its pen and ends a little under its
+                // baseline (the glyphs' side bearings, the shadow, descenders).
+                auto at = [&](float x, float baseline) {
+                    return std::fabs(b.box.x - x) < 0.2f * b.box.h &&
+                           std::fabs(b.box.y + b.box.h - baseline) < 0.5f * b.box.h;
+                };
+                const bool label = b.text == row.label && at(spot.label_x, spot.baseline);
+                const bool value = !spot.value.empty() && b.text == spot.value &&
+                                   at(spot.value_x, spot.value_baseline);
+                if (!label && !value) continue;
+                ++met;
+                const float y = b.box.y + 0.5f * b.box.h;
+                for (float x : {b.box.x + 1, b.box.x + 0.5f * b.box.w, b.box.x + b.box.w - 1}) {
+                    EXPECT_EQ(row_at(*state, x, y), spot.index)
+                        << "the mouse at (" << x << ", " << y << ") misses " << describe(b);
+                }
+            }
+            EXPECT_EQ(met, spot.value.empty() ? 1 : 2) << "row \"" << row.label << "\"";
+        }
+        // The pictures: the logo and the badge inside the window and clear of every text.
+        const FrameLayout& l = state->layout;
+        std::vector<Box> pictures;
+        if (state->logo.texture) {
+            pictures.push_back({"the logo", {l.logo_x, l.logo_y, l.logo_width, l.logo_height}});
+        }
+        if (build_present()) {
+            pictures.push_back(
+                {"the badge", {l.badge_x, l.badge_y, l.badge_width, l.badge_height}});
+        }
+        if (l.card_shown) {
+            pictures.push_back(
+                {"the keyboard card", {l.card_x, l.card_y, l.card_width, l.card_height}});
+        }
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            const SDL_FRect& p = pictures[i].box;
+            EXPECT_TRUE(p.x >= 0 && p.y >= 0 && p.x + p.w <= W && p.y + p.h <= H)
+                << describe(pictures[i]) << " leaves the window";
+            for (size_t j = i + 1; j < pictures.size(); ++j) {
+                EXPECT_FALSE(overlap(p, pictures[j].box))
+                    << describe(pictures[i]) << " overlaps " << describe(pictures[j]);
+            }
+            for (const Box& b : boxes) {
+                const bool inside = p.x <= b.box.x && p.y <= b.box.y &&
+                                    b.box.x + b.box.w <= p.x + p.w &&
+                                    b.box.y + b.box.h <= p.y + p.h;
+                if (pictures[i].text != "the logo" && inside) continue;  // its own text
+                EXPECT_FALSE(overlap(p, b.box))
+                    << describe(pictures[i]) << " overlaps " << describe(b);
+            }
+        }
     }
 
     const Box* find(const std::vector<Box>& boxes, const char* part) {
@@ -202,6 +261,7 @@ class LayoutShapes : public MenuTest, public testing::WithParamInterface<const c
     }
 
     SoftwareCanvas canvas{64, 64};
+    SDL_Texture* logo = nullptr;  // the renderer's, destroyed with it
 };
 
 using Setup = std::function<void(LayoutShapes&)>;
@@ -221,6 +281,17 @@ TEST_P(LayoutShapes, TextsStandClearAndWhole) {
         s.save_date_text = "Dec 31, 23:59";
         s.last_session_minutes = 127;
         s.controller_name = "Xbox Wireless Controller (model 1914)";
+        show(MenuPage::Home);
+    } else if (name == "home_wide_logo") {
+        make_build();
+        // A logo four times as wide as it is tall: at the 16:9 height it would run into the
+        // badge, or out of a portrait window.
+        logo = SDL_CreateTexture(canvas.renderer(), SDL_PIXELFORMAT_ABGR8888,
+                                 SDL_TEXTUREACCESS_STATIC, 800, 200);
+        ASSERT_NE(logo, nullptr);
+        s.logo.texture = logo;
+        s.logo.width = 800;
+        s.logo.height = 200;
         show(MenuPage::Home);
     } else if (name == "home_game_row") {
         make_build();
@@ -311,10 +382,10 @@ TEST_P(LayoutShapes, TextsStandClearAndWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, LayoutShapes,
-                         testing::Values("home_not_installed", "home_ready", "home_game_row",
-                                         "home_after_crash", "install_found", "install_dump_folder",
-                                         "installing", "close_warning", "settings", "saves",
-                                         "controls", "more", "avatar_list"),
+                         testing::Values("home_not_installed", "home_ready", "home_wide_logo",
+                                         "home_game_row", "home_after_crash", "install_found",
+                                         "install_dump_folder", "installing", "close_warning",
+                                         "settings", "saves", "controls", "more", "avatar_list"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param);
                          });

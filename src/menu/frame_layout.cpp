@@ -192,7 +192,8 @@ void lay_out_frame(LauncherState& s, float W, float H) {
     f.title_x = 0.07f * W;
     f.title_y = 0.17f * H;
     f.title_size = 0.075f * U;
-    f.tagline_y = 0.24f * H;
+    // Under the title by its own size's measure (the 16:9 picture's place, written as it has it).
+    f.tagline_y = U == H ? 0.24f * H : f.title_y + 0.07f * U;
     f.tagline_size = 0.04f * U;
 
     // The list: its right bound grows into free room where a value needs it, up to the

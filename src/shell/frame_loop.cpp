@@ -83,9 +83,9 @@ bool create_window(bool hidden, SDL_Window** window, SDL_Renderer** renderer) {
     return true;
 }
 
-SDL_Texture* create_canvas(SDL_Renderer* renderer) {
-    return SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET,
-                             kCanvasWidth, kCanvasHeight);
+SDL_Texture* create_canvas(SDL_Renderer* renderer, int width, int height) {
+    return SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, width,
+                             height);
 }
 
 // [SECTION] Drawing

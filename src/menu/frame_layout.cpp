@@ -83,12 +83,10 @@ bool names_a_file(std::string_view value) {
 }
 
 void place_rows(LauncherState& s, FrameLayout& f) {
-    const float H = f.height;
     const float U = f.unit;
     const float size = f.row_size;
     const GlyphAtlas* label = atlas(s, size);
     const GlyphAtlas* value = atlas(s, f.value_size);
-    const float slide = (1 - s.page_fade) * 0.03f * U;
     // A lone row has no pitch; its band is as tall as the pitch its text size comes from.
     const float p = f.row_pitch > 0 ? f.row_pitch : size / 0.78f;
     const int shown =
@@ -98,11 +96,12 @@ void place_rows(LauncherState& s, FrameLayout& f) {
         const MenuRow& row = s.rows[static_cast<size_t>(s.first_visible_row + k)];
         RowSpot r;
         r.index = s.first_visible_row + k;
-        r.label_x = f.content_left + slide;
-        r.baseline = (static_cast<float>(k) * s.row_pitch + s.list_top) * H;
+        const RowPlacement place = row_placement(s, k);
+        r.label_x = place.x;
+        r.baseline = place.y;
         r.label_width = text_width(label, row.label);
-        r.hit_left = f.list_left - 0.03f * U;
-        r.hit_right = f.list_right + 0.03f * U;
+        r.hit_left = f.list_left - f.margin;
+        r.hit_right = f.list_right + f.margin;
         r.hit_top = r.baseline - 0.75f * p;
         r.hit_bottom = r.baseline + 0.25f * p;
         if (!row.value.empty()) {
@@ -129,6 +128,7 @@ void lay_out_frame(LauncherState& s, float W, float H) {
     f.height = H;
     const float U = layout_unit(W, H);
     f.unit = U;
+    f.margin = 0.03f * U;
 
     // The scroll window first: the rows it shows decide the list's columns.
     const int count = static_cast<int>(s.rows.size());
@@ -146,7 +146,7 @@ void lay_out_frame(LauncherState& s, float W, float H) {
     f.list_right = base.list_right;
     f.list_top = base.list_top * H;
     f.row_pitch = base.row_pitch * H;
-    f.value_inset = 0.03f * U;
+    f.value_inset = f.margin;
     f.marker_size = 0.034f * U;
     f.marker_stroke = 0.0042f * U;
 
@@ -158,7 +158,7 @@ void lay_out_frame(LauncherState& s, float W, float H) {
     f.icon_x = f.status_left - 1.55f * f.icon_size;
     f.headline_y = 0.875f * H;
     f.icon_stroke = 0.0035f * U;
-    f.text_room = W - 0.03f * U - f.status_left;
+    f.text_room = W - f.margin - f.status_left;
     f.subline_y = f.headline_y + 0.048f * U;
     f.subline_size = 0.8f * f.headline_size;
     f.bar_top = f.headline_y - 0.105f * U;
@@ -181,8 +181,8 @@ void lay_out_frame(LauncherState& s, float W, float H) {
     f.badge_y = badge.y;
     f.badge_width = badge.width;
     f.badge_height = badge.height;
-    f.badge_icon_x = f.badge_x + 0.03f * U;
-    f.badge_middle = 0.03f * U + 0.034f * U;
+    f.badge_icon_x = f.badge_x + f.margin;
+    f.badge_middle = f.margin + 0.034f * U;
     f.badge_text_x = f.badge_icon_x + 0.045f * U;
     const bool badge_shown = build_present();
     const Rect badge_box{f.badge_x, f.badge_y, f.badge_x + f.badge_width,
@@ -208,7 +208,7 @@ void lay_out_frame(LauncherState& s, float W, float H) {
     if (s.page == MenuPage::Controls) {
         const KeyboardCard c = keyboard_card(W, H);
         f.card_text_size = 0.027f * U;
-        f.card_inset = 0.03f * U;
+        f.card_inset = f.margin;
         f.card_step = c.step;
         f.card_height = c.height;
         const GlyphAtlas* line = atlas(s, f.card_text_size);
@@ -218,11 +218,11 @@ void lay_out_frame(LauncherState& s, float W, float H) {
             actions = std::max(actions, text_width(line, k.action));
             keys = std::max(keys, text_width(line, k.keys));
         }
-        const float need = 2 * f.card_inset + actions + 0.03f * U + keys;
+        const float need = 2 * f.card_inset + actions + f.margin + keys;
         const float width = std::max(c.width, need);
         auto list_box = [&](float right, float size_fraction) {
             const float last = f.list_top + static_cast<float>(std::max(v - 1, 0)) * f.row_pitch;
-            return Rect{f.list_left - 0.03f * U, f.list_top - size_fraction * H, right + 0.03f * U,
+            return Rect{f.list_left - f.margin, f.list_top - size_fraction * H, right + f.margin,
                         last + 0.3f * size_fraction * H};
         };
         const float title_width = std::max(text_width(atlas(s, f.title_size), kTitleText),
@@ -261,6 +261,8 @@ void lay_out_frame(LauncherState& s, float W, float H) {
     }
 
     f.list_right = fit.right;
+    // A click this far right on an adjustable row steps it forward; further left, back.
+    f.forward_from = f.list_right - 0.06f * U;
     s.row_text_size = fit.size_fraction;
     f.row_size = fit.size_fraction * H;
     f.value_size = 0.74f * f.row_size;
@@ -276,7 +278,7 @@ void lay_out_frame(LauncherState& s, float W, float H) {
     f.logo_y = 0.055f * H;
     f.logo_height = 0.3f * U;
     f.logo_width = logo.height > 0 ? logo.width * f.logo_height / logo.height : 0;
-    float logo_end = W - 0.03f * U;
+    float logo_end = W - f.margin;
     const Rect logo_box{f.logo_x, f.logo_y, f.logo_x + f.logo_width, f.logo_y + f.logo_height};
     if (badge_shown && logo_box.meets(Rect{0, badge_box.top, W, badge_box.bottom}))
         logo_end = std::min(logo_end, f.badge_x - 0.02f * U);

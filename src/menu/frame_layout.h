@@ -33,6 +33,7 @@ struct FrameLayout {
     float width = 0;   // W
     float height = 0;  // H
     float unit = 0;    // U
+    float margin = 0;  // kept from the window's edges, and inside the list's bounds
 
     // The list.
     float content_left = 0;  // L: x of the labels
@@ -42,7 +43,8 @@ struct FrameLayout {
     float row_pitch = 0;   // 0 with fewer than 2 rows
     float row_size = 0;    // label text size
     float value_size = 0;
-    float value_inset = 0;  // values end this far inside R
+    float value_inset = 0;   // values end this far inside R
+    float forward_from = 0;  // a click right of this steps an adjustable row forward
     std::vector<RowSpot> rows;
 
     // Focus markers: chevrons centred this far outside the list's bounds (less while sliding).

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "draw/font.h"
 #include "draw/render_fixture.h"
@@ -64,6 +65,64 @@ TEST(TextFit, ShortensWithDotsToTheWidth) {
         EXPECT_GT(text_width(atlas, got), row.max - 2 * dots);
     }
     EXPECT_EQ(text_fit(nullptr, long_text, 10), long_text);  // no font: nothing is measured
+}
+
+// Shortening that keeps what matters: the end of a line (the install line's percent and time
+// left, a verdict's code), or the end of a file name beside its start.
+TEST(TextFit, KeepsTheEndThatMatters) {
+    SoftwareCanvas canvas(64, 64);
+    ASSERT_TRUE(canvas.ok());
+    Font font;
+    ASSERT_TRUE(load_font(font, {test_file("font.ttf")}));
+    const GlyphAtlas* atlas = atlas_for_size(font, canvas.renderer(), 20);
+    ASSERT_NE(atlas, nullptr);
+    const std::string line =
+        "Building the game from your own files  -  42 %  -  about 31 minutes left";
+    const std::string tail = "  -  42 %  -  about 31 minutes left";
+    const float tail_width = text_width(atlas, tail);
+
+    struct Row {
+        const char* name;
+        float max;
+        const char* want;  // nullptr: shortened before the kept end, checked below
+    };
+    const Row rows[] = {
+        {"fits", text_width(atlas, line), nullptr},
+        {"the step gives way", tail_width + text_width(atlas, "Build..."), nullptr},
+        // Not even a byte of the step beside the end: shortened at its end, never wider.
+        {"no room for the step", tail_width, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string got = text_fit_keeping_end(atlas, line, row.max, tail.size());
+        EXPECT_LE(text_width(atlas, got), row.max);
+        EXPECT_LE(got.size(), line.size());
+        if (row.max >= text_width(atlas, line)) {
+            EXPECT_EQ(got, line);
+        } else if (row.max > tail_width + text_width(atlas, "B...")) {
+            EXPECT_TRUE(got.ends_with("..." + tail)) << got;
+            EXPECT_TRUE(got.starts_with("Build")) << got;
+        } else {
+            EXPECT_TRUE(got.ends_with("...")) << got;
+        }
+    }
+
+    // Two files that differ only at their end stay apart, each no wider than the room.
+    const std::string base = "Found: Vorrin Sunmere [0100A3D008C9A000][v0].pkg";
+    const std::string update = "Found: Vorrin Sunmere [0100A3D008C9A000][v131072].pkg";
+    const float room = text_width(atlas, base) / 2;
+    const std::string a = text_fit_middle(atlas, base, room);
+    const std::string b = text_fit_middle(atlas, update, room);
+    EXPECT_NE(a, b);
+    for (const auto& [got, full] : {std::pair{a, base}, std::pair{b, update}}) {
+        SCOPED_TRACE(full);
+        EXPECT_LE(text_width(atlas, got), room);
+        EXPECT_LT(got.size(), full.size());
+        EXPECT_TRUE(got.starts_with("Found: V")) << got;
+        EXPECT_TRUE(got.ends_with("].pkg")) << got;
+        EXPECT_NE(got.find("..."), std::string::npos) << got;
+    }
+    EXPECT_EQ(text_fit_middle(atlas, base, text_width(atlas, base)), base);
 }
 
 TEST(ListGeometry, PlacesAtTheCanvasSize) {

@@ -24,7 +24,7 @@ ListLayout list_layout(float W, float H, int row_count, bool home_page) {
     l.list_right = l.content_left + std::min(0.8f * U, 0.42f * W);
     // Pitch and size are fractions of H; where H is taller than U (portrait, 4:3) the caps
     // come from U, so the rows are as far apart as their text is large.
-    const float scale = U / H;
+    const float scale = H > 0 ? U / H : 1;
     int v = std::min(row_count, kMaxVisibleRows);
     if (v >= 2) {
         float span = home_page ? 0.34f : 0.4f;

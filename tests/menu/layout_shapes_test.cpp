@@ -361,7 +361,7 @@ TEST_P(LayoutShapes, TextsStandClearAndWhole) {
             s.backups.push_back(dir);
         }
         show(MenuPage::Saves);
-        s.focused_row = 5;
+        s.focused_row = static_cast<int32_t>(s.rows.size()) - 1;  // scrolled where it has to
     } else if (name == "controls") {
         s.controller_name = "PowerA Enhanced Wired Controller for Tessel";
         show(MenuPage::Controls);

@@ -105,7 +105,9 @@ void place_rows(LauncherState& s, FrameLayout& f) {
         r.hit_top = r.baseline - 0.75f * p;
         r.hit_bottom = r.baseline + 0.25f * p;
         if (!row.value.empty()) {
-            const float room = f.list_right - r.label_x - r.label_width - 0.08f * U;
+            // Measured from where the label comes to rest: a value does not slide in with its
+            // label, and is not shortened while the label slides.
+            const float room = f.list_right - f.content_left - r.label_width - 0.08f * U;
             r.value = names_a_file(row.value)
                           ? text_fit_middle(value, row.value, std::max(room, 1.0f))
                           : text_fit(value, row.value, std::max(room, 1.0f));

@@ -141,18 +141,18 @@ class LayoutShapes : public MenuTest, public testing::WithParamInterface<const c
     }
 
     // The frame at W x H, its texts' boxes, and the checks every frame must pass.
-    std::vector<Box> draw_at(Shape shape) {
+    std::vector<Box> draw_at(Shape shape, float fade = 1) {
         SDL_Texture* target =
             SDL_CreateTexture(canvas.renderer(), SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET,
                               shape.width, shape.height);
         EXPECT_NE(target, nullptr);
         if (!target) return {};
-        state->page_fade = 1;
+        state->page_fade = fade;
         state->anim_seconds = 1.25f;
         state->focus_glide = static_cast<float>(state->focused_row);
         DrawnTexts texts;
         draw_frame(*state, target);
-        if (const char* dir = std::getenv("VORRIN_LAYOUT_PICTURES")) {
+        if (const char* dir = std::getenv("VORRIN_LAYOUT_PICTURES"); dir && fade == 1) {
             SDL_Surface* s = SDL_RenderReadPixels(canvas.renderer(), nullptr);
             std::string name = std::string(GetParam()) + "_" + std::to_string(shape.width) + "x" +
                                std::to_string(shape.height) + ".bmp";
@@ -378,6 +378,12 @@ TEST_P(LayoutShapes, TextsStandClearAndWhole) {
         SCOPED_TRACE(std::to_string(shape.width) + " x " + std::to_string(shape.height));
         std::vector<Box> boxes = draw_at(shape);
         facts(boxes);
+    }
+    // While the page fades in its labels slide in from the right: still clear of the values.
+    for (Shape shape : {Shape{1600, 900}, Shape{1080, 1920}}) {
+        SCOPED_TRACE(std::to_string(shape.width) + " x " + std::to_string(shape.height) +
+                     ", fading in");
+        draw_at(shape, 0.25f);
     }
 }
 

@@ -1,6 +1,6 @@
-// The menu list: its per-frame geometry (shared with the mouse code), the scroll window, the
-// focus glide and page fade, and the drawing of the rows and the page extras. All sizes are
-// fractions of the canvas height H (sometimes width W).
+// The menu list: its starting geometry, the scroll window, the focus glide and page fade, and
+// the drawing of the rows and the page extras from the frame's layout record (frame_layout.h),
+// which the mouse code reads too. Sizes are fractions of the size unit U (= H at 16:9).
 #pragma once
 
 #include <span>

@@ -110,12 +110,26 @@ const GlyphAtlas* atlas_for_size(Font& font, SDL_Renderer* renderer, float size)
     return &it->second;
 }
 
+namespace {
+
+TextWatcher text_watcher = nullptr;
+void* text_watcher_context = nullptr;
+
+}  // namespace
+
+void watch_drawn_text(TextWatcher watcher, void* context) {
+    text_watcher = watcher;
+    text_watcher_context = context;
+}
+
 float draw_text(const GlyphAtlas* atlas, SDL_Renderer* renderer, float x, float y,
                 std::string_view text, SDL_FColor colour) {
     if (!atlas || !atlas->texture || !renderer) return 0;
     SDL_SetTextureColorModFloat(atlas->texture, colour.r, colour.g, colour.b);
     SDL_SetTextureAlphaModFloat(atlas->texture, colour.a);
     float pen = x;
+    float left = x, top = y, right = x, bottom = y;
+    bool inked = false;
     for (unsigned char c : text) {
         if (c < kFirstGlyph || c > 126) continue;
         const stbtt_packedchar& g = atlas->glyphs[c - kFirstGlyph];
@@ -123,7 +137,19 @@ float draw_text(const GlyphAtlas* atlas, SDL_Renderer* renderer, float x, float 
                          static_cast<float>(g.x1 - g.x0), static_cast<float>(g.y1 - g.y0)};
         SDL_FRect dest{pen + g.xoff, y + g.yoff, g.xoff2 - g.xoff, g.yoff2 - g.yoff};
         SDL_RenderTexture(renderer, atlas->texture, &source, &dest);
+        if (text_watcher && dest.w > 0 && dest.h > 0) {
+            left = inked ? std::min(left, dest.x) : dest.x;
+            top = inked ? std::min(top, dest.y) : dest.y;
+            right = inked ? std::max(right, dest.x + dest.w) : dest.x + dest.w;
+            bottom = inked ? std::max(bottom, dest.y + dest.h) : dest.y + dest.h;
+            inked = true;
+        }
         pen += g.xadvance;
+    }
+    if (text_watcher) {
+        DrawnText drawn{text, colour,  x,
+                        y,    pen - x, SDL_FRect{left, top, right - left, bottom - top}};
+        text_watcher(text_watcher_context, drawn);
     }
     return pen - x;
 }

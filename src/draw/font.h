@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <SDL3/SDL_pixels.h>
+#include <SDL3/SDL_rect.h>
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -67,3 +68,17 @@ float draw_text(const GlyphAtlas* atlas, SDL_Renderer* renderer, float x, float 
 float draw_shadowed_text(const GlyphAtlas* atlas, SDL_Renderer* renderer, float size, float x,
                          float y, std::string_view text, SDL_FColor colour);
 float text_width(const GlyphAtlas* atlas, std::string_view text);
+
+// Where a drawn text lies: its pen start and baseline, its advance and the box its glyphs
+// cover, in output pixels.
+struct DrawnText {
+    std::string_view text;
+    SDL_FColor colour{};
+    float x = 0;
+    float y = 0;
+    float advance = 0;
+    SDL_FRect ink{};
+};
+// Called for every text draw_text draws (none: the default); lets tests see the frame's texts.
+using TextWatcher = void (*)(void* context, const DrawnText& drawn);
+void watch_drawn_text(TextWatcher watcher, void* context);

@@ -9,6 +9,7 @@
 #include "draw/font.h"
 #include "draw/palette.h"
 #include "draw/shapes.h"
+#include "menu/frame_layout.h"
 #include "menu/pages.h"
 #include "menu/status_block.h"
 #include "shell/state.h"
@@ -16,17 +17,22 @@
 // [SECTION] Layout
 
 ListLayout list_layout(float W, float H, int row_count, bool home_page) {
+    const float U = layout_unit(W, H);
     ListLayout l;
-    l.content_left = std::max(0.15f * H, 0.085f * W);
-    l.list_left = l.content_left - 0.05f * H;
-    l.list_right = l.content_left + std::min(0.8f * H, 0.42f * W);
+    l.content_left = std::max(0.15f * U, 0.085f * W);
+    l.list_left = l.content_left - 0.05f * U;
+    l.list_right = l.content_left + std::min(0.8f * U, 0.42f * W);
+    // Pitch and size are fractions of H; where H is taller than U (portrait, 4:3) the caps
+    // come from U, so the rows are as far apart as their text is large.
+    const float scale = H > 0 ? U / H : 1;
     int v = std::min(row_count, kMaxVisibleRows);
     if (v >= 2) {
         float span = home_page ? 0.34f : 0.4f;
-        l.row_pitch = std::min(span / static_cast<float>(v - 1), 0.075f);
+        l.row_pitch = std::min(span / static_cast<float>(v - 1), 0.075f * scale);
     }
     // A single row has no pitch and is drawn at the largest size.
-    l.row_text_size = l.row_pitch > 0 ? std::min(0.78f * l.row_pitch, 0.046f) : 0.046f;
+    const float largest = 0.046f * scale;
+    l.row_text_size = l.row_pitch > 0 ? std::min(0.78f * l.row_pitch, largest) : largest;
     return l;
 }
 
@@ -35,27 +41,11 @@ int visible_row_count(const LauncherState& state) {
 }
 
 void lay_out_list(LauncherState& state, float W, float H) {
-    state.canvas_width = W;
-    state.canvas_height = H;
-    update_list_layout(state);
+    lay_out_frame(state, W, H);
 }
 
 void update_list_layout(LauncherState& state) {
-    int count = static_cast<int>(state.rows.size());
-    ListLayout l =
-        list_layout(state.canvas_width, state.canvas_height, count, state.page == MenuPage::Home);
-    state.content_left = l.content_left;
-    state.list_left = l.list_left;
-    state.list_right = l.list_right;
-    state.list_top = l.list_top;
-    state.row_pitch = l.row_pitch;
-    state.row_text_size = l.row_text_size;
-
-    int v = visible_row_count(state);
-    int first = state.first_visible_row;
-    if (state.focused_row < first) first = state.focused_row;
-    if (state.focused_row >= first + v) first = state.focused_row - v + 1;
-    state.first_visible_row = std::clamp(first, 0, std::max(count - v, 0));
+    lay_out_frame(state, state.canvas_width, state.canvas_height);
 }
 
 void step_list_animations(LauncherState& state, float dt) {
@@ -67,14 +57,9 @@ void step_list_animations(LauncherState& state, float dt) {
 // [SECTION] Hit test
 
 int row_at(const LauncherState& state, float x, float y) {
-    float H = state.canvas_height;
-    if (x < state.list_left - 0.03f * H || x > state.list_right + 0.03f * H) return -1;
-    // A lone row has no pitch; its band is as tall as the pitch its text size comes from.
-    float p = (state.row_pitch > 0 ? state.row_pitch : state.row_text_size / 0.78f) * H;
-    int v = visible_row_count(state);
-    for (int i = 0; i < v; ++i) {
-        float row_y = (static_cast<float>(i) * state.row_pitch + state.list_top) * H;
-        if (y > row_y - 0.75f * p && y < row_y + 0.25f * p) return state.first_visible_row + i;
+    for (const RowSpot& r : state.layout.rows) {
+        if (x >= r.hit_left && x <= r.hit_right && y > r.hit_top && y < r.hit_bottom)
+            return r.index;
     }
     return -1;
 }
@@ -95,12 +80,7 @@ void draw_card(LauncherState& s, float x, float y, float w, float h, float outer
     fill_rounded_rect(&s.draw_renderer, x + 1.5f, y + 1.5f, w - 3, h - 3, inner_radius, fill);
 }
 
-struct KeyLine {
-    const char* action;
-    const char* keys;
-};
-
-constexpr KeyLine kKeyboardLines[] = {
+constexpr KeyLineText kKeyboardLines[] = {
     {"A / confirm", "Enter / Space"},
     {"B / back", "Esc / Backspace / B"},
     {"X / menu", "X / M"},
@@ -116,23 +96,22 @@ constexpr KeyLine kKeyboardLines[] = {
 };
 
 void draw_keyboard_card(LauncherState& s) {
-    const float W = s.canvas_width;
-    const float H = s.canvas_height;
+    const FrameLayout& l = s.layout;
+    if (!l.card_shown) return;
     const float fade = s.page_fade;
-    const KeyboardCard c = keyboard_card(W, H);
-    draw_card(s, c.x, c.y, c.width, c.height, 0.012f * H, 0.011f * H,
+    draw_card(s, l.card_x, l.card_y, l.card_width, l.card_height, 0.012f * l.unit, 0.011f * l.unit,
               with_alpha(kAccent, 0.7f * fade), SDL_FColor{0.04f, 0.035f, 0.03f, 0.86f * fade});
 
-    const float title_size = 1.05f * 0.027f * H;
+    const float title_size = 1.05f * l.card_text_size;
     const GlyphAtlas* title = atlas_for_size(s.font, s.renderer, title_size);
-    draw_shadowed_text(title, s.renderer, title_size, c.x + 0.03f * H, c.y + 0.95f * c.step,
-                       "KEYBOARD", with_alpha(kAccent, fade));
+    draw_shadowed_text(title, s.renderer, title_size, l.card_x + l.card_inset,
+                       l.card_y + 0.95f * l.card_step, "KEYBOARD", with_alpha(kAccent, fade));
 
-    const GlyphAtlas* line = atlas_for_size(s.font, s.renderer, 0.027f * H);
-    const float keys_end = c.x + c.width - 0.03f * H;
+    const GlyphAtlas* line = atlas_for_size(s.font, s.renderer, l.card_text_size);
+    const float keys_end = l.card_x + l.card_width - l.card_inset;
     for (size_t k = 0; k < std::size(kKeyboardLines); ++k) {
-        float y = c.y + (static_cast<float>(k) + 1.8f) * c.step;
-        draw_text(line, s.renderer, c.x + 0.03f * H, y, kKeyboardLines[k].action,
+        float y = l.card_y + (static_cast<float>(k) + 1.8f) * l.card_step;
+        draw_text(line, s.renderer, l.card_x + l.card_inset, y, kKeyboardLines[k].action,
                   with_alpha(kGrey, fade));
         const char* keys = kKeyboardLines[k].keys;
         draw_text(line, s.renderer, keys_end - text_width(line, keys), y, keys,
@@ -141,38 +120,41 @@ void draw_keyboard_card(LauncherState& s) {
 }
 
 void draw_shader_badge(LauncherState& s, DrawParts parts) {
-    const float W = s.canvas_width;
-    const float H = s.canvas_height;
+    const FrameLayout& l = s.layout;
+    const float U = l.unit;
     const bool ready = s.shader_pair_count > 0;
-    const char* text = ready ? "Shaders ready" : "Shaders compile the first time you play";
-    const float t = 0.027f * H;
+    const char* text = ready ? kShadersReady : kShadersCompile;
+    const float t = l.badge_text_size;
     const GlyphAtlas* atlas = atlas_for_size(s.font, s.renderer, t);
-    const ShaderBadge b = shader_badge(W, H, text_width(atlas, text));
-    const float icon_x = b.x + 0.03f * H;
-    const float middle = 0.03f * H + 0.034f * H;
+    const float icon_x = l.badge_icon_x;
+    const float middle = l.badge_middle;
     if (draws_still(parts)) {
-        draw_card(s, b.x, b.y, b.width, b.height, 0.008f * H, 0.007f * H,
+        draw_card(s, l.badge_x, l.badge_y, l.badge_width, l.badge_height, 0.008f * U, 0.007f * U,
                   with_alpha(kAccent, 0.75f), SDL_FColor{0.04f, 0.035f, 0.03f, 0.88f});
         if (ready) {
-            draw_check_mark(&s.draw_renderer, icon_x, middle - 0.4f * t, 0.8f * t, 0.0032f * H,
+            draw_check_mark(&s.draw_renderer, icon_x, middle - 0.4f * t, 0.8f * t, 0.0032f * U,
                             kGood);
         }
-        draw_text(atlas, s.renderer, icon_x + 0.045f * H, middle + 0.36f * t, text,
+        draw_text(atlas, s.renderer, l.badge_text_x, middle + 0.36f * t, text,
                   SDL_FColor{1, 1, 1, 1});
     }
     // The spinner lies inside the card, clear of the text: drawn last it looks the same.
     if (!ready && draws_moving(parts)) {
-        draw_spinner(&s.draw_renderer, icon_x + 0.4f * t, middle, 0.4f * t, 0.003f * H,
+        draw_spinner(&s.draw_renderer, icon_x + 0.4f * t, middle, 0.4f * t, 0.003f * U,
                      s.anim_seconds, SDL_FColor{1, 1, 1, 1});
     }
 }
 
 }  // namespace
 
+std::span<const KeyLineText> keyboard_lines() {
+    return kKeyboardLines;
+}
+
 RowPlacement row_placement(const LauncherState& s, int k) {
     const float H = s.canvas_height;
     RowPlacement r;
-    r.x = s.content_left + (1 - s.page_fade) * 0.03f * H;
+    r.x = s.content_left + (1 - s.page_fade) * 0.03f * layout_unit(s.canvas_width, H);
     r.y = (static_cast<float>(k) * s.row_pitch + s.list_top) * H;
     int index = s.first_visible_row + k;
     r.alpha = (index == s.focused_row ? 1.0f : 0.72f) * s.page_fade;
@@ -185,58 +167,55 @@ float pulse_alpha(float t, float fade) {
 
 FocusMarkers focus_markers(const LauncherState& s) {
     const float H = s.canvas_height;
-    const float g = (1 - s.page_fade) * 0.03f * H;
+    const float U = layout_unit(s.canvas_width, H);
+    const float g = (1 - s.page_fade) * 0.03f * U;
     FocusMarkers m;
     m.left_x = s.list_left - g;
     m.right_x = s.list_right + g;
     m.y =
         ((s.focus_glide - static_cast<float>(s.first_visible_row)) * s.row_pitch + s.list_top) * H -
         0.36f * s.row_text_size * H;
-    m.size = 0.034f * H;
-    m.stroke = 0.0042f * H;
+    m.size = 0.034f * U;
+    m.stroke = 0.0042f * U;
     m.alpha = pulse_alpha(s.anim_seconds, s.page_fade);
     return m;
 }
 
 KeyboardCard keyboard_card(float W, float H) {
+    const float U = layout_unit(W, H);
     KeyboardCard c;
-    c.width = std::min(0.36f * W, 0.66f * H);
+    c.width = std::min(0.36f * W, 0.66f * U);
     c.x = 0.93f * W - c.width;
     c.y = 0.17f * H;
-    c.step = 0.044f * H;
+    c.step = 0.044f * U;
     c.height = 13.2f * c.step;
     return c;
 }
 
 ShaderBadge shader_badge(float W, float H, float text_width) {
+    const float U = layout_unit(W, H);
     ShaderBadge b;
-    b.width = 0.11f * H + text_width;
-    b.x = W - b.width - 0.03f * H;
-    b.y = 0.03f * H;
-    b.height = 0.068f * H;
+    b.width = 0.11f * U + text_width;
+    b.x = W - b.width - 0.03f * U;
+    b.y = 0.03f * U;
+    b.height = 0.068f * U;
     return b;
 }
 
 namespace {
 
 void draw_rows(LauncherState& s) {
-    const float H = s.canvas_height;
-    const float size = s.row_text_size * H;
-    const float value_size = 0.74f * size;
-    const GlyphAtlas* label_atlas = atlas_for_size(s.font, s.renderer, size);
-    const GlyphAtlas* value_atlas = atlas_for_size(s.font, s.renderer, value_size);
-    const int shown =
-        std::min(static_cast<int>(s.rows.size()) - s.first_visible_row, kMaxVisibleRows);
-    for (int k = 0; k < shown; ++k) {
-        const MenuRow& row = s.rows[static_cast<size_t>(s.first_visible_row + k)];
-        const RowPlacement r = row_placement(s, k);
-        float w = draw_shadowed_text(label_atlas, s.renderer, size, r.x, r.y, row.label,
-                                     SDL_FColor{1, 1, 1, r.alpha});
-        if (row.value.empty()) continue;
-        std::string value = text_fit(value_atlas, row.value, s.list_right - r.x - w - 0.08f * H);
-        float u = text_width(value_atlas, value);
-        draw_shadowed_text(value_atlas, s.renderer, value_size, s.list_right - 0.03f * H - u,
-                           r.y - 0.04f * size, value, with_alpha(value_colour(row.value), r.alpha));
+    const FrameLayout& l = s.layout;
+    const GlyphAtlas* label_atlas = atlas_for_size(s.font, s.renderer, l.row_size);
+    const GlyphAtlas* value_atlas = atlas_for_size(s.font, s.renderer, l.value_size);
+    for (const RowSpot& r : l.rows) {
+        const MenuRow& row = s.rows[static_cast<size_t>(r.index)];
+        const float alpha = (r.index == s.focused_row ? 1.0f : 0.72f) * s.page_fade;
+        draw_shadowed_text(label_atlas, s.renderer, l.row_size, r.label_x, r.baseline, row.label,
+                           SDL_FColor{1, 1, 1, alpha});
+        if (r.value.empty()) continue;
+        draw_shadowed_text(value_atlas, s.renderer, l.value_size, r.value_x, r.value_baseline,
+                           r.value, with_alpha(value_colour(row.value), alpha));
     }
 }
 

@@ -1,13 +1,27 @@
-// The menu list: its per-frame geometry (shared with the mouse code), the scroll window, the
-// focus glide and page fade, and the drawing of the rows and the page extras. All sizes are
-// fractions of the canvas height H (sometimes width W).
+// The menu list: its starting geometry, the scroll window, the focus glide and page fade, and
+// the drawing of the rows and the page extras from the frame's layout record (frame_layout.h),
+// which the mouse code reads too. Sizes are fractions of the size unit U (= H at 16:9).
 #pragma once
+
+#include <span>
 
 #include "draw/draw_parts.h"
 
 struct LauncherState;
 
 inline constexpr int kMaxVisibleRows = 14;
+
+inline constexpr const char* kTitleText = "VORRIN";
+inline constexpr const char* kTaglineText = "Sunmere - PC";
+inline constexpr const char* kShadersReady = "Shaders ready";
+inline constexpr const char* kShadersCompile = "Shaders compile the first time you play";
+
+// The KEYBOARD card's lines: an action and the keys that do it.
+struct KeyLineText {
+    const char* action;
+    const char* keys;
+};
+std::span<const KeyLineText> keyboard_lines();
 
 struct ListLayout {
     float content_left = 0;   // x of the labels, pixels
@@ -18,17 +32,18 @@ struct ListLayout {
     float row_text_size = 0;  // fraction of H
 };
 
-// The list geometry for a canvas of W x H and a page of `row_count` rows.
+// The list geometry for a canvas of W x H and a page of `row_count` rows, before the texts
+// are measured (the frame layout widens the list and sizes its text to hold them).
 ListLayout list_layout(float W, float H, int row_count, bool home_page);
 
 // Number of rows shown: the row count, at most 14.
 int visible_row_count(const LauncherState& state);
 
-// Sets the canvas size the list is laid out for, and lays it out.
+// Sets the canvas size the frame is laid out for, and lays it out (lay_out_frame).
 void lay_out_list(LauncherState& state, float W, float H);
 
-// Writes the layout of the current canvas and page into the state and moves the scroll
-// window so that the focused row is visible. Called at the start of every frame.
+// Lays out the frame at the state's canvas size: the state's layout record and list fields,
+// and the scroll window moved so that the focused row is visible. Called every frame.
 void update_list_layout(LauncherState& state);
 
 // The two list animations for a frame of dt seconds (at most 0.1).
@@ -58,7 +73,8 @@ FocusMarkers focus_markers(const LauncherState& state);
 // The markers' alpha at anim_seconds t with the page faded in by fade: they pulse.
 float pulse_alpha(float t, float fade);
 
-// The KEYBOARD card of the controls page, in pixels; step is the distance between its lines.
+// The KEYBOARD card of the controls page at its place right of the list, in pixels; step is
+// the distance between its lines.
 struct KeyboardCard {
     float x = 0;
     float y = 0;

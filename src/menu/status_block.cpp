@@ -10,6 +10,7 @@
 #include "draw/shapes.h"
 #include "install/install_run.h"
 #include "install/install_state.h"
+#include "menu/frame_layout.h"
 #include "menu/pages.h"
 #include "platform/text.h"
 #include "shell/paths.h"
@@ -52,6 +53,13 @@ StatusBlockContent install_page(const LauncherState& s, uint64_t now_ticks) {
     if (phase == InstallPhase::Installing) {
         InstallProgress p = install_progress(s, now_ticks);
         StatusBlockContent c = make(p.headline, kGood, StatusIcon::Spinner, s.install_detail);
+        // "step  -  N %  -  time left": the step's name gives way first.
+        const std::string_view line = c.headline;
+        const size_t last = line.rfind("  -  ");
+        const size_t cut = last == std::string_view::npos || last == 0
+                               ? std::string_view::npos
+                               : line.rfind("  -  ", last - 1);
+        if (cut != std::string_view::npos) c.headline_keep = line.size() - cut;
         c.bar = true;
         c.fraction = p.fraction;
         c.minutes_left = p.minutes_left;
@@ -94,6 +102,7 @@ StatusBlockContent home_page(const LauncherState& s) {
         std::snprintf(text, sizeof text, "The game closed with an error (0x%08lX).",
                       static_cast<unsigned long>(s.last_exit_code));
         c = make(text, kProblem, StatusIcon::Cross, "");
+        c.headline_keep = std::string_view("(0x00000000).").size();
     } else if (!s.status_text.empty() && built) {
         // A line an action left on the home page ("Installed. Press PLAY.", "The install
         // stopped…", a game folder that was not saved) says more than the steady headline
@@ -133,6 +142,7 @@ StatusBlockContent home_page(const LauncherState& s) {
         c.subline = kGameFolderNotSaved;
     } else if (game_row_focused) {
         c.subline = platform::path_to_utf8(s.game_folder);
+        c.subline_path = true;
     } else if (usable) {
         const std::string dot = " \x7F ";
         c.subline = "Quintor Tessel" + dot + "Sunmere" + dot +
@@ -175,9 +185,12 @@ StatusBlockContent other_page(const LauncherState& s) {
         default:
             return {};
     }
-    if (!s.status_text.empty())
-        return make(s.status_text, s.status_ok ? kGood : kProblem, StatusIcon::None, subline);
-    return make(headline, kGood, StatusIcon::None, subline);
+    StatusBlockContent c =
+        s.status_text.empty()
+            ? make(headline, kGood, StatusIcon::None, subline)
+            : make(s.status_text, s.status_ok ? kGood : kProblem, StatusIcon::None, subline);
+    c.subline_path = s.page == MenuPage::More;
+    return c;
 }
 
 }  // namespace
@@ -205,18 +218,17 @@ void draw_bullet_text(LauncherState& state, float x, float y, std::string_view t
 }
 
 float status_bar_width(float W, float H) {
-    return std::min(1.05f * H, 0.6f * W);
+    return std::min(1.05f * layout_unit(W, H), 0.6f * W);
 }
 
 void draw_status_block(LauncherState& state, const StatusBlockContent& c, DrawParts parts) {
-    const float W = state.canvas_width;
-    const float H = state.canvas_height;
-    const float L = std::max(0.15f * H, 0.085f * W);
-    const float e = 0.033f * H;
-    const float f = 0.75f * e;
-    const float g = L - 1.55f * f;
-    const float h = 0.875f * H;
-    const float t = 0.0035f * H;
+    const FrameLayout& l = state.layout;
+    const float L = l.status_left;
+    const float e = l.headline_size;
+    const float f = l.icon_size;
+    const float g = l.icon_x;
+    const float h = l.headline_y;
+    const float t = l.icon_stroke;
     SDL_Renderer* const* r = &state.draw_renderer;
 
     // The spinner lies left of the bar and the texts: drawn on its own it looks the same.
@@ -237,36 +249,96 @@ void draw_status_block(LauncherState& state, const StatusBlockContent& c, DrawPa
     }
 
     if (c.bar) {
-        const float top = h - 0.105f * H;
-        const float B = status_bar_width(W, H);
-        const float bar_h = 0.016f * H;
-        fill_rounded_rect(r, L, top, B, bar_h, 0.008f * H, kTrack);
-        fill_rounded_rect(r, L, top, std::max(B * static_cast<float>(c.fraction), bar_h), bar_h,
-                          0.008f * H, kAccent);
+        fill_rounded_rect(r, L, l.bar_top, l.bar_width, l.bar_height, l.bar_radius, kTrack);
+        fill_rounded_rect(r, L, l.bar_top,
+                          std::max(l.bar_width * static_cast<float>(c.fraction), l.bar_height),
+                          l.bar_height, l.bar_radius, kAccent);
     }
 
     if (!c.headline.empty()) {
         const GlyphAtlas* atlas = atlas_for_size(state.font, state.renderer, e);
-        std::string headline = text_fit(atlas, c.headline, 0.6f * W);
+        std::string headline =
+            text_fit_keeping_end(atlas, c.headline, std::max(l.text_room, 1.0f), c.headline_keep);
         draw_shadowed_text(atlas, state.renderer, e, L, h, headline, c.colour);
     }
     if (!c.subline.empty()) {
-        const float size = 0.8f * e;
+        const float size = l.subline_size;
         const GlyphAtlas* atlas = atlas_for_size(state.font, state.renderer, size);
-        draw_bullet_text(state, L, h + 0.048f * H, text_fit(atlas, c.subline, 0.62f * W), size,
-                         kGrey);
+        // The dots between the parts take 0.2 size each where the separator byte has none.
+        float dots = 0;
+        for (char ch : c.subline)
+            dots += ch == '\x7F' ? 0.2f * size : 0;
+        const float room = std::max(l.text_room - dots, 1.0f);
+        draw_bullet_text(state, L, l.subline_y,
+                         c.subline_path ? text_fit_middle(atlas, c.subline, room)
+                                        : text_fit(atlas, c.subline, room),
+                         size, kGrey);
     }
 }
 
-std::string text_fit(const GlyphAtlas* atlas, std::string_view text, float max_width) {
-    if (max_width <= 0 || text_width(atlas, text) <= max_width) return std::string(text);
-    // Widths add up byte by byte, so the shortened copy is measured by subtraction.
-    const float dots = text_width(atlas, "...");
-    std::string_view copy = text;
-    float width = text_width(atlas, copy);
-    while (copy.size() > 4 && width + dots > max_width) {
-        width -= text_width(atlas, copy.substr(copy.size() - 1));
-        copy.remove_suffix(1);
+namespace {
+
+// The longest start of `text` no wider than `room` (widths add up byte by byte).
+size_t fitting_start(const GlyphAtlas* atlas, std::string_view text, float room) {
+    size_t n = 0;
+    float width = 0;
+    while (n < text.size()) {
+        const float w = text_width(atlas, text.substr(n, 1));
+        if (width + w > room) break;
+        width += w;
+        ++n;
     }
-    return std::string(copy) + "...";
+    return n;
+}
+
+// The longest end of `text` no wider than `room`.
+size_t fitting_end(const GlyphAtlas* atlas, std::string_view text, float room) {
+    size_t n = 0;
+    float width = 0;
+    while (n < text.size()) {
+        const float w = text_width(atlas, text.substr(text.size() - n - 1, 1));
+        if (width + w > room) break;
+        width += w;
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+std::string text_fit(const GlyphAtlas* atlas, std::string_view text, float max_width) {
+    if (!atlas || max_width <= 0 || text_width(atlas, text) <= max_width) return std::string(text);
+    const float dots = text_width(atlas, "...");
+    // A copy and its "..." never longer than the text: at most size - 3 bytes are kept.
+    size_t keep = fitting_start(atlas, text, max_width - dots);
+    if (text.size() >= 4) keep = std::min(keep, text.size() - 3);
+    if (keep >= 1 && text.size() >= 4 && max_width >= dots) {
+        return std::string(text.substr(0, keep)) + "...";
+    }
+    return std::string(text.substr(0, fitting_start(atlas, text, max_width)));
+}
+
+std::string text_fit_keeping_end(const GlyphAtlas* atlas, std::string_view text, float max_width,
+                                 size_t keep) {
+    if (!atlas || max_width <= 0 || text_width(atlas, text) <= max_width) return std::string(text);
+    keep = std::min(keep, text.size());
+    const std::string_view end = text.substr(text.size() - keep);
+    const std::string_view start = text.substr(0, text.size() - keep);
+    const float room = max_width - text_width(atlas, end) - text_width(atlas, "...");
+    const size_t head = room > 0 ? fitting_start(atlas, start, room) : 0;
+    if (keep == 0 || head == 0 || head + 3 >= start.size()) return text_fit(atlas, text, max_width);
+    return std::string(start.substr(0, head)) + "..." + std::string(end);
+}
+
+std::string text_fit_middle(const GlyphAtlas* atlas, std::string_view text, float max_width) {
+    if (!atlas || max_width <= 0 || text_width(atlas, text) <= max_width) return std::string(text);
+    const float room = max_width - text_width(atlas, "...");
+    if (room <= 0 || text.size() < 5) return text_fit(atlas, text, max_width);
+    // The start takes half the room, the end the rest.
+    size_t head = fitting_start(atlas, text, room / 2);
+    const float head_width = text_width(atlas, text.substr(0, head));
+    size_t tail = fitting_end(atlas, text.substr(head), room - head_width);
+    if (head + tail + 3 >= text.size()) tail = text.size() - head - 4;
+    if (head == 0 || tail == 0) return text_fit(atlas, text, max_width);
+    return std::string(text.substr(0, head)) + "..." + std::string(text.substr(text.size() - tail));
 }

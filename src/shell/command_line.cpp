@@ -60,11 +60,38 @@ CommandLine parse_command_line(const std::vector<std::string>& a) {
     for (size_t i = 1; i < n; ++i) {
         if (a[i] == "--play") o.play = true;
     }
+    for (size_t i = 1; i + 1 < n; ++i) {
+        if (a[i] == "--shot-size") parse_shot_size(a[i + 1], o.shot_width, o.shot_height);
+    }
     if (o.import_folder || o.pimlet_file) {
         o.headless = true;
         o.shot_file = std::string();
     }
     return cl;
+}
+
+bool parse_shot_size(std::string_view text, int32_t& width, int32_t& height) {
+    auto number = [](std::string_view digits, int32_t& out) {
+        if (digits.empty() || digits.size() > 4) return false;
+        int32_t v = 0;
+        for (char c : digits) {
+            if (c < '0' || c > '9') return false;
+            v = v * 10 + (c - '0');
+        }
+        if (v < 320 || v > 8192) return false;
+        out = v;
+        return true;
+    };
+    size_t x = text.find('x');
+    int32_t w = 0;
+    int32_t h = 0;
+    if (x == std::string_view::npos || !number(text.substr(0, x), w) ||
+        !number(text.substr(x + 1), h)) {
+        return false;
+    }
+    width = w;
+    height = h;
+    return true;
 }
 
 MenuPage page_for_shot_word(std::string_view word) {

@@ -27,6 +27,10 @@ enum class StartAction { None, AutoInstall, Play };
 struct WindowOptions {
     std::optional<std::string> shot_file;  // set (possibly empty): screenshot canvas, hidden window
     std::string shot_page;                 // the word after the last complete --shot
+    // --shot-size WxH: the screenshot canvas's size (1600 x 900 without it, or when the
+    // size is not two whole numbers from 320 to 8192).
+    int32_t shot_width = 1600;
+    int32_t shot_height = 900;
     std::optional<std::string> import_folder;
     std::optional<std::string> pimlet_file;
     int32_t pimlet_slot = -1;
@@ -46,6 +50,9 @@ struct CommandLine {
 
 // args[0] is the program name, as in main's argv.
 CommandLine parse_command_line(const std::vector<std::string>& args);
+
+// "WxH" with both from 320 to 8192; false otherwise (the sizes are then unchanged).
+bool parse_shot_size(std::string_view text, int32_t& width, int32_t& height);
 
 // The page a --shot page word selects (0, the home page, for any other word).
 MenuPage page_for_shot_word(std::string_view word);

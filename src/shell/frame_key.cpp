@@ -85,7 +85,7 @@ FrameKey frame_key(LauncherState& state, int width, int height, uint64_t now_tic
     h.add_colour(c.colour);
     h.add(static_cast<int64_t>(c.icon));
     h.add(static_cast<int64_t>(c.bar));
-    if (c.bar) h.add_place(static_cast<float>(c.fraction) * status_bar_width(W, H));
+    if (c.bar) h.add_place(static_cast<float>(c.fraction) * state.layout.bar_width);
     h.add(c.minutes_left);
 
     // The shader badge, with a spinner while there is no shader cache.

@@ -83,9 +83,9 @@ bool create_window(bool hidden, SDL_Window** window, SDL_Renderer** renderer) {
     return true;
 }
 
-SDL_Texture* create_canvas(SDL_Renderer* renderer) {
-    return SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET,
-                             kCanvasWidth, kCanvasHeight);
+SDL_Texture* create_canvas(SDL_Renderer* renderer, int width, int height) {
+    return SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, width,
+                             height);
 }
 
 // [SECTION] Drawing
@@ -98,24 +98,24 @@ void draw_title_text(LauncherState& state, float size, float x, float y, const c
     draw_shadowed_text(atlas, state.renderer, size, x, y, text, colour);
 }
 
-void draw_title(LauncherState& state, float W, float H) {
+void draw_title(LauncherState& state) {
+    const FrameLayout& l = state.layout;
     const Image& logo = state.logo;
     if (logo.texture && logo.height > 0) {
-        float h = 0.3f * H;
-        SDL_FRect dest{0.055f * W, 0.055f * H, logo.width * h / logo.height, h};
+        SDL_FRect dest{l.logo_x, l.logo_y, l.logo_width, l.logo_height};
         SDL_SetTextureColorModFloat(logo.texture, 1, 1, 1);
         SDL_SetTextureAlphaModFloat(logo.texture, 1);
         SDL_RenderTexture(state.renderer, logo.texture, nullptr, &dest);
         return;
     }
-    draw_title_text(state, 0.075f * H, 0.07f * W, 0.17f * H, "VORRIN", kWhite);
-    draw_title_text(state, 0.04f * H, 0.07f * W, 0.24f * H, "Sunmere - PC", kAccent);
+    draw_title_text(state, l.title_size, l.title_x, l.title_y, kTitleText, kWhite);
+    draw_title_text(state, l.tagline_size, l.title_x, l.tagline_y, kTaglineText, kAccent);
 }
 
 // What stands still, in painting order.
 void draw_still_parts(LauncherState& state, float W, float H, const FrameKey& key) {
     draw_backdrop(state, W, H);
-    draw_title(state, W, H);
+    draw_title(state);
     draw_menu_list(state, DrawParts::Still);
     // The KEYBOARD card and the shader badge; neither overlaps the status block.
     draw_page_extras(state, key.build_present, DrawParts::Still);

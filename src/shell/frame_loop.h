@@ -33,8 +33,10 @@ inline constexpr int kCanvasHeight = 900;
 // The screenshot is taken once more than 1.2 s of the loop have passed.
 inline constexpr uint64_t kShotDelayNs = 1200000000ull;
 
-// The 1600 x 900 canvas that the screenshot mode draws into; null when it cannot be made.
-SDL_Texture* create_canvas(SDL_Renderer* renderer);
+// The canvas that the screenshot mode draws into (1600 x 900 unless asked otherwise); null
+// when it cannot be made.
+SDL_Texture* create_canvas(SDL_Renderer* renderer, int width = kCanvasWidth,
+                           int height = kCanvasHeight);
 
 struct LoopOptions {
     SDL_Texture* canvas = nullptr;         // draw here instead of the window

@@ -123,8 +123,7 @@ void handle_click(LauncherState& state, const SDL_MouseButtonEvent& button) {
     focus_row(state, row);
     if (state.rows[static_cast<size_t>(row)].adjustable()) {
         // Only a click near the right end steps forward.
-        float forward_from = state.list_right - 0.06f * state.canvas_height;
-        adjust_setting(state, button.x >= forward_from ? +1 : -1);
+        adjust_setting(state, button.x >= state.layout.forward_from ? +1 : -1);
     } else {
         activate_row(state);
     }

@@ -64,6 +64,10 @@ int run_window(const WindowOptions& options) {
     // One click on the close button must be one close request: by default SDL follows the
     // last window's close request with a quit event, which would pass the install's warning.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // Per-monitor aware (SDL's own default on Windows, said here so it stays so): a window
+    // moved to a monitor of another scale gets its new pixel size at once, and every frame is
+    // laid out from the output's pixel size; the system never stretches a blurred picture.
+    SDL_SetHint("SDL_WINDOWS_DPI_AWARENESS", "permonitorv2");
     // Gamepads only where someone can use them: the windowless modes end quickly, and on
     // Windows the joystick threads and DLLs they start have been seen still running while the
     // process was ending.
@@ -160,7 +164,7 @@ int run_window(const WindowOptions& options) {
     loop.shot_file = options.shot_file;
     loop.headless = options.headless;
     if (options.shot_file) {
-        loop.canvas = create_canvas(renderer);
+        loop.canvas = create_canvas(renderer, options.shot_width, options.shot_height);
         state->page = page_for_shot_word(options.shot_page);
         if (state->page == MenuPage::Install) state->install_phase = InstallPhase::InputsReady;
         rebuild_rows(*state);  // the page word may have changed the page

@@ -20,6 +20,7 @@
 #include "install/install_phase.h"
 #include "install/install_step.h"
 #include "menu/chooser_kind.h"
+#include "menu/frame_layout.h"
 #include "menu/ini.h"
 #include "menu/menu_page.h"
 #include "menu/menu_row.h"
@@ -40,6 +41,7 @@ struct LauncherState {
     float list_top = 0.445f;
     float row_pitch = 0.06f;
     float row_text_size = 0.044f;
+    FrameLayout layout;  // of the frame last laid out: what is drawn and what the mouse meets
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Renderer* draw_renderer = nullptr;

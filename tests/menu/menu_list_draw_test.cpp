@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "draw/font.h"
 #include "draw/render_fixture.h"
@@ -34,9 +35,12 @@ TEST(TextFit, ShortensWithDotsToTheWidth) {
         {"no maximum", long_text, 0, long_text.c_str()},
         {"negative maximum", long_text, -5, long_text.c_str()},
         {"shortened", long_text, full / 2, nullptr},
-        {"never below four bytes", long_text, 1, "Foun..."},
-        {"four bytes", "ABCD", 1, "ABCD..."},
-        {"three bytes", "ABC", 1, "ABC..."},
+        // Never wider than the room, never longer than the text: where not even one byte
+        // and "..." fit, the bytes that fit, without dots.
+        {"no room at all", long_text, 1, ""},
+        {"a short text", "Off", text_width(atlas, "Of") + 0.1f, "Of"},
+        {"four bytes", "ABCD", text_width(atlas, "A...") + 0.1f, "A..."},
+        {"five bytes", "ABCDE", text_width(atlas, "A...") + 0.1f, "A..."},
         {"bytes outside 32-126 have no width", std::string(300, '\xC3'), 1, nullptr},
     };
     for (const Row& row : rows) {
@@ -61,6 +65,64 @@ TEST(TextFit, ShortensWithDotsToTheWidth) {
         EXPECT_GT(text_width(atlas, got), row.max - 2 * dots);
     }
     EXPECT_EQ(text_fit(nullptr, long_text, 10), long_text);  // no font: nothing is measured
+}
+
+// Shortening that keeps what matters: the end of a line (the install line's percent and time
+// left, a verdict's code), or the end of a file name beside its start.
+TEST(TextFit, KeepsTheEndThatMatters) {
+    SoftwareCanvas canvas(64, 64);
+    ASSERT_TRUE(canvas.ok());
+    Font font;
+    ASSERT_TRUE(load_font(font, {test_file("font.ttf")}));
+    const GlyphAtlas* atlas = atlas_for_size(font, canvas.renderer(), 20);
+    ASSERT_NE(atlas, nullptr);
+    const std::string line =
+        "Building the game from your own files  -  42 %  -  about 31 minutes left";
+    const std::string tail = "  -  42 %  -  about 31 minutes left";
+    const float tail_width = text_width(atlas, tail);
+
+    struct Row {
+        const char* name;
+        float max;
+        const char* want;  // nullptr: shortened before the kept end, checked below
+    };
+    const Row rows[] = {
+        {"fits", text_width(atlas, line), nullptr},
+        {"the step gives way", tail_width + text_width(atlas, "Build..."), nullptr},
+        // Not even a byte of the step beside the end: shortened at its end, never wider.
+        {"no room for the step", tail_width, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string got = text_fit_keeping_end(atlas, line, row.max, tail.size());
+        EXPECT_LE(text_width(atlas, got), row.max);
+        EXPECT_LE(got.size(), line.size());
+        if (row.max >= text_width(atlas, line)) {
+            EXPECT_EQ(got, line);
+        } else if (row.max > tail_width + text_width(atlas, "B...")) {
+            EXPECT_TRUE(got.ends_with("..." + tail)) << got;
+            EXPECT_TRUE(got.starts_with("Build")) << got;
+        } else {
+            EXPECT_TRUE(got.ends_with("...")) << got;
+        }
+    }
+
+    // Two files that differ only at their end stay apart, each no wider than the room.
+    const std::string base = "Found: Vorrin Sunmere [0100A3D008C9A000][v0].pkg";
+    const std::string update = "Found: Vorrin Sunmere [0100A3D008C9A000][v131072].pkg";
+    const float room = text_width(atlas, base) / 2;
+    const std::string a = text_fit_middle(atlas, base, room);
+    const std::string b = text_fit_middle(atlas, update, room);
+    EXPECT_NE(a, b);
+    for (const auto& [got, full] : {std::pair{a, base}, std::pair{b, update}}) {
+        SCOPED_TRACE(full);
+        EXPECT_LE(text_width(atlas, got), room);
+        EXPECT_LT(got.size(), full.size());
+        EXPECT_TRUE(got.starts_with("Found: V")) << got;
+        EXPECT_TRUE(got.ends_with("].pkg")) << got;
+        EXPECT_NE(got.find("..."), std::string::npos) << got;
+    }
+    EXPECT_EQ(text_fit_middle(atlas, base, text_width(atlas, base)), base);
 }
 
 TEST(ListGeometry, PlacesAtTheCanvasSize) {
@@ -142,43 +204,65 @@ class ListPixels : public MenuTest {
 };
 
 TEST_F(ListPixels, RowsValuesAndChevrons) {
-    state->rows = {{"SHORT", "On", RowAction::ShowsValue},
-                   {"A LABEL",
-                    "A value far too long to stand beside its label in the list: "
-                    "it has to end in three dots somewhere before the right bound",
-                    RowAction::ShowsValue},
-                   {"BACK", "", RowAction::Back}};
-    state->focused_row = 1;
-    draw();
-    const int pitch = static_cast<int>(0.075f * 900);
-    const int y0 = static_cast<int>(0.43f * 900);
-    const int value_end = static_cast<int>(808 - 27);
-    for (int k = 0; k < 2; ++k) {
-        SCOPED_TRACE(k);
-        int base = y0 + k * pitch;
-        // Values end 0.03 H inside the right bound, long or short (the chevron starts at 793).
-        int end = right_edge(400, 790, base - 30, base + 2);
-        EXPECT_NEAR(end, value_end, 4);
-        // The label starts at the content edge.
-        EXPECT_NEAR(left_edge(100, 400, base - 30, base + 2), 136, 4);
-    }
-    // The long value gets the room from its label to the right bound less 0.08 H, and ends
-    // 0.03 H inside that bound: about 0.05 H stays between label and value.
-    const float label_end =
-        136 + text_width(atlas_for_size(state->font, canvas.renderer(), 0.046f * 900), "A LABEL");
-    int value_start =
-        left_edge(static_cast<int>(label_end) + 1, 790, y0 + pitch - 30, y0 + pitch + 2);
-    EXPECT_GE(value_start, label_end + 45 - 3);
-    EXPECT_LE(value_start, label_end + 45 + 40);
+    const std::string too_long =
+        "A value far too long to stand beside its label in the list, even where the list "
+        "takes the whole width of the window: it has to end in three dots somewhere";
+    struct Case {
+        const char* name;
+        std::string long_value;
+        int right;  // the list's right bound
+    };
+    // Values that fit keep the list at L + 0.42 W; one that does not widens it into the free
+    // room up to the chevron's room inside the window (W - 0.045 H), and is shortened there.
+    const Case cases[] = {
+        {"values fit", "Fits beside", 808},
+        {"a value too long", too_long, 1559},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state->rows = {{"SHORT", "On", RowAction::ShowsValue},
+                       {"A LABEL", c.long_value, RowAction::ShowsValue},
+                       {"BACK", "", RowAction::Back}};
+        state->focused_row = 1;
+        draw();
+        const int pitch = static_cast<int>(0.075f * 900);
+        const int y0 = static_cast<int>(0.43f * 900);
+        const int value_end = c.right - 27;
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k);
+            int base = y0 + k * pitch;
+            // Values end 0.03 H inside the right bound, long or short (the chevron starts
+            // 0.017 H inside it).
+            int end = right_edge(400, c.right - 15, base - 30, base + 2);
+            EXPECT_NEAR(end, value_end, 4);
+            // The label starts at the content edge.
+            EXPECT_NEAR(left_edge(100, 400, base - 30, base + 2), 136, 4);
+        }
+        const float label_end =
+            136 +
+            text_width(atlas_for_size(state->font, canvas.renderer(), 0.046f * 900), "A LABEL");
+        int value_start = left_edge(static_cast<int>(label_end) + 1, c.right - 15, y0 + pitch - 30,
+                                    y0 + pitch + 2);
+        if (c.long_value == too_long) {
+            // Shortened to the room from its label to the right bound less 0.08 H, ending 0.03 H
+            // inside that bound: about 0.05 H stays between label and value.
+            EXPECT_GE(value_start, label_end + 45 - 3);
+            EXPECT_LE(value_start, label_end + 45 + 40);
+        } else {
+            EXPECT_GT(value_start, label_end + 45);
+        }
 
-    // Chevrons beside row 1 only, just outside the list bounds.
-    const int marker_y = y0 + pitch - static_cast<int>(0.36f * 0.046f * 900);
-    EXPECT_GT(lit(70, marker_y - 16, 110, marker_y + 16), 40);
-    EXPECT_GT(lit(790, marker_y - 16, 830, marker_y + 16), 40);
-    EXPECT_EQ(lit(60, y0 - 40, 115, y0 + 5), 0);
-    EXPECT_EQ(lit(785, y0 - 40, 840, y0 + 5), 0);
-    // Nothing on the right half: no card and no badge on this page without a build.
-    EXPECT_EQ(lit(850, 0, 1600, 900), 0);
+        // Chevrons beside row 1 only, just outside the list bounds.
+        const int marker_y = y0 + pitch - static_cast<int>(0.36f * 0.046f * 900);
+        EXPECT_GT(lit(70, marker_y - 16, 110, marker_y + 16), 40);
+        EXPECT_GT(lit(c.right - 18, marker_y - 16, c.right + 22, marker_y + 16), 40);
+        EXPECT_EQ(lit(60, y0 - 40, 115, y0 + 5), 0);
+        EXPECT_EQ(lit(c.right - 23, y0 - 40, c.right + 32, y0 + 5), 0);
+        // Nothing right of the list: no card and no badge on this page without a build.
+        if (c.right + 42 < 1600) {
+            EXPECT_EQ(lit(c.right + 42, 0, 1600, 900), 0);
+        }
+    }
 }
 
 TEST_F(ListPixels, OneRowAtTheLargestSize) {

@@ -41,9 +41,10 @@ TEST(ListLayout, HorizontalBounds) {
         float left, list_left, right;
     };
     const Row rows[] = {
-        {1600, 900, 136, 91, 136 + 672},    // 0.085 W and 0.42 W win
-        {960, 900, 135, 90, 135 + 403.2f},  // a narrow window: 0.15 H
-        {2400, 900, 204, 159, 204 + 720},   // a wide one: 0.8 H
+        {1600, 900, 136, 91, 136 + 672},  // 0.085 W and 0.42 W win
+        // A window taller than 16:9 sizes by the 16:9 height of its width (540): 0.085 W.
+        {960, 900, 81.6f, 54.6f, 81.6f + 403.2f},
+        {2400, 900, 204, 159, 204 + 720},  // a wide one: 0.8 H
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.w << "x" << row.h);

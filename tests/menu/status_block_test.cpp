@@ -8,6 +8,7 @@
 
 #include "draw/font.h"
 #include "draw/render_fixture.h"
+#include "menu/menu_list.h"
 #include "menu_fixture.h"
 #include "platform/system.h"
 #include "platform/text.h"
@@ -343,13 +344,12 @@ TEST_F(StatusBlock, DrawsIconAndBarInPlace) {
     ASSERT_TRUE(canvas.ok());
     state->renderer = canvas.renderer();
     state->draw_renderer = canvas.renderer();
-    state->canvas_width = 1600;
-    state->canvas_height = 900;
     state->page = MenuPage::Install;
     state->install_phase = InstallPhase::Installing;
     state->install_steps = {{"a", "Unpacking", 100, InstallStep::Status::Ended},
                             {"b", "Building", 100, InstallStep::Status::Pending}};
     state->current_step = 5;
+    lay_out_list(*state, 1600, 900);  // the frame's layout, which the drawing reads
     canvas.clear(0, 0, 0);
     draw_status_block(*state, status_block_content(*state, SDL_GetTicks()));
     canvas.read();

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "support/menu_rows.h"
 #include "support/system.h"
@@ -139,6 +141,35 @@ TEST(CommandLine, ShotPageWords) {
     for (auto [word, page] : rows) {
         SCOPED_TRACE(word);
         EXPECT_EQ(page_for_shot_word(word), page);
+    }
+}
+
+// The screenshot canvas's size: --shot keeps its page word wherever --shot-size stands, and a
+// size that is not two whole numbers in range leaves 1600 x 900.
+TEST(CommandLine, ShotSize) {
+    struct Row {
+        std::vector<std::string> args;
+        int32_t width, height;
+        const char* page;
+    };
+    const Row rows[] = {
+        {{"x", "--shot", "a.bmp"}, 1600, 900, ""},
+        {{"x", "--shot-size", "1080x1920", "--shot", "a.bmp", "saves"}, 1080, 1920, "saves"},
+        {{"x", "--shot", "a.bmp", "more", "--shot-size", "5120x1440"}, 5120, 1440, "more"},
+        {{"x", "--shot", "a.bmp", "--shot-size", "800x1280"}, 800, 1280, "--shot-size"},
+        {{"x", "--shot", "a.bmp", "--shot-size", "319x900"}, 1600, 900, "--shot-size"},
+        {{"x", "--shot", "a.bmp", "--shot-size", "8193x900"}, 1600, 900, "--shot-size"},
+        {{"x", "--shot", "a.bmp", "--shot-size", "1024"}, 1600, 900, "--shot-size"},
+        {{"x", "--shot", "a.bmp", "--shot-size", "1024x-768"}, 1600, 900, "--shot-size"},
+        {{"x", "--shot", "a.bmp", "--shot-size", "x768"}, 1600, 900, "--shot-size"},
+        {{"x", "--shot", "a.bmp", "--shot-size"}, 1600, 900, "--shot-size"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args.back());
+        WindowOptions o = parse_command_line(row.args).window;
+        EXPECT_EQ(o.shot_width, row.width);
+        EXPECT_EQ(o.shot_height, row.height);
+        EXPECT_EQ(o.shot_page, row.page);
     }
 }
 

@@ -128,6 +128,29 @@ TEST_F(Frame, ShadesFollowAChangeOfOutputSize) {
     SDL_DestroySurface(pixels);
 }
 
+// A new pixel size (a resize, or a monitor of another scale) is laid out by the next frame,
+// and the mouse meets the rows where that frame draws them.
+TEST_F(Frame, TheMouseMeetsTheRowsAtANewPixelSize) {
+    state.page = MenuPage::Home;
+    for (const char* label : {"PLAY", "GAME", "SETTINGS", "SAVE DATA", "CONTROLS", "MORE"})
+        state.rows.push_back({label, "", RowAction::ShowsValue});
+    state.rows.push_back({"QUIT", "", RowAction::Quit});
+    state.page_fade = 1;
+    draw();
+    // 1600 x 900: QUIT's baseline at (0.43 + 6 x 0.34 / 6) H = 693, labels from x 136.
+    EXPECT_EQ(row_at(state, 150, 690), 6);
+    SDL_Texture* tall = SDL_CreateTexture(canvas.renderer(), SDL_PIXELFORMAT_ABGR8888,
+                                          SDL_TEXTUREACCESS_TARGET, 1080, 1920);
+    ASSERT_NE(tall, nullptr);
+    draw_frame(state, tall);
+    // 1080 x 1920 sizes by U = 607.5: the pitch is 0.075 U = 45.6, so QUIT stands at
+    // 825.6 + 6 x 45.6 = 1099, labels from x 91.8.
+    EXPECT_EQ(row_at(state, 150, 690), -1);
+    EXPECT_EQ(row_at(state, 110, 1096), 6);
+    EXPECT_EQ(row_at(state, 110, 1096 - 45.6f), 5);
+    SDL_DestroyTexture(tall);
+}
+
 TEST_F(Frame, BackgroundCoversTheCanvasAndDrifts) {
     state.background = load_image_texture(canvas.renderer(), test_file("halves.png"));
     ASSERT_NE(state.background.texture, nullptr);

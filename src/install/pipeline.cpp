@@ -37,9 +37,17 @@ fs::path script_path(const char* name) {
     return join_path(join_path(paths().port_dir, "scripts"), name);
 }
 
+// Lines taken from an earlier child that were not handled are not this one's.
+void forget_installer_lines(LauncherState& state) {
+    state.installer_lines = LineBatch();
+    state.installer_next_line = 0;
+    state.installer_exit_code.reset();
+}
+
 // A reader thread that cannot be made is a start that failed, not the launcher's end.
 bool start_child(LauncherState& state, const std::wstring& command_line) {
     state.output_line_cut = false;
+    forget_installer_lines(state);
     try {
         return state.installer_child.start(command_line, install_log_path());
     } catch (const std::system_error&) {
@@ -56,6 +64,20 @@ std::string one_line_text(std::string_view text) {
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
         --cut;
     return std::string(text.substr(0, cut)) + "...";
+}
+
+// The launcher's own lines in the install log, beside the children's raw output: what the
+// bounds on the step list cut or dropped.
+void write_install_log_notes(LauncherState& state) {
+    if (state.install_log_notes.empty()) return;
+    if (std::FILE* log = platform::open_append(install_log_path())) {
+        for (const std::string& line : state.install_log_notes) {
+            std::fwrite(line.data(), 1, line.size(), log);
+            std::fputc('\n', log);
+        }
+        std::fclose(log);
+    }
+    state.install_log_notes.clear();
 }
 
 void set_detail(LauncherState& state, std::string_view line) {
@@ -206,6 +228,10 @@ void start_install_run(LauncherState& state) {
     if (!hold_installation(state)) return;
     fs::path python = find_installer_python();
     state.install_steps.clear();
+    state.install_step_index.clear();
+    state.step_cut_noted = false;
+    state.step_drop_noted = false;
+    state.install_log_notes.clear();
     state.current_step = -1;
     state.install_detail.clear();
     state.step_done = 0;
@@ -224,6 +250,7 @@ void start_install_run(LauncherState& state) {
 
 void stop_install_run(LauncherState& state) {
     state.installer_child.stop();
+    forget_installer_lines(state);
     state.install_lock.reset();
     state.install_phase = InstallPhase::Idle;
     change_page(state, MenuPage::Home);
@@ -291,17 +318,43 @@ void on_installer_exit(LauncherState& state, uint32_t exit_code) {
     }
 }
 
-void step_installer_child(LauncherState& state) {
+bool installer_lines_waiting(const LauncherState& state) {
+    return state.installer_next_line < state.installer_lines.size() ||
+           state.installer_exit_code.has_value();
+}
+
+bool installer_busy(const LauncherState& state) {
+    return state.installer_child.running() || installer_lines_waiting(state);
+}
+
+void step_installer_child(LauncherState& state, uint64_t budget_ns) {
     ChildProcess& child = state.installer_child;
-    if (!child.running()) return;
-    auto hand_over = [&](const LineBatch& lines) {
-        for (size_t i = 0; i < lines.size(); ++i)
-            on_install_output_line(state, lines[i], lines.continues(i));
-    };
-    hand_over(child.take_lines());
-    if (!child.ended()) return;
-    uint32_t exit_code = child.finish();
-    // The reader has ended in finish: these are the last of the output.
-    hand_over(child.take_lines());
-    on_installer_exit(state, exit_code);
+    const uint64_t deadline = SDL_GetTicksNS() + budget_ns;
+    while (true) {
+        // Lines first, one by one, while the frame has time for them; the rest waits for the
+        // next frame, so the window keeps drawing under any flood.
+        while (state.installer_next_line < state.installer_lines.size()) {
+            const size_t i = state.installer_next_line++;
+            on_install_output_line(state, state.installer_lines[i],
+                                   state.installer_lines.continues(i));
+            write_install_log_notes(state);
+            if (SDL_GetTicksNS() >= deadline) return;
+        }
+        state.installer_lines = LineBatch();
+        state.installer_next_line = 0;
+        if (state.installer_exit_code) {
+            // Every line the child wrote has been handled: now its end.
+            const uint32_t exit_code = *state.installer_exit_code;
+            state.installer_exit_code.reset();
+            on_installer_exit(state, exit_code);
+            return;
+        }
+        if (!child.running()) return;
+        state.installer_lines = child.take_lines();
+        if (!state.installer_lines.empty()) continue;
+        if (!child.ended()) return;
+        state.installer_exit_code = child.finish();
+        // The reader has ended in finish: these are the last of the output.
+        state.installer_lines = child.take_lines();
+    }
 }

@@ -37,8 +37,16 @@ void on_install_output_line(LauncherState& state, std::string_view line, bool co
 // Once per child, after ChildProcess::finish, by the phase it ran in.
 void on_installer_exit(LauncherState& state, uint32_t exit_code);
 
-// The frame loop's installer-child step: lines while it runs, then its end.
-void step_installer_child(LauncherState& state);
+// How long one frame may spend on installer output before the rest waits for the next frame.
+inline constexpr uint64_t kInstallerLineBudgetNs = 8'000'000;
+
+// The frame loop's installer-child step: lines while it runs, then its end, taking at most
+// about budget_ns (one line more) for the lines.
+void step_installer_child(LauncherState& state, uint64_t budget_ns = kInstallerLineBudgetNs);
+// Lines taken from the child still to be handled, or its end still to be acted upon.
+bool installer_lines_waiting(const LauncherState& state);
+// A child runs, or what it left is still being handled.
+bool installer_busy(const LauncherState& state);
 
 // install.py's command line for the current inputs, the interpreter first.
 std::wstring install_command_line(const LauncherState& state,

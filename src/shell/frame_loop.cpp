@@ -245,7 +245,8 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options) {
         if (state.game_process.running()) {
             wait_ms = 250;
         } else if ((hidden || unseen) && !screenshot) {
-            wait_ms = hidden || state.installer_child.running() ? 16 : 250;
+            wait_ms = hidden || installer_busy(state) ? 16 : 250;
+            if (installer_lines_waiting(state)) wait_ms = 0;  // output left over from the last pass
         } else if (!screenshot) {
             const uint64_t now = SDL_GetTicksNS();
             const uint64_t until = std::max(next_frame, idle_until);
@@ -299,7 +300,7 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options) {
             // Nothing but time changes the frame: sleep until it does (a quarter second at
             // most, as other things come from outside: installer output, a finished game).
             const float interval = static_cast<float>(frame_interval_ns(state.window)) / 1e9f;
-            const bool still = !key.moving && !state.installer_child.running() &&
+            const bool still = !key.moving && !installer_busy(state) &&
                                std::fabs(state.stick_x) < 0.5f && std::fabs(state.stick_y) < 0.5f;
             idle_until = 0;
             if (still) {

@@ -130,6 +130,16 @@ struct LauncherState {
     bool dump_folder_found = false;
     bool close_requested = false;
     std::vector<InstallStep> install_steps;
+    StepIndex install_step_index;  // finds install_steps by id
+    // What the step list's bounds cut or dropped, said once a run in the install log.
+    bool step_cut_noted = false;
+    bool step_drop_noted = false;
+    std::vector<std::string> install_log_notes;  // lines waiting to be added to the install log
+    // Lines taken from the installer child and not yet handled (the frame's time for them ran
+    // out), and the child's exit code once it has ended: it is acted upon after the last line.
+    LineBatch installer_lines;
+    size_t installer_next_line = 0;
+    std::optional<uint32_t> installer_exit_code;
     int32_t current_step = -1;
     int32_t auto_exit_code = 1;
     double step_done = 0;

@@ -142,8 +142,8 @@ TEST(Json, TreeSizeIsBounded) {
     std::string plan = "{\"ev\":\"plan\",\"steps\":[";
     for (int i = 0; i < 100000; ++i) {
         if (i > 0) plan += ',';
-        plan += "{\"id\":\"s" + std::to_string(i) + "\",\"title\":\"Step " +
-                std::to_string(i) + "\",\"est_s\":" + std::to_string(i % 7) + "}";
+        plan += "{\"id\":\"s" + std::to_string(i) + "\",\"title\":\"Step " + std::to_string(i) +
+                "\",\"est_s\":" + std::to_string(i % 7) + "}";
     }
     plan += "]}";
     JsonValue v = parse_json(plan);

@@ -258,6 +258,17 @@ void stop_install_run(LauncherState& state) {
     state.status_text = "The install stopped. Press PLAY to go on where it was.";
 }
 
+void stop_for_request(LauncherState& state) {
+    if (state.quit_requested) return;
+    state.installer_child.stop();
+    forget_installer_lines(state);
+    if (unattended(state)) {
+        fail_install(state, kStoppedByRequest, kStoppedByRequestHint);
+    } else {
+        state.quit_requested = true;
+    }
+}
+
 void fail_install(LauncherState& state, const std::string& headline, const std::string& detail) {
     state.install_phase = InstallPhase::Failed;
     state.install_lock.reset();

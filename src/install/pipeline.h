@@ -26,6 +26,13 @@ void start_install_run(LauncherState& state);
 // The second press of STOP THE INSTALL.
 void stop_install_run(LauncherState& state);
 
+// A stop requested from outside (Ctrl-C, SIGTERM): the installer child and all it started end
+// as with STOP THE INSTALL; an unattended run then fails with one line and exit code 1, a
+// window run ends.
+void stop_for_request(LauncherState& state);
+inline constexpr const char* kStoppedByRequest = "The install was stopped before it ended.";
+inline constexpr const char* kStoppedByRequestHint = "The next install goes on where this one was.";
+
 // The common failure step: phase Failed with a headline and a detail.
 void fail_install(LauncherState& state, const std::string& headline, const std::string& detail);
 

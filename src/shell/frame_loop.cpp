@@ -15,6 +15,7 @@
 #include "menu/dialogs.h"
 #include "menu/menu_list.h"
 #include "menu/status_block.h"
+#include "platform/stop_request.h"
 #include "shell/backdrop.h"
 #include "shell/frame_key.h"
 #include "shell/input.h"
@@ -267,6 +268,8 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options) {
             handle_event(state, event);
             have = SDL_PollEvent(&event);
         }
+
+        if (platform::stop_requested()) stop_for_request(state);
 
         // Timers: the stick repeat sees the advanced anim_seconds, then the list animations.
         const float dt = frame_step_seconds(previous, SDL_GetTicksNS());

@@ -21,6 +21,7 @@
 #include "platform/entry.h"
 #include "platform/env.h"
 #include "platform/process.h"
+#include "platform/stop_request.h"
 #include "platform/text.h"
 #include "saves/backups.h"
 #include "saves/pimlet_import.h"
@@ -68,6 +69,12 @@ int run_window(const WindowOptions& options) {
     // Windows the joystick threads and DLLs they start have been seen still running while the
     // process was ending.
     const bool interactive = !options.headless && !options.shot_file && !options.auto_install_dump;
+    if (options.auto_install_dump) {
+        // Ctrl-C stops an unattended install with its FAILED line; SDL's own handler would
+        // turn it into a close request of the hidden window.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        platform::watch_stop_requests();
+    }
     if (!SDL_Init(SDL_INIT_VIDEO | (interactive ? SDL_INIT_GAMEPAD : 0))) return 1;
 
     SDL_Window* window = nullptr;
@@ -182,6 +189,7 @@ int main_function(int argc, char** argv) {
     switch (cl.mode) {
         case RunMode::Bootstrap:
             if (!resolve_own_paths()) return 1;
+            platform::watch_stop_requests();
             return run_bootstrap();
         case RunMode::Shortcut:
             return run_shortcut(cl.shortcut);

@@ -135,7 +135,8 @@ void end_of_search(LauncherState& state, uint32_t exit_code) {
 }
 
 void end_of_install(LauncherState& state, uint32_t exit_code) {
-    if (exit_code != 0 || !build_present()) {
+    // An install its own record calls unfinished has not ended well, whatever its exit code.
+    if (exit_code != 0 || !game_installed()) {
         fail_install(state,
                      state.install_error.empty() ? "The install stopped with an error."
                                                  : state.install_error,

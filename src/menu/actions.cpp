@@ -143,7 +143,7 @@ void activate_row(LauncherState& state) {
             launch_game(state);
             break;
         case A::ChooseGameFolder:
-            if (build_present() || !scripts_present()) {
+            if (game_installed() || !scripts_present()) {
                 choose_game_folder(state, false);
             } else {
                 start_install_pipeline(state);

@@ -32,7 +32,7 @@ void take_game_folder(LauncherState& state, const std::string& path) {
         state.status_text = kGameFolderNotSaved;
         state.status_ok = false;
     }
-    if (state.launch_after_folder_choice && build_present() && game_folder_usable(state)) {
+    if (state.launch_after_folder_choice && game_installed() && game_folder_usable(state)) {
         launch_game(state);
     }
 }

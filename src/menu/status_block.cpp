@@ -78,7 +78,8 @@ std::string resolution_part(const LauncherState& s) {
 
 StatusBlockContent home_page(const LauncherState& s) {
     const bool running = s.game_process.running();
-    const bool built = build_present();
+    // A build whose install is unfinished by the installer's record counts as none.
+    const bool built = game_installed();
     const bool scripts = scripts_present();
     const bool usable = built && game_folder_usable(s);
     const bool game_row_focused = focused_action(s) == RowAction::ChooseGameFolder;

@@ -4,6 +4,7 @@
 #include <urlmon.h>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -34,7 +35,11 @@ struct Shared {
 // anything but https, and ends the binding (E_ABORT) once the caller says so.
 class Progress final : public IBindStatusCallback {
   public:
-    explicit Progress(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+    Progress(std::shared_ptr<Shared> shared, std::wstring url)
+        : shared_(std::move(shared)), url_(std::move(url)) {}
+    ~Progress() {
+        if (binding_) binding_->Release();
+    }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
         if (riid == IID_IUnknown || riid == IID_IBindStatusCallback) {
@@ -49,7 +54,13 @@ class Progress final : public IBindStatusCallback {
     ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
 
-    HRESULT STDMETHODCALLTYPE OnStartBinding(DWORD, IBinding*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnStartBinding(DWORD, IBinding* binding) override {
+        if (binding && !binding_) {
+            binding_ = binding;
+            binding_->AddRef();
+        }
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE GetPriority(LONG*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE OnLowResource(DWORD) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE OnProgress(ULONG progress, ULONG progress_max, ULONG status,
@@ -61,12 +72,22 @@ class Progress final : public IBindStatusCallback {
         }
         if (status == BINDSTATUS_BEGINDOWNLOADDATA || status == BINDSTATUS_DOWNLOADINGDATA ||
             status == BINDSTATUS_ENDDOWNLOADDATA) {
+            // The service may follow a redirect without saying so: where the data comes from
+            // is checked before any of it is kept.
+            if (!address_allowed(text) || !address_allowed(current_address().c_str())) {
+                shared_->refused = true;
+                return E_ABORT;
+            }
             shared_->received = progress;
             shared_->announced = progress_max;
         }
         return shared_->abort ? E_ABORT : S_OK;
     }
-    HRESULT STDMETHODCALLTYPE OnStopBinding(HRESULT, LPCWSTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnStopBinding(HRESULT, LPCWSTR) override {
+        if (binding_) binding_->Release();
+        binding_ = nullptr;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE GetBindInfo(DWORD*, BINDINFO*) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE OnDataAvailable(DWORD, DWORD, FORMATETC*, STGMEDIUM*) override {
         return S_OK;
@@ -74,7 +95,43 @@ class Progress final : public IBindStatusCallback {
     HRESULT STDMETHODCALLTYPE OnObjectAvailable(REFIID, IUnknown*) override { return S_OK; }
 
   private:
+    // The address asked for, or any https address; an empty one says nothing.
+    bool address_allowed(LPCWSTR address) const {
+        if (!address || !*address || url_ == address) return true;
+        return download_address_allowed(wide_to_utf8(address), true);
+    }
+
+    // Where the data comes from now, as the transfer under the binding says; empty when it
+    // cannot say.
+    std::wstring current_address() const {
+        IWinInetInfo* info = nullptr;
+        if (!binding_ ||
+            FAILED(binding_->QueryInterface(IID_IWinInetInfo, reinterpret_cast<void**>(&info))) ||
+            !info) {
+            return {};
+        }
+        wchar_t buffer[4096] = {};
+        DWORD size = sizeof buffer - sizeof(wchar_t);
+        std::wstring address;
+        if (SUCCEEDED(info->QueryOption(kInternetOptionUrl, buffer, &size))) {
+            // The option is given in the caller's character set, which the service may take as
+            // 8-bit: a wide text has a zero byte after its first letter.
+            const char* bytes = reinterpret_cast<const char*>(buffer);
+            if (size > 1 && bytes[1] != 0) {
+                address = utf8_to_wide(std::string(bytes, strnlen(bytes, sizeof buffer)));
+            } else {
+                address = buffer;
+            }
+        }
+        info->Release();
+        return address;
+    }
+
+    static constexpr DWORD kInternetOptionUrl = 34;  // INTERNET_OPTION_URL of wininet.h
+
     std::shared_ptr<Shared> shared_;
+    std::wstring url_;
+    IBinding* binding_ = nullptr;
 };
 
 // The whole download call, on a thread of its own, so that the caller can watch the limits
@@ -82,7 +139,7 @@ class Progress final : public IBindStatusCallback {
 void download_thread(std::shared_ptr<Shared> shared, std::wstring url, std::wstring destination) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     {
-        Progress progress(shared);
+        Progress progress(shared, url);
         shared->result =
             URLDownloadToFileW(nullptr, url.c_str(), destination.c_str(), 0, &progress);
     }

@@ -535,9 +535,13 @@ TEST_F(Bootstrap, DownloadsAreBounded) {
         } else {
             EXPECT_FALSE(platform::exists(dest));
         }
+#ifndef _WIN32
+        // Refused before it is asked. Wine's download service follows a redirect without
+        // telling its callback, so there the target is asked, and what it sends is refused.
         if (row.serve == RedirectToHttp) {
             EXPECT_EQ(server_.hits(path + ".target"), 0);
         }
+#endif
         if (row.serve == Localhost) {
             EXPECT_EQ(server_.hits(path), 0);
         }

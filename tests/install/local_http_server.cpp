@@ -28,6 +28,8 @@ LocalHttpServer::~LocalHttpServer() {
     // Wakes the blocked accept; the loop then sees stopping_.
     testnet::close_socket(testnet::connect_loopback(port_));
     thread_.join();
+    for (std::thread& t : answering_)
+        t.join();
     testnet::close_socket(listener_);
 }
 
@@ -100,8 +102,10 @@ void LocalHttpServer::run() {
             return;
         }
         if (client == testnet::kNoSocket) return;
-        answer(client);
-        testnet::close_socket(client);
+        answering_.emplace_back([this, client] {
+            answer(client);
+            testnet::close_socket(client);
+        });
     }
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace testnet {
 
@@ -70,6 +71,7 @@ class LocalHttpServer {
     testnet::Socket listener_ = testnet::kNoSocket;
     uint16_t port_ = 0;
     std::thread thread_;
+    std::vector<std::thread> answering_;  // one per connection: a slow one holds up no other
 };
 
 // A port on 127.0.0.1 where nothing listens (it was free a moment ago).

@@ -11,6 +11,7 @@
 #include "install/install_run.h"
 #include "install/install_state.h"
 #include "install/json.h"
+#include "menu/installation_wait.h"
 #include "menu/pages.h"
 #include "menu/refresh.h"
 #include "platform/fs.h"
@@ -90,7 +91,8 @@ void set_detail(LauncherState& state, std::string_view line) {
 // the failure step, when another launcher has it.
 bool hold_installation(LauncherState& state) {
     if (state.install_lock && state.install_lock->held()) return true;
-    state.install_lock.emplace();
+    // The window never waits here: its steps wait for the lock frame by frame first.
+    state.install_lock.emplace(unattended(state) ? kInstallationLockWaitMs : 0);
     if (state.install_lock->held()) return true;
     std::string refusal = state.install_lock->refusal();
     state.install_lock.reset();
@@ -187,7 +189,18 @@ std::wstring install_command_line(const LauncherState& state, const fs::path& in
 
 // [SECTION] Starting the steps
 
+// The install page with the lock's refusal, as when the pipeline's own hold fails.
+void refuse_install(LauncherState& state, const std::string& refusal) {
+    change_page(state, MenuPage::Install);
+    fail_install(state, refusal,
+                 platform::path_to_utf8(join_path(paths().build_dir, kInstallationLockName)));
+}
+
 void start_install_pipeline(LauncherState& state) {
+    // Another launcher holding the installation is waited for frame by frame in the window.
+    if (!unattended(state) &&
+        wait_if_installation_busy(state, start_install_pipeline, refuse_install))
+        return;
     change_page(state, MenuPage::Install);
     state.install_error.clear();
     state.install_hint.clear();
@@ -226,6 +239,14 @@ void start_input_search(LauncherState& state) {
 }
 
 void start_install_run(LauncherState& state) {
+    if (!unattended(state) &&
+        wait_if_installation_busy(
+            state, start_install_run, [](LauncherState& s, const std::string& refusal) {
+                fail_install(
+                    s, refusal,
+                    platform::path_to_utf8(join_path(paths().build_dir, kInstallationLockName)));
+            }))
+        return;
     if (!hold_installation(state)) return;
     fs::path python = find_installer_python();
     state.install_steps.clear();

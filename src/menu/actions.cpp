@@ -9,6 +9,7 @@
 #include "install/pipeline.h"
 #include "menu/controllers.h"
 #include "menu/dialogs.h"
+#include "menu/installation_wait.h"
 #include "menu/pages.h"
 #include "menu/refresh.h"
 #include "menu/settings.h"
@@ -171,7 +172,7 @@ void activate_row(LauncherState& state) {
             paste_room_code(state);
             break;
         case A::BackUpNow:
-            back_up_now(state);
+            run_when_installation_free(state, back_up_now);
             break;
         case A::ImportSave:
             open_chooser(state, ChooserKind::SaveFolder);
@@ -181,8 +182,12 @@ void activate_row(LauncherState& state) {
             break;
         case A::RestoreBackup: {
             int32_t i = checked_item(row, state.backups.size());
-            if (i >= 0 && second_press(state))
-                restore_backup(state, state.backups[static_cast<size_t>(i)]);
+            if (i >= 0 && second_press(state)) {
+                run_when_installation_free(
+                    state, [backup = state.backups[static_cast<size_t>(i)]](LauncherState& s) {
+                        restore_backup(s, backup);
+                    });
+            }
             break;
         }
         case A::OpenSaveFolder:
@@ -218,7 +223,9 @@ void activate_row(LauncherState& state) {
             if (i >= 0 && second_press(state)) {
                 // A copy: the import may replace the list it came from.
                 ResidentEntry entry = state.residents[static_cast<size_t>(i)];
-                import_pimlet(state, static_cast<uint32_t>(entry.slot), entry.name);
+                run_when_installation_free(state, [entry](LauncherState& s) {
+                    import_pimlet(s, static_cast<uint32_t>(entry.slot), entry.name);
+                });
             }
             break;
         }

@@ -6,6 +6,7 @@
 
 #include "game/launch.h"
 #include "install/install_state.h"
+#include "menu/installation_wait.h"
 #include "menu/pages.h"
 #include "menu/refresh.h"
 #include "platform/text.h"
@@ -57,7 +58,8 @@ void take_dialog_answer(LauncherState& state) {
             take_game_folder(state, path);
             break;
         case ChooserKind::SaveFolder:
-            import_save(state, platform::utf8_to_path(path));
+            run_when_installation_free(state, [folder = platform::utf8_to_path(path)](
+                                                  LauncherState& s) { import_save(s, folder); });
             break;
         case ChooserKind::PimletFile:
             begin_pimlet_import(state, platform::utf8_to_path(path));

@@ -32,6 +32,8 @@ StatusBlockContent make(std::string headline, SDL_FColor colour, StatusIcon icon
 
 StatusBlockContent install_page(const LauncherState& s, uint64_t now_ticks) {
     const InstallPhase phase = s.install_phase;
+    if (s.installation_wait.action && !s.status_text.empty())
+        return make(s.status_text, kGood, StatusIcon::Spinner, "");
     if (phase == InstallPhase::Installing && !s.status_text.empty()) {
         // The close warning is longer than a headline holds at any 16:9 size: the most of
         // it, ending in what to do, goes on the subline where it is read whole.

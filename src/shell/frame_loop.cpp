@@ -13,6 +13,7 @@
 #include "install/pipeline.h"
 #include "menu/chooser_answers.h"
 #include "menu/dialogs.h"
+#include "menu/installation_wait.h"
 #include "menu/menu_list.h"
 #include "menu/status_block.h"
 #include "platform/stop_request.h"
@@ -282,6 +283,8 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options) {
         step_installer_child(state);
 
         take_dialog_answer(state);
+
+        step_installation_wait(state, SDL_GetTicks());
 
         // Nothing shows: no frame to draw (an unattended install would spend a core on it).
         if (state.game_process.running() || ((hidden || unseen) && !screenshot)) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -114,6 +115,14 @@ struct LauncherState {
     // Held while the install pipeline runs a step, so that no other launcher changes the
     // installation under it; let go while the page waits for the player.
     std::optional<InstallationLock> install_lock;
+    // A window action waiting, frame by frame, for another launcher to let go of the
+    // installation (menu/installation_wait.h).
+    struct InstallationWait {
+        std::function<void(LauncherState&)> action;
+        std::function<void(LauncherState&, const std::string&)> refuse;
+        uint64_t since_ms = 0;
+        MenuPage page = MenuPage::Home;
+    } installation_wait;
     std::string discovery_output;
     std::string game_file;
     std::string update_file;

@@ -159,13 +159,13 @@ struct Parser {
     bool parse_string(std::string& out) {
         const char* start = p;
         while (true) {
+            // Plain bytes go over in one piece.
+            const char* run = p;
+            while (p < end && *p != '"' && *p != '\\')
+                ++p;
+            if constexpr (Build) out.append(run, static_cast<size_t>(p - run));
             if (at_end()) return false;
-            char c = *p++;
-            if (c == '"') break;
-            if (c != '\\') {
-                put(out, c);
-                continue;
-            }
+            if (*p++ == '"') break;
             if (at_end()) return false;
             char e = *p++;
             switch (e) {

@@ -28,7 +28,7 @@ def line(data):
     out.flush()
 if flood == "step-ids":
     for i in range(300):
-        ident = (b"%07d" % i) * (1 << 20 // 7)
+        ident = (b"%07d" % i) * ((1 << 20) // 7)
         line(b'##vesk {"ev":"step","id":"' + ident + b'","state":"start"}')
 elif flood == "wide-array":
     for _ in range(5):

@@ -2,8 +2,12 @@
 
 #include <SDL3/SDL_timer.h>
 
+#include <chrono>
 #include <cstdio>
+#include <future>
+#include <optional>
 #include <system_error>
+#include <thread>
 
 #include "draw/images.h"
 #include "install/bootstrap.h"
@@ -38,8 +42,20 @@ fs::path script_path(const char* name) {
     return join_path(join_path(paths().port_dir, "scripts"), name);
 }
 
-// Lines taken from an earlier child that were not handled are not this one's.
+// A progress line this large is parsed off the main thread: its parse alone would take longer
+// than a frame (a plan of 100,000 steps takes about 100 ms).
+constexpr size_t kLargeEventBytes = 256u << 10;
+
+bool parsed_elsewhere(const LauncherState& state, std::string_view line, bool continues) {
+    return line.size() >= kLargeEventBytes && !continues && !state.output_line_cut &&
+           state.install_phase == InstallPhase::Installing && line.starts_with(kProgressPrefix);
+}
+
+// Lines taken from an earlier child that were not handled are not this one's. A parse still
+// running reads one of them: it ends first.
 void forget_installer_lines(LauncherState& state) {
+    if (state.installer_event.valid()) state.installer_event.wait();
+    state.installer_event = {};
     state.installer_lines = LineBatch();
     state.installer_next_line = 0;
     state.installer_exit_code.reset();
@@ -307,7 +323,8 @@ void fail_install(LauncherState& state, const std::string& headline, const std::
 
 // [SECTION] Lines and ends
 
-void on_install_output_line(LauncherState& state, std::string_view line, bool continues) {
+void on_install_output_line(LauncherState& state, std::string_view line, bool continues,
+                            const JsonValue* parsed) {
     // Where a line that came in pieces began: only a whole line is an event, and only the
     // first piece of a long one becomes the detail.
     const bool first_piece = !state.output_line_cut;
@@ -328,7 +345,11 @@ void on_install_output_line(LauncherState& state, std::string_view line, bool co
     if (whole && state.install_phase == InstallPhase::Installing &&
         view.starts_with(kProgressPrefix)) {
         view.remove_prefix(kProgressPrefix.size());
-        apply_progress_event(state, parse_json(view), SDL_GetTicks());
+        if (parsed) {
+            apply_progress_event(state, *parsed, SDL_GetTicks());
+        } else {
+            apply_progress_event(state, parse_json(view), SDL_GetTicks());
+        }
         return;
     }
     // The start of an event too long to be one is no detail either.
@@ -367,9 +388,34 @@ void step_installer_child(LauncherState& state, uint64_t budget_ns) {
         // Lines first, one by one, while the frame has time for them; the rest waits for the
         // next frame, so the window keeps drawing under any flood.
         while (state.installer_next_line < state.installer_lines.size()) {
-            const size_t i = state.installer_next_line++;
-            on_install_output_line(state, state.installer_lines[i],
-                                   state.installer_lines.continues(i));
+            const size_t i = state.installer_next_line;
+            const std::string_view line = state.installer_lines[i];
+            const bool continues = state.installer_lines.continues(i);
+            std::optional<JsonValue> parsed;
+            if (parsed_elsewhere(state, line, continues)) {
+                // A large event is parsed on a thread of its own while the frames go on; the
+                // lines after it wait for it, so the order holds.
+                if (!state.installer_event.valid()) {
+                    state.installer_event = std::async(std::launch::async, [line] {
+                        return parse_json(line.substr(kProgressPrefix.size()));
+                    });
+                }
+                if (state.installer_event.wait_for(std::chrono::seconds(0)) !=
+                    std::future_status::ready) {
+                    return;
+                }
+                parsed = state.installer_event.get();
+            }
+            ++state.installer_next_line;
+            on_install_output_line(state, line, continues, parsed ? &*parsed : nullptr);
+            // Taking a large tree apart costs a frame's time as well: not on this thread (or
+            // here after all, when no thread can be made).
+            if (parsed) {
+                try {
+                    std::thread([gone = std::move(*parsed)] {}).detach();
+                } catch (const std::system_error&) {
+                }
+            }
             write_install_log_notes(state);
             if (SDL_GetTicksNS() >= deadline) return;
         }

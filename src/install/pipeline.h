@@ -9,6 +9,7 @@
 #include <string_view>
 
 struct LauncherState;
+struct JsonValue;
 
 // The longest install_detail, install_error and install_hint kept (longer texts are cut and
 // "..." added).
@@ -40,7 +41,9 @@ void fail_install(LauncherState& state, const std::string& headline, const std::
 // to be held whole, whose rest comes next (ChildProcess hands such lines over in pieces). Lines
 // are echoed in unattended mode; one that is no event has its text without leading blanks,
 // when any is left, become install_detail.
-void on_install_output_line(LauncherState& state, std::string_view line, bool continues = false);
+// `parsed`: the event of a progress line, when it was parsed already.
+void on_install_output_line(LauncherState& state, std::string_view line, bool continues = false,
+                            const JsonValue* parsed = nullptr);
 // Once per child, after ChildProcess::finish, by the phase it ran in.
 void on_installer_exit(LauncherState& state, uint32_t exit_code);
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "install/child_process.h"
 #include "install/install_phase.h"
 #include "install/install_step.h"
+#include "install/json.h"
 #include "menu/chooser_kind.h"
 #include "menu/ini.h"
 #include "menu/menu_page.h"
@@ -149,6 +151,9 @@ struct LauncherState {
     LineBatch installer_lines;
     size_t installer_next_line = 0;
     std::optional<uint32_t> installer_exit_code;
+    // The event of a large progress line among installer_lines, parsed on a thread of its own
+    // (it reads only that line's bytes); declared after them, so it ends before they go.
+    std::future<JsonValue> installer_event;
     int32_t current_step = -1;
     int32_t auto_exit_code = 1;
     double step_done = 0;

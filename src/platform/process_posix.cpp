@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -342,7 +343,7 @@ JobChild start_job_child(std::wstring_view command_line, const std::filesystem::
     argv.push_back(nullptr);
     const std::string cwd = working_dir.empty() ? std::string() : working_dir.string();
 
-    int output[2], report[2], life[2], status[2];
+    int output[2], report[2], life[2] = {-1, -1}, status[2] = {-1, -1};
     if (::pipe2(output, O_CLOEXEC) != 0) return {};
     if (::pipe2(report, O_CLOEXEC) != 0) {
         fail_with_system_error();
@@ -350,7 +351,9 @@ JobChild start_job_child(std::wstring_view command_line, const std::filesystem::
         ::close(output[1]);
         return {};
     }
-    if (::pipe2(life, O_CLOEXEC) != 0 || ::pipe2(status, O_CLOEXEC) != 0) {
+    // The lifeline is a socket pair: a word sent to a watcher that has gone raises no SIGPIPE.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, life) != 0 ||
+        ::pipe2(status, O_CLOEXEC) != 0) {
         fail_with_system_error();
         for (int fd : {output[0], output[1], report[0], report[1], life[0], life[1]})
             if (fd >= 0) ::close(fd);
@@ -468,6 +471,13 @@ JobChild start_job_child(std::wstring_view command_line, const std::filesystem::
 
 namespace {
 
+// Asks the watcher to end the job.
+void tell_watcher(int lifeline) {
+    const char word = 'x';
+    while (::send(lifeline, &word, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+    }
+}
+
 // Reads the exit code if it has come; true when the child has ended (or the watcher is gone).
 // Called with the lock held.
 bool poll_watcher(Watcher& w, int timeout_ms) {
@@ -496,7 +506,7 @@ uint32_t end_watcher(pid_t child) {
         g_watchers.erase(it);
     }
     const bool ended = poll_watcher(w, 0);
-    write_all(w.lifeline, "x", 1);
+    tell_watcher(w.lifeline);
     ::close(w.lifeline);
     ::close(w.status);
     int status;
@@ -554,7 +564,7 @@ void JobChild::terminate() {
     // What left the group goes too: the watcher kills everything below it.
     std::lock_guard<std::mutex> lock(g_watchers_mutex);
     auto it = g_watchers.find(static_cast<pid_t>(process));
-    if (it != g_watchers.end()) write_all(it->second.lifeline, "x", 1);
+    if (it != g_watchers.end()) tell_watcher(it->second.lifeline);
 }
 
 uint32_t JobChild::finish() {

@@ -52,7 +52,7 @@ void launch_game(LauncherState& state) {
     if (state.game_process.running()) return;
     state.launch_error.clear();
 
-    if (!build_present() || install_needs_update()) {
+    if (!game_installed() || install_needs_update()) {
         if (scripts_present())
             start_install_pipeline(state);
         else

@@ -14,8 +14,10 @@
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/sha256.h"
+#include "platform/stop_request.h"
 #include "platform/system.h"
 #include "platform/text.h"
+#include "platform/tree.h"
 #include "shell/paths.h"
 
 namespace fs = std::filesystem;
@@ -41,9 +43,10 @@ void remove_quietly(const fs::path& path) {
     fs::remove(path, ec);
 }
 
+// Never enters a junction or link inside the folder (std::filesystem's removal would, on
+// Windows, where MinGW does not report folder links as links).
 void remove_tree(const fs::path& path) {
-    std::error_code ec;
-    fs::remove_all(path, ec);
+    platform::remove_tree(path);
 }
 
 // Mode "wb": created or replaced. False when it cannot be opened or fully written.
@@ -190,7 +193,7 @@ std::string file_sha256_hex(const std::filesystem::path& path) {
 }
 
 bool download_verified(const std::wstring& url, const std::filesystem::path& destination,
-                       const std::string& expected_sha256) {
+                       const std::string& expected_sha256, const platform::DownloadLimits& limits) {
     if (platform::is_file(destination) &&
         digest_matches(file_sha256_hex(destination), expected_sha256))
         return true;
@@ -203,14 +206,11 @@ bool download_verified(const std::wstring& url, const std::filesystem::path& des
     }
 
     platform::print_line("Downloading " + name + " ...");
-    if (!platform::download_url_to_file(url, destination)) {
-        const uint32_t code = platform::last_failure().code;
+    if (!platform::download_url_to_file(url, destination, limits)) {
+        const platform::Failure failure = platform::last_failure();
         // A partial file would only be fetched again next time; leave nothing unchecked behind.
         remove_quietly(destination);
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "0x%08lx", static_cast<unsigned long>(code));
-        platform::print_line("The download of " + name + " failed (" + hex +
-                             "): is this PC online?");
+        platform::print_line(download_failure_line(name, failure, limits));
         return false;
     }
 
@@ -222,6 +222,42 @@ bool download_verified(const std::wstring& url, const std::filesystem::path& des
         return false;
     }
     return true;
+}
+
+namespace {
+
+std::string amount_text(uint64_t bytes) {
+    if (bytes >= (1u << 20)) return std::to_string(bytes >> 20) + " MB";
+    if (bytes >= 1024) return std::to_string(bytes >> 10) + " KB";
+    return std::to_string(bytes) + " bytes";
+}
+
+}  // namespace
+
+std::string download_failure_line(const std::string& name, const platform::Failure& failure,
+                                  const platform::DownloadLimits& limits) {
+    using platform::FailureKind;
+    switch (failure.kind) {
+        case FailureKind::Refused:
+            return "The download of " + name +
+                   " was refused: its address is not https (the launcher fetches nothing "
+                   "without TLS).";
+        case FailureKind::TooSlow:
+            return "The download of " + name + " was too slow (less than " +
+                   amount_text(limits.min_bytes_per_second) + " a second over " +
+                   std::to_string(limits.window_seconds) + " seconds): is this PC online?";
+        case FailureKind::TooLarge:
+            return "The download of " + name + " is larger than " + amount_text(limits.max_bytes) +
+                   ", so it is not the file expected; try again later.";
+        case FailureKind::Cancelled:
+            return "The download of " + name + " was stopped.";
+        case FailureKind::None:
+        case FailureKind::System:
+            break;
+    }
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08lx", static_cast<unsigned long>(failure.code));
+    return "The download of " + name + " failed (" + hex + "): is this PC online?";
 }
 
 bool unpack_zip(const std::filesystem::path& archive, const std::filesystem::path& target_folder) {
@@ -274,6 +310,9 @@ int run_bootstrap(const DownloadList& downloads) {
     fs::path interpreter = join_path(python_dir, "python.exe");
 
     platform::init_download_service();
+    // Ctrl-C, or the end of the console or session, stops a download at once.
+    platform::DownloadLimits limits = downloads.limits;
+    if (!limits.cancelled) limits.cancelled = [] { return platform::stop_requested(); };
 
     if (!python_import_check(interpreter)) {
         if (!downloads.has_addresses()) {
@@ -285,7 +324,7 @@ int run_bootstrap(const DownloadList& downloads) {
         platform::create_directories(downloads_dir);
         fs::path archive = join_path(downloads_dir, downloads.python.file_name);
         if (!download_verified(platform::utf8_to_wide(downloads.python.url), archive,
-                               downloads.python.sha256))
+                               downloads.python.sha256, limits))
             return 1;
 
         // From here on a failure leaves no half-made Python folder behind.
@@ -306,7 +345,7 @@ int run_bootstrap(const DownloadList& downloads) {
         platform::create_directories(site_packages);
         for (const DownloadItem& wheel : downloads.wheels) {
             fs::path file = join_path(downloads_dir, wheel.file_name);
-            if (!download_verified(platform::utf8_to_wide(wheel.url), file, wheel.sha256))
+            if (!download_verified(platform::utf8_to_wide(wheel.url), file, wheel.sha256, limits))
                 return fail();
             if (!unpack_zip(file, site_packages)) return fail();
         }

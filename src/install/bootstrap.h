@@ -4,9 +4,12 @@
 #pragma once
 
 #include <filesystem>
+
 #include <string>
 #include <string_view>
 #include <vector>
+#include "platform/download.h"
+#include "platform/error.h"
 
 // One file to fetch into the downloads folder.
 struct DownloadItem {
@@ -18,6 +21,7 @@ struct DownloadItem {
 struct DownloadList {
     DownloadItem python;               // the embeddable distribution, unpacked into deps/python
     std::vector<DownloadItem> wheels;  // unpacked into site-packages, in this order
+    platform::DownloadLimits limits;   // for each download
 
     // False for a build configured without download hosts.
     bool has_addresses() const;
@@ -42,7 +46,12 @@ bool python_import_check(const std::filesystem::path& interpreter);
 // Makes destination the file whose SHA-256 is expected_sha256: keeps a cached copy that matches,
 // else fetches url once. Prints one line per download and per failure.
 bool download_verified(const std::wstring& url, const std::filesystem::path& destination,
-                       const std::string& expected_sha256);
+                       const std::string& expected_sha256,
+                       const platform::DownloadLimits& limits = {});
+
+// The line printed when a download fails: why, in the player's words.
+std::string download_failure_line(const std::string& name, const platform::Failure& failure,
+                                  const platform::DownloadLimits& limits);
 
 // 64 lower-case hexadecimal characters; empty on any failure.
 std::string file_sha256_hex(const std::filesystem::path& path);

@@ -18,6 +18,52 @@ double event_amount(const JsonValue& value) {
     return value.number;
 }
 
+// A step's estimate in seconds: at least 1, and one too large to be real counts as missing, so
+// that sums over the plan stay finite and meaningful.
+double step_weight(const JsonValue& est_s) {
+    double seconds = event_amount(est_s);
+    return seconds > kMaxStepEstimateSeconds ? 1.0 : std::max(seconds, 1.0);
+}
+
+void note(LauncherState& state, bool& noted, std::string line) {
+    if (noted) return;
+    noted = true;
+    state.install_log_notes.push_back(std::move(line));
+}
+
+// What one step keeps of an id or title: at most kMaxStepTextBytes, never half a character.
+std::string step_text(LauncherState& state, std::string text) {
+    if (text.size() <= kMaxStepTextBytes) return text;
+    size_t cut = kMaxStepTextBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    text.resize(cut);
+    note(state, state.step_cut_noted,
+         "The launcher keeps " + std::to_string(kMaxStepTextBytes) +
+             " bytes of a step's id or title: a longer one was cut (and any later ones are).");
+    return text;
+}
+
+void note_dropped(LauncherState& state) {
+    note(state, state.step_drop_noted,
+         "The launcher keeps " + std::to_string(kMaxInstallSteps) +
+             " steps: a step beyond them was dropped (and any later ones are).");
+}
+
+// The step the event names, appended when it is new; -1 when the list is full.
+int64_t step_for_event(LauncherState& state, const std::string& id) {
+    auto& steps = state.install_steps;
+    int64_t at = state.install_step_index.find(steps, id);
+    if (at >= 0) return at;
+    if (steps.size() >= kMaxInstallSteps) {
+        note_dropped(state);
+        return -1;
+    }
+    steps.push_back(InstallStep{id, id, 1.0, InstallStep::Status::Pending});
+    state.install_step_index.appended(steps);
+    return static_cast<int64_t>(steps.size() - 1);
+}
+
 }  // namespace
 
 void apply_progress_event(LauncherState& state, const JsonValue& event, uint64_t now_ticks) {
@@ -32,30 +78,34 @@ void apply_progress_event(LauncherState& state, const JsonValue& event, uint64_t
         state.install_hint = event.member("hint").as_string();
     } else if (kind == "plan") {
         state.install_steps.clear();
-        for (const JsonValue& s : event.member("steps").items) {
+        state.install_step_index.clear();
+        const auto& planned = event.member("steps").items;
+        state.install_steps.reserve(std::min(planned.size(), kMaxInstallSteps));
+        for (const JsonValue& s : planned) {
+            if (state.install_steps.size() >= kMaxInstallSteps) {
+                note_dropped(state);
+                break;
+            }
             InstallStep step;
-            step.id = s.member("id").as_string();
-            step.title = s.member("title").as_string();
-            step.weight = std::max(event_amount(s.member("est_s")), 1.0);
+            step.id = step_text(state, s.member("id").as_string());
+            step.title = step_text(state, s.member("title").as_string());
+            step.weight = step_weight(s.member("est_s"));
             state.install_steps.push_back(std::move(step));
         }
     } else if (kind == "step") {
-        std::string id = event.member("id").as_string();
-        std::string step_state = event.member("state").as_string();
-        auto it = std::find_if(state.install_steps.begin(), state.install_steps.end(),
-                               [&](const InstallStep& s) { return s.id == id; });
-        if (it == state.install_steps.end()) {
-            state.install_steps.push_back(InstallStep{id, id, 1.0, InstallStep::Status::Pending});
-            it = state.install_steps.end() - 1;
-        }
+        std::string id = step_text(state, event.member("id").as_string());
+        const std::string& step_state = event.member("state").text;  // empty unless a string
+        int64_t at = step_for_event(state, id);
+        if (at < 0) return;
+        InstallStep& step = state.install_steps[static_cast<size_t>(at)];
         if (step_state == "start") {
-            it->status = InstallStep::Status::Running;
-            state.current_step = static_cast<int32_t>(it - state.install_steps.begin());
+            step.status = InstallStep::Status::Running;
+            state.current_step = static_cast<int32_t>(at);
             state.step_start_ticks = now_ticks;
             state.step_done = 0;
             state.step_total = 0;
         } else {
-            it->status = InstallStep::Status::Ended;
+            step.status = InstallStep::Status::Ended;
             if (step_state == "fail" && state.install_error.empty()) {
                 state.install_error = event.member("msg").as_string();
             }

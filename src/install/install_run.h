@@ -15,6 +15,13 @@ struct JsonValue;
 // Progress lines begin with these 7 bytes; the rest is a JSON object.
 inline constexpr std::string_view kProgressPrefix = "##vesk ";
 
+// What one step keeps: an id or a title longer than this is cut (between UTF-8 characters).
+inline constexpr size_t kMaxStepTextBytes = 128;
+// The most steps a run keeps; a plan's further steps and steps of further new ids are dropped.
+inline constexpr size_t kMaxInstallSteps = 100000;
+// A step estimated longer than this (a day) is no real estimate: it counts as missing.
+inline constexpr double kMaxStepEstimateSeconds = 86400;
+
 // Applies one progress event (the parsed object after the prefix). Unknown events are ignored.
 void apply_progress_event(LauncherState& state, const JsonValue& event, uint64_t now_ticks);
 

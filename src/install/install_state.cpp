@@ -16,6 +16,10 @@ bool build_present() {
            platform::is_file(join_path(p.work_dir, "vorrin_game.dll"));
 }
 
+bool game_installed() {
+    return build_present() && !install_unfinished();
+}
+
 bool scripts_present() {
     return platform::is_file(join_path(join_path(paths().port_dir, "scripts"), "install.py"));
 }

@@ -17,6 +17,9 @@ std::filesystem::path locate_game_main(const LauncherState& state);
 bool game_folder_usable(const LauncherState& state);
 // An install was begun and has not finished (build/state.json).
 bool install_unfinished();
+// The game is built and its installer's own record does not say the install is unfinished: a
+// build step stopped halfway leaves the game's files but not a game to play.
+bool game_installed();
 // The build was made with another script version than the scripts now present.
 bool install_needs_update();
 

@@ -1,14 +1,112 @@
 #include "install/json.h"
 
-#include <cstdlib>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
 
 namespace {
 
 constexpr int kMaxDepth = 65;
 
+bool is_c_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// For a decimal number too large or too small for a double: true when it is too large. The
+// magnitude is where its first non-zero digit stands, moved by the exponent.
+bool decimal_overflows(const char* s, const char* end) {
+    int64_t magnitude = 0;
+    bool seen_digit = false;
+    while (s < end && is_digit(*s)) {
+        if (*s != '0') seen_digit = true;
+        if (seen_digit) ++magnitude;
+        ++s;
+    }
+    if (s < end && *s == '.') {
+        ++s;
+        while (!seen_digit && s < end && *s == '0') {
+            --magnitude;
+            ++s;
+        }
+        while (s < end && is_digit(*s))
+            ++s;
+    }
+    int64_t exponent = 0;
+    if (s < end && (*s == 'e' || *s == 'E')) {
+        ++s;
+        bool negative = s < end && *s == '-';
+        if (s < end && (*s == '-' || *s == '+')) ++s;
+        while (s < end && is_digit(*s)) {
+            if (exponent < 1'000'000'000) exponent = exponent * 10 + (*s - '0');
+            ++s;
+        }
+        if (negative) exponent = -exponent;
+    }
+    return magnitude + exponent > 0;
+}
+
+// A number read as the C library's strtod reads one (leading blanks, a sign, "0x" hexadecimal,
+// inf and nan), in time linear in its length: strtod itself is quadratic in the digit count
+// on Windows. False when no number starts here.
+bool read_number(const char*& p, const char* end, double& out) {
+    const char* s = p;
+    while (s < end && is_c_space(*s))
+        ++s;
+    bool negative = false;
+    if (s < end && (*s == '+' || *s == '-')) {
+        negative = *s == '-';
+        ++s;
+    }
+    // from_chars takes a minus sign of its own; strtod has one sign at most.
+    if (s >= end || *s == '-' || *s == '+') return false;
+    double value = 0;
+    const char* stop = nullptr;
+    if (end - s >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        std::from_chars_result r{s + 1, std::errc()};
+        if (end - s > 2 && s[2] != '-' && s[2] != '+') {
+            r = std::from_chars(s + 2, end, value, std::chars_format::hex);
+        } else {
+            r.ec = std::errc::invalid_argument;
+        }
+        if (r.ec == std::errc::invalid_argument) {
+            value = 0;  // "0x" without hexadecimal digits: the 0 alone
+            stop = s + 1;
+        } else {
+            if (r.ec == std::errc::result_out_of_range)
+                value = std::numeric_limits<double>::infinity();
+            stop = r.ptr;
+        }
+    } else {
+        auto r = std::from_chars(s, end, value, std::chars_format::general);
+        if (r.ec == std::errc::invalid_argument) return false;
+        if (r.ec == std::errc::result_out_of_range) {
+            value = decimal_overflows(s, r.ptr) ? std::numeric_limits<double>::infinity() : 0.0;
+        }
+        stop = r.ptr;
+    }
+    out = negative ? -value : value;
+    p = stop;
+    return true;
+}
+
+// The parse runs twice over the text: first only to check it and to count what the tree will
+// hold, then, when that fits, to build the tree with every list made at its final size. So a
+// line of millions of tiny values costs no memory before it is refused, and no list is grown
+// by doubling.
+template <bool Build>
 struct Parser {
     const char* p;
-    const char* end;  // the text is NUL-terminated here, which strtod relies on
+    const char* end;
+    // Element counts of the containers in the order they open: written by the first pass,
+    // read by the second.
+    std::vector<uint32_t>* counts;
+    size_t next_count = 0;
+    size_t tree_bytes = 0;  // first pass: what the tree will take, roughly
 
     bool at_end() const { return p >= end; }
 
@@ -53,33 +151,38 @@ struct Parser {
         }
     }
 
+    void put(std::string& out, char c) {
+        if constexpr (Build) out.push_back(c);
+    }
+
     // After the opening quote.
     bool parse_string(std::string& out) {
+        const char* start = p;
         while (true) {
+            // Plain bytes go over in one piece.
+            const char* run = p;
+            while (p < end && *p != '"' && *p != '\\')
+                ++p;
+            if constexpr (Build) out.append(run, static_cast<size_t>(p - run));
             if (at_end()) return false;
-            char c = *p++;
-            if (c == '"') return true;
-            if (c != '\\') {
-                out.push_back(c);
-                continue;
-            }
+            if (*p++ == '"') break;
             if (at_end()) return false;
             char e = *p++;
             switch (e) {
                 case 'b':
-                    out.push_back('\b');
+                    put(out, '\b');
                     break;
                 case 'f':
-                    out.push_back('\f');
+                    put(out, '\f');
                     break;
                 case 'n':
-                    out.push_back('\n');
+                    put(out, '\n');
                     break;
                 case 'r':
-                    out.push_back('\r');
+                    put(out, '\r');
                     break;
                 case 't':
-                    out.push_back('\t');
+                    put(out, '\t');
                     break;
                 case 'u': {
                     if (end - p < 4) return false;
@@ -95,13 +198,100 @@ struct Parser {
                             p += 6;
                         }
                     }
-                    put_utf8(out, cp);
+                    if constexpr (Build) put_utf8(out, cp);
                     break;
                 }
                 default:
-                    out.push_back(e);
+                    put(out, e);
                     break;
             }
+        }
+        // A short text lives inside the string itself; a longer one takes about its length.
+        const size_t length = static_cast<size_t>(p - start);
+        if (length > 16) tree_bytes += length;
+        return true;
+    }
+
+    // At an opening bracket, the second pass makes the list at the size the first one counted.
+    uint32_t counted_size() {
+        if constexpr (Build) {
+            return next_count < counts->size() ? (*counts)[next_count++] : 0;
+        } else {
+            counts->push_back(0);
+            return static_cast<uint32_t>(counts->size() - 1);
+        }
+    }
+
+    bool over_budget() const { return !Build && tree_bytes > kMaxJsonTreeBytes; }
+
+    bool parse_array(JsonValue& v, int depth) {
+        v.kind = JsonValue::Kind::Array;
+        const uint32_t slot = counted_size();
+        if constexpr (Build) v.items.reserve(slot);
+        uint32_t n = 0;
+        skip_whitespace();
+        if (!at_end() && *p == ']') {
+            ++p;
+            return true;
+        }
+        JsonValue scratch;
+        while (true) {
+            JsonValue* item = &scratch;
+            if constexpr (Build) item = &v.items.emplace_back();
+            tree_bytes += sizeof(JsonValue);
+            if (over_budget()) return false;
+            if (!parse_value(*item, depth + 1)) return false;
+            if constexpr (!Build) scratch = JsonValue();
+            ++n;
+            skip_whitespace();
+            if (at_end()) return false;
+            if (*p != ',') break;
+            ++p;
+        }
+        if (*p != ']') return false;
+        ++p;
+        if constexpr (!Build) (*counts)[slot] = n;
+        return true;
+    }
+
+    bool parse_object(JsonValue& v, int depth) {
+        v.kind = JsonValue::Kind::Object;
+        const uint32_t slot = counted_size();
+        if constexpr (Build) v.members.reserve(slot);
+        uint32_t n = 0;
+        skip_whitespace();
+        if (!at_end() && *p == '}') {
+            ++p;
+            return true;
+        }
+        std::pair<std::string, JsonValue> scratch;
+        while (true) {
+            skip_whitespace();
+            if (at_end() || *p != '"') return false;
+            ++p;
+            auto* member = &scratch;
+            if constexpr (Build) member = &v.members.emplace_back();
+            tree_bytes += sizeof(scratch);
+            if (over_budget()) return false;
+            if (!parse_string(member->first)) return false;
+            skip_whitespace();
+            if (at_end() || *p != ':') return false;
+            ++p;
+            if (!parse_value(member->second, depth + 1)) return false;
+            if constexpr (!Build) scratch.second = JsonValue();
+            ++n;
+            skip_whitespace();
+            if (at_end()) return false;
+            if (*p == ',') {
+                ++p;
+                continue;
+            }
+            if (*p == '}') {
+                ++p;
+                if constexpr (!Build) (*counts)[slot] = n;
+                return true;
+            }
+            return false;
         }
     }
 
@@ -117,55 +307,11 @@ struct Parser {
         }
         if (c == '[') {
             ++p;
-            v.kind = JsonValue::Kind::Array;
-            skip_whitespace();
-            if (!at_end() && *p == ']') {
-                ++p;
-                return true;
-            }
-            while (true) {
-                v.items.emplace_back();
-                if (!parse_value(v.items.back(), depth + 1)) return false;
-                skip_whitespace();
-                if (at_end()) return false;
-                if (*p != ',') break;
-                ++p;
-            }
-            if (*p != ']') return false;
-            ++p;
-            return true;
+            return parse_array(v, depth);
         }
         if (c == '{') {
             ++p;
-            v.kind = JsonValue::Kind::Object;
-            skip_whitespace();
-            if (!at_end() && *p == '}') {
-                ++p;
-                return true;
-            }
-            while (true) {
-                skip_whitespace();
-                if (at_end() || *p != '"') return false;
-                ++p;
-                std::string key;
-                if (!parse_string(key)) return false;
-                skip_whitespace();
-                if (at_end() || *p != ':') return false;
-                ++p;
-                v.members.emplace_back(std::move(key), JsonValue());
-                if (!parse_value(v.members.back().second, depth + 1)) return false;
-                skip_whitespace();
-                if (at_end()) return false;
-                if (*p == ',') {
-                    ++p;
-                    continue;
-                }
-                if (*p == '}') {
-                    ++p;
-                    return true;
-                }
-                return false;
-            }
+            return parse_object(v, depth);
         }
         size_t left = static_cast<size_t>(end - p);
         if (left >= 4) {
@@ -186,12 +332,10 @@ struct Parser {
                 return true;
             }
         }
-        char* stop = nullptr;
-        double d = std::strtod(p, &stop);
-        if (stop == p) return false;
+        double d = 0;
+        if (!read_number(p, end, d)) return false;
         v.kind = JsonValue::Kind::Number;
         v.number = d;
-        p = stop;
         return true;
     }
 };
@@ -211,9 +355,14 @@ const JsonValue& JsonValue::member(std::string_view name) const {
 }
 
 JsonValue parse_json(std::string_view text) {
-    std::string copy(text);
-    Parser parser{copy.c_str(), copy.c_str() + copy.size()};
+    std::vector<uint32_t> counts;
+    {
+        Parser<false> check{text.data(), text.data() + text.size(), &counts};
+        JsonValue root;
+        if (!check.parse_value(root, 0)) return JsonValue();
+    }
+    Parser<true> build{text.data(), text.data() + text.size(), &counts};
     JsonValue root;
-    if (!parser.parse_value(root, 0)) return JsonValue();
+    if (!build.parse_value(root, 0)) return JsonValue();
     return root;
 }

@@ -1,8 +1,11 @@
 // A small lenient JSON reader for the installer scripts' output and state file. No writer.
-// Limits: containers nest at most 65 deep; numbers are strtod doubles; bytes after the root
-// value are ignored; a text that is not accepted parses as null, with no reason given.
+// Limits: containers nest at most 65 deep; numbers are read as strtod reads them, in time
+// linear in their length; the tree of one text takes at most about kMaxJsonTreeBytes (a text
+// that would need more is not accepted); bytes after the root value are ignored; a text that
+// is not accepted parses as null, with no reason given.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,5 +36,9 @@ struct JsonValue {
 };
 
 const JsonValue& json_null();
+
+// Room for a plan of 100,000 steps; a line of millions of tiny values is refused before any
+// of it is built.
+inline constexpr size_t kMaxJsonTreeBytes = 64u << 20;
 
 JsonValue parse_json(std::string_view text);

@@ -2,8 +2,12 @@
 
 #include <SDL3/SDL_timer.h>
 
+#include <chrono>
 #include <cstdio>
+#include <future>
+#include <optional>
 #include <system_error>
+#include <thread>
 
 #include "draw/images.h"
 #include "install/bootstrap.h"
@@ -11,6 +15,7 @@
 #include "install/install_run.h"
 #include "install/install_state.h"
 #include "install/json.h"
+#include "menu/installation_wait.h"
 #include "menu/pages.h"
 #include "menu/refresh.h"
 #include "platform/fs.h"
@@ -37,9 +42,29 @@ fs::path script_path(const char* name) {
     return join_path(join_path(paths().port_dir, "scripts"), name);
 }
 
+// A progress line this large is parsed off the main thread: its parse alone would take longer
+// than a frame (a plan of 100,000 steps takes about 100 ms).
+constexpr size_t kLargeEventBytes = 256u << 10;
+
+bool parsed_elsewhere(const LauncherState& state, std::string_view line, bool continues) {
+    return line.size() >= kLargeEventBytes && !continues && !state.output_line_cut &&
+           state.install_phase == InstallPhase::Installing && line.starts_with(kProgressPrefix);
+}
+
+// Lines taken from an earlier child that were not handled are not this one's. A parse still
+// running reads one of them: it ends first.
+void forget_installer_lines(LauncherState& state) {
+    if (state.installer_event.valid()) state.installer_event.wait();
+    state.installer_event = {};
+    state.installer_lines = LineBatch();
+    state.installer_next_line = 0;
+    state.installer_exit_code.reset();
+}
+
 // A reader thread that cannot be made is a start that failed, not the launcher's end.
 bool start_child(LauncherState& state, const std::wstring& command_line) {
     state.output_line_cut = false;
+    forget_installer_lines(state);
     try {
         return state.installer_child.start(command_line, install_log_path());
     } catch (const std::system_error&) {
@@ -58,6 +83,20 @@ std::string one_line_text(std::string_view text) {
     return std::string(text.substr(0, cut)) + "...";
 }
 
+// The launcher's own lines in the install log, beside the children's raw output: what the
+// bounds on the step list cut or dropped.
+void write_install_log_notes(LauncherState& state) {
+    if (state.install_log_notes.empty()) return;
+    if (std::FILE* log = platform::open_append(install_log_path())) {
+        for (const std::string& line : state.install_log_notes) {
+            std::fwrite(line.data(), 1, line.size(), log);
+            std::fputc('\n', log);
+        }
+        std::fclose(log);
+    }
+    state.install_log_notes.clear();
+}
+
 void set_detail(LauncherState& state, std::string_view line) {
     size_t first = line.find_first_not_of(" \t");
     if (first == std::string_view::npos) return;
@@ -68,7 +107,8 @@ void set_detail(LauncherState& state, std::string_view line) {
 // the failure step, when another launcher has it.
 bool hold_installation(LauncherState& state) {
     if (state.install_lock && state.install_lock->held()) return true;
-    state.install_lock.emplace();
+    // The window never waits here: its steps wait for the lock frame by frame first.
+    state.install_lock.emplace(unattended(state) ? kInstallationLockWaitMs : 0);
     if (state.install_lock->held()) return true;
     std::string refusal = state.install_lock->refusal();
     state.install_lock.reset();
@@ -113,7 +153,8 @@ void end_of_search(LauncherState& state, uint32_t exit_code) {
 }
 
 void end_of_install(LauncherState& state, uint32_t exit_code) {
-    if (exit_code != 0 || !build_present()) {
+    // An install its own record calls unfinished has not ended well, whatever its exit code.
+    if (exit_code != 0 || !game_installed()) {
         fail_install(state,
                      state.install_error.empty() ? "The install stopped with an error."
                                                  : state.install_error,
@@ -164,7 +205,18 @@ std::wstring install_command_line(const LauncherState& state, const fs::path& in
 
 // [SECTION] Starting the steps
 
+// The install page with the lock's refusal, as when the pipeline's own hold fails.
+void refuse_install(LauncherState& state, const std::string& refusal) {
+    change_page(state, MenuPage::Install);
+    fail_install(state, refusal,
+                 platform::path_to_utf8(join_path(paths().build_dir, kInstallationLockName)));
+}
+
 void start_install_pipeline(LauncherState& state) {
+    // Another launcher holding the installation is waited for frame by frame in the window.
+    if (!unattended(state) &&
+        wait_if_installation_busy(state, start_install_pipeline, refuse_install))
+        return;
     change_page(state, MenuPage::Install);
     state.install_error.clear();
     state.install_hint.clear();
@@ -203,9 +255,21 @@ void start_input_search(LauncherState& state) {
 }
 
 void start_install_run(LauncherState& state) {
+    if (!unattended(state) &&
+        wait_if_installation_busy(
+            state, start_install_run, [](LauncherState& s, const std::string& refusal) {
+                fail_install(
+                    s, refusal,
+                    platform::path_to_utf8(join_path(paths().build_dir, kInstallationLockName)));
+            }))
+        return;
     if (!hold_installation(state)) return;
     fs::path python = find_installer_python();
     state.install_steps.clear();
+    state.install_step_index.clear();
+    state.step_cut_noted = false;
+    state.step_drop_noted = false;
+    state.install_log_notes.clear();
     state.current_step = -1;
     state.install_detail.clear();
     state.step_done = 0;
@@ -224,11 +288,23 @@ void start_install_run(LauncherState& state) {
 
 void stop_install_run(LauncherState& state) {
     state.installer_child.stop();
+    forget_installer_lines(state);
     state.install_lock.reset();
     state.install_phase = InstallPhase::Idle;
     change_page(state, MenuPage::Home);
     // status_ok is left as it was.
     state.status_text = "The install stopped. Press PLAY to go on where it was.";
+}
+
+void stop_for_request(LauncherState& state) {
+    if (state.quit_requested) return;
+    state.installer_child.stop();
+    forget_installer_lines(state);
+    if (unattended(state)) {
+        fail_install(state, kStoppedByRequest, kStoppedByRequestHint);
+    } else {
+        state.quit_requested = true;
+    }
 }
 
 void fail_install(LauncherState& state, const std::string& headline, const std::string& detail) {
@@ -247,7 +323,8 @@ void fail_install(LauncherState& state, const std::string& headline, const std::
 
 // [SECTION] Lines and ends
 
-void on_install_output_line(LauncherState& state, std::string_view line, bool continues) {
+void on_install_output_line(LauncherState& state, std::string_view line, bool continues,
+                            const JsonValue* parsed) {
     // Where a line that came in pieces began: only a whole line is an event, and only the
     // first piece of a long one becomes the detail.
     const bool first_piece = !state.output_line_cut;
@@ -268,7 +345,11 @@ void on_install_output_line(LauncherState& state, std::string_view line, bool co
     if (whole && state.install_phase == InstallPhase::Installing &&
         view.starts_with(kProgressPrefix)) {
         view.remove_prefix(kProgressPrefix.size());
-        apply_progress_event(state, parse_json(view), SDL_GetTicks());
+        if (parsed) {
+            apply_progress_event(state, *parsed, SDL_GetTicks());
+        } else {
+            apply_progress_event(state, parse_json(view), SDL_GetTicks());
+        }
         return;
     }
     // The start of an event too long to be one is no detail either.
@@ -291,17 +372,68 @@ void on_installer_exit(LauncherState& state, uint32_t exit_code) {
     }
 }
 
-void step_installer_child(LauncherState& state) {
+bool installer_lines_waiting(const LauncherState& state) {
+    return state.installer_next_line < state.installer_lines.size() ||
+           state.installer_exit_code.has_value();
+}
+
+bool installer_busy(const LauncherState& state) {
+    return state.installer_child.running() || installer_lines_waiting(state);
+}
+
+void step_installer_child(LauncherState& state, uint64_t budget_ns) {
     ChildProcess& child = state.installer_child;
-    if (!child.running()) return;
-    auto hand_over = [&](const LineBatch& lines) {
-        for (size_t i = 0; i < lines.size(); ++i)
-            on_install_output_line(state, lines[i], lines.continues(i));
-    };
-    hand_over(child.take_lines());
-    if (!child.ended()) return;
-    uint32_t exit_code = child.finish();
-    // The reader has ended in finish: these are the last of the output.
-    hand_over(child.take_lines());
-    on_installer_exit(state, exit_code);
+    const uint64_t deadline = SDL_GetTicksNS() + budget_ns;
+    while (true) {
+        // Lines first, one by one, while the frame has time for them; the rest waits for the
+        // next frame, so the window keeps drawing under any flood.
+        while (state.installer_next_line < state.installer_lines.size()) {
+            const size_t i = state.installer_next_line;
+            const std::string_view line = state.installer_lines[i];
+            const bool continues = state.installer_lines.continues(i);
+            std::optional<JsonValue> parsed;
+            if (parsed_elsewhere(state, line, continues)) {
+                // A large event is parsed on a thread of its own while the frames go on; the
+                // lines after it wait for it, so the order holds.
+                if (!state.installer_event.valid()) {
+                    state.installer_event = std::async(std::launch::async, [line] {
+                        return parse_json(line.substr(kProgressPrefix.size()));
+                    });
+                }
+                if (state.installer_event.wait_for(std::chrono::seconds(0)) !=
+                    std::future_status::ready) {
+                    return;
+                }
+                parsed = state.installer_event.get();
+            }
+            ++state.installer_next_line;
+            on_install_output_line(state, line, continues, parsed ? &*parsed : nullptr);
+            // Taking a large tree apart costs a frame's time as well: not on this thread (or
+            // here after all, when no thread can be made).
+            if (parsed) {
+                try {
+                    std::thread([gone = std::move(*parsed)] {}).detach();
+                } catch (const std::system_error&) {
+                }
+            }
+            write_install_log_notes(state);
+            if (SDL_GetTicksNS() >= deadline) return;
+        }
+        state.installer_lines = LineBatch();
+        state.installer_next_line = 0;
+        if (state.installer_exit_code) {
+            // Every line the child wrote has been handled: now its end.
+            const uint32_t exit_code = *state.installer_exit_code;
+            state.installer_exit_code.reset();
+            on_installer_exit(state, exit_code);
+            return;
+        }
+        if (!child.running()) return;
+        state.installer_lines = child.take_lines();
+        if (!state.installer_lines.empty()) continue;
+        if (!child.ended()) return;
+        state.installer_exit_code = child.finish();
+        // The reader has ended in finish: these are the last of the output.
+        state.installer_lines = child.take_lines();
+    }
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 struct LauncherState;
+struct JsonValue;
 
 // The longest install_detail, install_error and install_hint kept (longer texts are cut and
 // "..." added).
@@ -26,6 +27,13 @@ void start_install_run(LauncherState& state);
 // The second press of STOP THE INSTALL.
 void stop_install_run(LauncherState& state);
 
+// A stop requested from outside (Ctrl-C, SIGTERM): the installer child and all it started end
+// as with STOP THE INSTALL; an unattended run then fails with one line and exit code 1, a
+// window run ends.
+void stop_for_request(LauncherState& state);
+inline constexpr const char* kStoppedByRequest = "The install was stopped before it ended.";
+inline constexpr const char* kStoppedByRequestHint = "The next install goes on where this one was.";
+
 // The common failure step: phase Failed with a headline and a detail.
 void fail_install(LauncherState& state, const std::string& headline, const std::string& detail);
 
@@ -33,12 +41,22 @@ void fail_install(LauncherState& state, const std::string& headline, const std::
 // to be held whole, whose rest comes next (ChildProcess hands such lines over in pieces). Lines
 // are echoed in unattended mode; one that is no event has its text without leading blanks,
 // when any is left, become install_detail.
-void on_install_output_line(LauncherState& state, std::string_view line, bool continues = false);
+// `parsed`: the event of a progress line, when it was parsed already.
+void on_install_output_line(LauncherState& state, std::string_view line, bool continues = false,
+                            const JsonValue* parsed = nullptr);
 // Once per child, after ChildProcess::finish, by the phase it ran in.
 void on_installer_exit(LauncherState& state, uint32_t exit_code);
 
-// The frame loop's installer-child step: lines while it runs, then its end.
-void step_installer_child(LauncherState& state);
+// How long one frame may spend on installer output before the rest waits for the next frame.
+inline constexpr uint64_t kInstallerLineBudgetNs = 8'000'000;
+
+// The frame loop's installer-child step: lines while it runs, then its end, taking at most
+// about budget_ns (one line more) for the lines.
+void step_installer_child(LauncherState& state, uint64_t budget_ns = kInstallerLineBudgetNs);
+// Lines taken from the child still to be handled, or its end still to be acted upon.
+bool installer_lines_waiting(const LauncherState& state);
+// A child runs, or what it left is still being handled.
+bool installer_busy(const LauncherState& state);
 
 // install.py's command line for the current inputs, the interpreter first.
 std::wstring install_command_line(const LauncherState& state,

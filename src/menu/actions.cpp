@@ -9,6 +9,7 @@
 #include "install/pipeline.h"
 #include "menu/controllers.h"
 #include "menu/dialogs.h"
+#include "menu/installation_wait.h"
 #include "menu/pages.h"
 #include "menu/refresh.h"
 #include "menu/settings.h"
@@ -158,7 +159,7 @@ void activate_row(LauncherState& state) {
             launch_game(state);
             break;
         case A::ChooseGameFolder:
-            if (build_present() || !scripts_present()) {
+            if (game_installed() || !scripts_present()) {
                 choose_game_folder(state, false);
             } else {
                 start_install_pipeline(state);
@@ -186,7 +187,7 @@ void activate_row(LauncherState& state) {
             paste_room_code(state);
             break;
         case A::BackUpNow:
-            back_up_now(state);
+            run_when_installation_free(state, back_up_now);
             break;
         case A::ImportSave:
             open_chooser(state, ChooserKind::SaveFolder);
@@ -195,8 +196,11 @@ void activate_row(LauncherState& state) {
             open_chooser(state, ChooserKind::PimletFile);
             break;
         case A::RestoreBackup:
-            if (!row.backup.empty() && second_backup_press(state, row.backup))
-                restore_backup(state, row.backup);
+            if (!row.backup.empty() && second_backup_press(state, row.backup)) {
+                run_when_installation_free(state, [backup = row.backup](LauncherState& s) {
+                    restore_backup(s, backup);
+                });
+            }
             break;
         case A::OpenSaveFolder:
             open_folder_made_first(state, paths().userdata_dir,
@@ -231,7 +235,9 @@ void activate_row(LauncherState& state) {
             if (i >= 0 && second_press(state)) {
                 // A copy: the import may replace the list it came from.
                 ResidentEntry entry = state.residents[static_cast<size_t>(i)];
-                import_pimlet(state, static_cast<uint32_t>(entry.slot), entry.name);
+                run_when_installation_free(state, [entry](LauncherState& s) {
+                    import_pimlet(s, static_cast<uint32_t>(entry.slot), entry.name);
+                });
             }
             break;
         }

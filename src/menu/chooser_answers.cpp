@@ -6,6 +6,7 @@
 
 #include "game/launch.h"
 #include "install/install_state.h"
+#include "menu/installation_wait.h"
 #include "menu/pages.h"
 #include "menu/refresh.h"
 #include "platform/text.h"
@@ -32,7 +33,7 @@ void take_game_folder(LauncherState& state, const std::string& path) {
         state.status_text = kGameFolderNotSaved;
         state.status_ok = false;
     }
-    if (state.launch_after_folder_choice && build_present() && game_folder_usable(state)) {
+    if (state.launch_after_folder_choice && game_installed() && game_folder_usable(state)) {
         launch_game(state);
     }
 }
@@ -57,7 +58,8 @@ void take_dialog_answer(LauncherState& state) {
             take_game_folder(state, path);
             break;
         case ChooserKind::SaveFolder:
-            import_save(state, platform::utf8_to_path(path));
+            run_when_installation_free(state, [folder = platform::utf8_to_path(path)](
+                                                  LauncherState& s) { import_save(s, folder); });
             break;
         case ChooserKind::PimletFile:
             begin_pimlet_import(state, platform::utf8_to_path(path));

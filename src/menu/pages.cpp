@@ -180,7 +180,7 @@ bool next_row_armed(const LauncherState& s) {
 }
 
 std::string game_row_value(const LauncherState& s) {
-    if (!build_present()) return "Not installed";
+    if (!game_installed()) return "Not installed";
     if (!game_folder_usable(s)) {
         return game_folder_setting(s).empty() ? "Choose..." : "Wrong folder";
     }

@@ -33,6 +33,8 @@ StatusBlockContent make(std::string headline, SDL_FColor colour, StatusIcon icon
 
 StatusBlockContent install_page(const LauncherState& s, uint64_t now_ticks) {
     const InstallPhase phase = s.install_phase;
+    if (s.installation_wait.action && !s.status_text.empty())
+        return make(s.status_text, kGood, StatusIcon::Spinner, "");
     if (phase == InstallPhase::Installing && !s.status_text.empty()) {
         // The close warning is longer than a headline holds at any 16:9 size: the most of
         // it, ending in what to do, goes on the subline where it is read whole.
@@ -86,7 +88,8 @@ std::string resolution_part(const LauncherState& s) {
 
 StatusBlockContent home_page(const LauncherState& s) {
     const bool running = s.game_process.running();
-    const bool built = build_present();
+    // A build whose install is unfinished by the installer's record counts as none.
+    const bool built = game_installed();
     const bool scripts = scripts_present();
     const bool usable = built && game_folder_usable(s);
     const bool game_row_focused = focused_action(s) == RowAction::ChooseGameFolder;

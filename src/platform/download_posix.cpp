@@ -55,12 +55,42 @@ uint32_t code_for_curl(CURLcode rc) {
     }
 }
 
-size_t write_to_file(char* data, size_t size, size_t count, void* file) {
-    return std::fwrite(data, size, count, static_cast<std::FILE*>(file));
+// What one transfer carries to curl's callbacks.
+struct Transfer {
+    std::FILE* file = nullptr;
+    const DownloadLimits* limits = nullptr;
+    DownloadPace pace;
+    uint64_t received = 0;
+    FailureKind stopped = FailureKind::None;  // why a callback ended the transfer
+};
+
+size_t write_to_file(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    if (t->received + bytes > t->limits->max_bytes) {
+        t->stopped = FailureKind::TooLarge;
+        return 0;
+    }
+    t->received += bytes;
+    return std::fwrite(data, 1, bytes, t->file);
 }
 
-// 0, or the urlmon code nearest to what went wrong.
-uint32_t download_result(const std::wstring& url, const std::filesystem::path& destination) {
+// Called by curl about once a second even while nothing arrives, so a stall is seen.
+int check_limits(void* user, curl_off_t announced, curl_off_t now, curl_off_t, curl_off_t) {
+    auto* t = static_cast<Transfer*>(user);
+    if (announced > 0 && static_cast<uint64_t>(announced) > t->limits->max_bytes) {
+        t->stopped = FailureKind::TooLarge;
+    } else if (t->limits->cancelled && t->limits->cancelled()) {
+        t->stopped = FailureKind::Cancelled;
+    } else if (t->pace.too_slow(steady_ms(), static_cast<uint64_t>(now < 0 ? 0 : now))) {
+        t->stopped = FailureKind::TooSlow;
+    }
+    return t->stopped == FailureKind::None ? 0 : 1;
+}
+
+// 0, or the urlmon code nearest to what went wrong; `stopped` says when a limit ended it.
+uint32_t download_result(const std::wstring& url, const std::filesystem::path& destination,
+                         const DownloadLimits& limits, FailureKind& stopped) {
     static std::once_flag curl_ready;
     std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
@@ -72,9 +102,13 @@ uint32_t download_result(const std::wstring& url, const std::filesystem::path& d
         std::fclose(file);
         return kDownloadFailure;
     }
+    Transfer transfer{
+        file, &limits,
+        DownloadPace(limits.min_bytes_per_second, limits.window_seconds, steady_ms())};
     std::string url_utf8 = wide_to_utf8(url);
     curl_easy_setopt(curl, CURLOPT_URL, url_utf8.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    // The address was checked already; curl is held to the same rule on its own.
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, plain_http_allowed() ? "http,https" : "https");
     // Redirects are followed as the Windows service follows them, but never away from TLS.
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
@@ -82,15 +116,19 @@ uint32_t download_result(const std::wstring& url, const std::filesystem::path& d
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-    // A stalled transfer ends instead of hanging the installer step.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, check_limits);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_to_file);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     CURLcode rc = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
 
     bool closed = std::fclose(file) == 0;
+    stopped = transfer.stopped;
+    if (rc == CURLE_FILESIZE_EXCEEDED) stopped = FailureKind::TooLarge;
+    if (rc == CURLE_UNSUPPORTED_PROTOCOL) stopped = FailureKind::Refused;  // a redirect to http
     if (rc != CURLE_OK) return code_for_curl(rc);
     return closed ? 0 : kAccessDenied;
 }
@@ -99,9 +137,13 @@ uint32_t download_result(const std::wstring& url, const std::filesystem::path& d
 
 void init_download_service() {}
 
-bool download_url_to_file(const std::wstring& url, const std::filesystem::path& destination) {
-    uint32_t code = download_result(url, destination);
-    return code == 0 || fail(FailureKind::System, code);
+bool download_url_to_file(const std::wstring& url, const std::filesystem::path& destination,
+                          const DownloadLimits& limits) {
+    if (!download_address_allowed(wide_to_utf8(url), false)) return fail(FailureKind::Refused);
+    FailureKind stopped = FailureKind::None;
+    uint32_t code = download_result(url, destination, limits, stopped);
+    if (code == 0) return true;
+    return fail(stopped == FailureKind::None ? FailureKind::System : stopped, code);
 }
 
 }  // namespace platform

@@ -9,8 +9,11 @@ namespace platform {
 
 enum class FailureKind : uint8_t {
     None,
-    System,    // the system refused; `code` says why
-    TooLarge,  // a file over the size the caller allowed
+    System,     // the system refused; `code` says why
+    TooLarge,   // a file over the size the caller allowed
+    TooSlow,    // a download slower on average than the caller allowed
+    Refused,    // a download address (or a redirect) that is not https
+    Cancelled,  // the caller stopped it
 };
 
 struct Failure {

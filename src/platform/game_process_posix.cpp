@@ -3,9 +3,11 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "platform/error.h"
 #include "platform/game_process.h"
+#include "platform/process.h"
 
 extern char** environ;
 
@@ -43,6 +45,10 @@ std::optional<uint32_t> poll_game_exit(ProcessRecord& record) {
     pid_t pid = static_cast<pid_t>(record.process);
     pid_t got = waitpid(pid, &status, WNOHANG);
     if (got == 0) return std::nullopt;
+    // A process that is not this one's child (a job's child is its watcher's) cannot be
+    // reaped here: it runs for as long as it exists.
+    if (got < 0 && errno == ECHILD && process_exists(static_cast<uint32_t>(pid)))
+        return std::nullopt;
     uint32_t code = 0;
     if (got == pid) {
         // A game ended by a signal reports 128 + the signal, as shells do.

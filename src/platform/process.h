@@ -101,11 +101,12 @@ class JobChild {
 };
 
 // Starts the command line with standard input from the null device and standard output and
-// error both into one new pipe, inside a kill-on-close job (POSIX: a process group of its own,
-// and the child dies with the thread that started it). The child runs only once it is in the
-// job, so whatever it starts is in the job too. An empty working folder keeps the current one.
-// Not started() when the program could not be started (the reason in last_failure()); nothing is
-// left open then.
+// error both into one new pipe, inside a kill-on-close job (POSIX: a process group of its own
+// under a watcher process that is its parent and a child subreaper, so that whatever the child
+// starts, in any group or session, ends with the job and with the launcher, even by SIGKILL). The
+// child runs only once it is in the job, so whatever it starts is in the job too. An empty working
+// folder keeps the current one. Not started() when the program could not be started (the reason in
+// last_failure()); nothing is left open then.
 JobChild start_job_child(std::wstring_view command_line, const std::filesystem::path& working_dir);
 
 enum class PipeRead { Data, Nothing, End };

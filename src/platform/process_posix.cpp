@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -177,6 +178,18 @@ uint32_t exit_code_from_status(int status) {
     return 1;
 }
 
+bool read_all(int fd, void* data, size_t size) {
+    auto* at = static_cast<char*>(data);
+    while (size > 0) {
+        ssize_t got = ::read(fd, at, size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        at += got;
+        size -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
 pid_t spawn(std::wstring_view command_line, const std::filesystem::path& working_dir,
             SpawnOptions options) {
     std::vector<std::string> args;
@@ -186,91 +199,323 @@ pid_t spawn(std::wstring_view command_line, const std::filesystem::path& working
     return spawn_program(std::move(args), options);
 }
 
-// The watchers of the running groups: the writing end of each one's lifeline, and its pid.
+// [SECTION] The job: a watcher that is the installer child's parent and a subreaper
+//
+// A Windows job ends every process in it, however the launcher ends; a process group does not
+// hold a process that moves to a group or session of its own (setsid, setpgid). So the
+// installer child is started by a watcher process, a fork of the launcher that only waits: it is
+// a child subreaper, so every descendant of the installer child whose parent ends becomes its
+// child, whatever session or group it moved to. When the job ends (finish, terminate) or the
+// launcher dies, even by SIGKILL (the lifeline pipe, whose writing end only the launcher holds,
+// breaks), the watcher kills the child's group and every process below itself, again and again
+// until none is left, then ends. It tells the launcher the child's pid and, when the child ends,
+// its exit code through the status pipe. Between fork and its end the watcher makes only
+// async-signal-safe calls: the launcher has other threads.
+
 struct Watcher {
-    int lifeline = -1;
+    int lifeline = -1;  // writing end: a byte asks the watcher to end the job; closing it too
+    int status = -1;    // reading end: the child's pid, then its exit code
     pid_t pid = -1;
+    bool ended = false;  // the exit code has come (or the watcher is gone)
+    uint32_t exit_code = 1;
 };
 std::mutex g_watchers_mutex;
-std::map<pid_t, Watcher> g_watchers;
+std::map<pid_t, Watcher> g_watchers;  // by the installer child's pid
 
-// A Windows job ends all its processes when the launcher ends in any way; a process group does
-// not. The watcher is a forked copy that only reads a pipe whose writing end this process alone
-// holds: when this process ends, even by SIGKILL, the pipe breaks and the watcher ends the whole
-// group. JobChild::finish tells it to go without doing so. Only async-signal-safe calls after fork.
-Watcher start_watcher(pid_t group) {
-    int life[2];
-    if (::pipe2(life, O_CLOEXEC) != 0) return {};
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setpgid(0, 0);  // out of the launcher's group, so a kill of that group spares it
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT})
-            ::sigaction(signal_number, &ignore, nullptr);
-        ::dup2(life[0], 0);
-        // Nothing else stays open here: least of all the lifeline's writing end.
-        ::syscall(SYS_close_range, 1u, ~0u, 0u);
-        char word = 0;
-        ssize_t got;
-        do {
-            got = ::read(0, &word, 1);
-        } while (got < 0 && errno == EINTR);
-        if (got <= 0) ::kill(-group, SIGKILL);
-        ::_exit(0);
-    }
-    ::close(life[0]);
-    if (pid < 0) {
-        ::close(life[1]);
-        return {};
-    }
-    return {life[1], pid};
+// A directory entry as the getdents64 system call writes it.
+struct LinuxDirent64 {
+    uint64_t d_ino;
+    int64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[1];
+};
+
+// The parent pid in /proc/<pid>/stat; -1 when it cannot be read. No allocation.
+pid_t parent_of(const char* pid_text) {
+    char path[64] = "/proc/";
+    size_t n = 6;
+    for (const char* c = pid_text; *c && n < 50; ++c)
+        path[n++] = *c;
+    const char tail[] = "/stat";
+    for (const char* c = tail; *c; ++c)
+        path[n++] = *c;
+    path[n] = 0;
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    char stat[512];
+    ssize_t got = ::read(fd, stat, sizeof stat - 1);
+    ::close(fd);
+    if (got <= 0) return -1;
+    // "pid (name) S ppid ...": the name may hold anything, the state follows the last ')'.
+    ssize_t close_at = -1;
+    for (ssize_t i = 0; i < got; ++i)
+        if (stat[i] == ')') close_at = i;
+    ssize_t i = close_at + 4;  // past ") S "
+    if (close_at < 0 || i >= got) return -1;
+    pid_t ppid = 0;
+    for (; i < got && stat[i] >= '0' && stat[i] <= '9'; ++i)
+        ppid = ppid * 10 + (stat[i] - '0');
+    return ppid;
 }
 
-// Lets the watcher of the group go, its work done.
-void retire_watcher(pid_t group) {
-    Watcher watcher;
-    {
-        std::lock_guard<std::mutex> lock(g_watchers_mutex);
-        auto it = g_watchers.find(group);
-        if (it == g_watchers.end()) return;
-        watcher = it->second;
-        g_watchers.erase(it);
+// SIGKILL to every process whose parent is this one.
+void kill_own_children(pid_t self) {
+    int dir = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    alignas(8) char buffer[8192];
+    for (;;) {
+        long n = ::syscall(SYS_getdents64, dir, buffer, sizeof buffer);
+        if (n <= 0) break;
+        for (long at = 0; at < n;) {
+            const auto* entry = reinterpret_cast<const LinuxDirent64*>(buffer + at);
+            at += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (name[0] < '1' || name[0] > '9') continue;
+            if (parent_of(name) != self) continue;
+            pid_t pid = 0;
+            for (const char* c = name; *c >= '0' && *c <= '9'; ++c)
+                pid = pid * 10 + (*c - '0');
+            ::kill(pid, SIGKILL);
+        }
     }
-    write_all(watcher.lifeline, "x", 1);
-    ::close(watcher.lifeline);
-    int status;
-    while (::waitpid(watcher.pid, &status, 0) < 0 && errno == EINTR) {
+    ::close(dir);
+}
+
+uint32_t exit_code_of(int status) {
+    if (WIFEXITED(status)) return static_cast<uint32_t>(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return 128u + static_cast<uint32_t>(WTERMSIG(status));
+    return 1;
+}
+
+// The watcher's whole life, after fork. fd 0 is the lifeline, fd 1 the status pipe.
+[[noreturn]] void run_watcher(pid_t child) {
+    const pid_t self = ::getpid();
+    bool child_reported = false;
+    bool ending = false;
+    for (;;) {
+        int status = 0;
+        pid_t reaped;
+        while ((reaped = ::waitpid(-1, &status, WNOHANG)) > 0) {
+            if (reaped == child && !child_reported) {
+                uint32_t code = exit_code_of(status);
+                write_all(1, &code, sizeof code);
+                child_reported = true;
+            }
+        }
+        const bool none_left = reaped < 0 && errno == ECHILD;
+        if (ending) {
+            if (none_left) ::_exit(0);
+            ::kill(-child, SIGKILL);
+            kill_own_children(self);
+            struct timespec pause {
+                0, 2'000'000
+            };
+            ::nanosleep(&pause, nullptr);
+            continue;
+        }
+        pollfd lifeline{0, POLLIN, 0};
+        int ready = ::poll(&lifeline, 1, 20);
+        if (ready > 0) {
+            char word = 0;
+            ssize_t got = ::read(0, &word, 1);
+            // A byte: the job ends. Nothing (the launcher is gone) or an error: the same.
+            if (!(got < 0 && errno == EINTR)) ending = true;
+        }
     }
 }
 
 }  // namespace
 
 JobChild start_job_child(std::wstring_view command_line, const std::filesystem::path& working_dir) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return {};
-    SpawnOptions options;
-    options.own_group = true;
-    options.die_with_parent = true;
-    options.output = fds[1];
-    pid_t pid = spawn(command_line, working_dir, options);
-    ::close(fds[1]);
-    if (pid <= 0) {
-        ::close(fds[0]);
+    // Everything the two forks need is made here, before either.
+    std::vector<std::string> args;
+    for (const auto& wide : split_command_line(command_line))
+        args.push_back(wide_to_utf8(wide));
+    const std::string program = args.empty() ? std::string() : resolve_program(args[0]);
+    if (program.empty()) {
+        fail(FailureKind::System, ENOENT);
         return {};
     }
-    Watcher watcher = start_watcher(pid);
-    if (watcher.pid > 0) {
-        std::lock_guard<std::mutex> lock(g_watchers_mutex);
-        g_watchers[pid] = watcher;
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string cwd = working_dir.empty() ? std::string() : working_dir.string();
+
+    int output[2], report[2], life[2] = {-1, -1}, status[2] = {-1, -1};
+    if (::pipe2(output, O_CLOEXEC) != 0) return {};
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        fail_with_system_error();
+        ::close(output[0]);
+        ::close(output[1]);
+        return {};
     }
-    JobChild child;
-    child.process_ = static_cast<uintptr_t>(pid);
-    child.job_ = static_cast<uintptr_t>(pid);
-    child.output_ = PipeEnd(fds[0]);
-    child.process_id_ = static_cast<uint32_t>(pid);
-    return child;
+    // The lifeline is a socket pair: a word sent to a watcher that has gone raises no SIGPIPE.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, life) != 0 ||
+        ::pipe2(status, O_CLOEXEC) != 0) {
+        fail_with_system_error();
+        for (int fd : {output[0], output[1], report[0], report[1], life[0], life[1]})
+            if (fd >= 0) ::close(fd);
+        return {};
+    }
+    int null_in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+
+    pid_t watcher = ::fork();
+    if (watcher == 0) {
+        ::setpgid(0, 0);  // out of the launcher's group, so a kill of that group spares it
+#ifdef __linux__
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+#endif
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT})
+            ::sigaction(signal_number, &ignore, nullptr);
+        ::close(life[1]);
+        ::close(status[0]);
+        ::close(output[0]);
+        ::close(report[0]);
+        const pid_t self = ::getpid();
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::setpgid(0, 0);
+#ifdef __linux__
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != self) ::_exit(127);
+#endif
+            if (null_in >= 0) ::dup2(null_in, 0);
+            ::dup2(output[1], 1);
+            ::dup2(output[1], 2);
+#ifdef CLOSE_RANGE_CLOEXEC
+            // Nothing of the launcher's goes along (see spawn_program).
+            ::close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);
+#endif
+            struct sigaction fallback {};
+            fallback.sa_handler = SIG_DFL;
+            for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT})
+                ::sigaction(signal_number, &fallback, nullptr);
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            int error = 0;
+            if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) {
+                error = errno;
+            } else {
+                ::execve(program.c_str(), argv.data(), environ);
+                error = errno;
+            }
+            write_all(report[1], &error, sizeof error);
+            ::_exit(127);
+        }
+        if (child > 0) ::setpgid(child, child);
+        int32_t told = child > 0 ? child : -(child < 0 ? ECHILD : 0);
+        write_all(status[1], &told, sizeof told);
+        ::dup2(life[0], 0);
+        ::dup2(status[1], 1);
+        ::syscall(SYS_close_range, 2u, ~0u, 0u);
+        if (child < 0) ::_exit(1);
+        run_watcher(child);
+    }
+    for (int fd : {output[1], report[1], life[0], status[1], null_in})
+        if (fd >= 0) ::close(fd);
+    auto give_up = [&] {
+        ::close(output[0]);
+        ::close(report[0]);
+        ::close(life[1]);
+        ::close(status[0]);
+        if (watcher > 0) {
+            int ignored;
+            while (::waitpid(watcher, &ignored, 0) < 0 && errno == EINTR) {
+            }
+        }
+        return JobChild{};
+    };
+    if (watcher < 0) {
+        fail_with_system_error();
+        return give_up();
+    }
+    int32_t child = 0;
+    if (!read_all(status[0], &child, sizeof child) || child <= 0) {
+        fail(FailureKind::System, child < 0 ? static_cast<uint32_t>(-child) : ECHILD);
+        return give_up();
+    }
+    // Ends when the program runs (close-on-exec) or says why it could not.
+    int error = 0;
+    ssize_t got;
+    do {
+        got = ::read(report[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (got > 0) {
+        fail(FailureKind::System, static_cast<uint32_t>(error));
+        report[0] = -1;
+        ::close(output[0]);
+        ::close(life[1]);  // the watcher reaps the child and ends
+        ::close(status[0]);
+        int ignored;
+        while (::waitpid(watcher, &ignored, 0) < 0 && errno == EINTR) {
+        }
+        return {};
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_watchers_mutex);
+        g_watchers[child] = Watcher{life[1], status[0], watcher};
+    }
+    JobChild job;
+    job.process_ = static_cast<uintptr_t>(child);
+    job.job_ = static_cast<uintptr_t>(child);
+    job.output_ = PipeEnd(output[0]);
+    job.process_id_ = static_cast<uint32_t>(child);
+    return job;
 }
+
+namespace {
+
+// Asks the watcher to end the job.
+void tell_watcher(int lifeline) {
+    const char word = 'x';
+    while (::send(lifeline, &word, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+    }
+}
+
+// Reads the exit code if it has come; true when the child has ended (or the watcher is gone).
+// Called with the lock held.
+bool poll_watcher(Watcher& w, int timeout_ms) {
+    if (w.ended) return true;
+    pollfd waiting{w.status, POLLIN, 0};
+    int ready;
+    do {
+        ready = ::poll(&waiting, 1, timeout_ms);
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0) return false;
+    uint32_t code = 1;
+    if (read_all(w.status, &code, sizeof code)) w.exit_code = code;
+    w.ended = true;
+    return true;
+}
+
+// Tells the watcher to end the job (everything below it), waits until it has, and forgets it.
+// The exit code when the child had ended, else 259 (still running, as Windows says STILL_ACTIVE).
+uint32_t end_watcher(pid_t child) {
+    Watcher w;
+    {
+        std::lock_guard<std::mutex> lock(g_watchers_mutex);
+        auto it = g_watchers.find(child);
+        if (it == g_watchers.end()) return 1;
+        w = it->second;
+        g_watchers.erase(it);
+    }
+    const bool ended = poll_watcher(w, 0);
+    tell_watcher(w.lifeline);
+    ::close(w.lifeline);
+    ::close(w.status);
+    int status;
+    while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return ended ? w.exit_code : 259;
+}
+
+}  // namespace
 
 PipeRead read_pipe_for(const PipeEnd& pipe_end, char* buffer, size_t size, int timeout_ms,
                        size_t& got) {
@@ -303,14 +548,10 @@ void ProcessRecord::release() {
 }
 
 bool JobChild::has_ended() const {
-    const uintptr_t process = process_;
-    if (process == 0) return true;
-    siginfo_t info{};
-    for (;;) {
-        int r = ::waitid(P_PID, static_cast<id_t>(process), &info, WEXITED | WNOHANG | WNOWAIT);
-        if (r == 0) return info.si_pid != 0;
-        if (errno != EINTR) return true;
-    }
+    if (process_ == 0) return true;
+    std::lock_guard<std::mutex> lock(g_watchers_mutex);
+    auto it = g_watchers.find(static_cast<pid_t>(process_));
+    return it == g_watchers.end() || poll_watcher(it->second, 0);
 }
 
 void JobChild::terminate() {
@@ -320,40 +561,19 @@ void JobChild::terminate() {
     } else if (process != 0) {
         ::kill(static_cast<pid_t>(process), SIGKILL);
     }
+    // What left the group goes too: the watcher kills everything below it.
+    std::lock_guard<std::mutex> lock(g_watchers_mutex);
+    auto it = g_watchers.find(static_cast<pid_t>(process));
+    if (it != g_watchers.end()) tell_watcher(it->second.lifeline);
 }
 
 uint32_t JobChild::finish() {
-    const uintptr_t process = std::exchange(process_, 0), job = std::exchange(job_, 0);
+    const uintptr_t process = std::exchange(process_, 0);
+    job_ = 0;
     process_id_ = 0;
     output_.close();
-    uint32_t code = 1;
-    if (process == 0) {
-        if (job != 0) ::kill(-static_cast<pid_t>(job), SIGKILL);
-        if (job != 0) retire_watcher(static_cast<pid_t>(job));
-        return code;
-    }
-    auto pid = static_cast<pid_t>(process);
-    siginfo_t info{};
-    int r;
-    do {
-        r = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
-    } while (r != 0 && errno == EINTR);
-    bool ended = r == 0 && info.si_pid != 0;
-    if (ended) {
-        code = info.si_code == CLD_EXITED ? static_cast<uint32_t>(info.si_status)
-                                          : 128u + static_cast<uint32_t>(info.si_status);
-    } else if (r == 0) {
-        code = 259;
-    }
-    // The group goes while its leader is still unreaped, so its id cannot have been reused.
-    if (job != 0) ::kill(-static_cast<pid_t>(job), SIGKILL);
-    if (job != 0) retire_watcher(static_cast<pid_t>(job));
-    if (r == 0 && (ended || job != 0)) {
-        int status;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    return code;
+    if (process == 0) return 1;
+    return end_watcher(static_cast<pid_t>(process));
 }
 
 bool run_and_wait(std::wstring_view command_line, const std::filesystem::path& working_dir,

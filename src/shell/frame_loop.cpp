@@ -13,8 +13,10 @@
 #include "install/pipeline.h"
 #include "menu/chooser_answers.h"
 #include "menu/dialogs.h"
+#include "menu/installation_wait.h"
 #include "menu/menu_list.h"
 #include "menu/status_block.h"
+#include "platform/stop_request.h"
 #include "shell/backdrop.h"
 #include "shell/frame_key.h"
 #include "shell/input.h"
@@ -245,7 +247,8 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options) {
         if (state.game_process.running()) {
             wait_ms = 250;
         } else if ((hidden || unseen) && !screenshot) {
-            wait_ms = hidden || state.installer_child.running() ? 16 : 250;
+            wait_ms = hidden || installer_busy(state) ? 16 : 250;
+            if (installer_lines_waiting(state)) wait_ms = 0;  // output left over from the last pass
         } else if (!screenshot) {
             const uint64_t now = SDL_GetTicksNS();
             const uint64_t until = std::max(next_frame, idle_until);
@@ -267,6 +270,8 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options) {
             have = SDL_PollEvent(&event);
         }
 
+        if (platform::stop_requested()) stop_for_request(state);
+
         // Timers: the stick repeat sees the advanced anim_seconds, then the list animations.
         const float dt = frame_step_seconds(previous, SDL_GetTicksNS());
         state.anim_seconds += dt;
@@ -278,6 +283,8 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options) {
         step_installer_child(state);
 
         take_dialog_answer(state);
+
+        step_installation_wait(state, SDL_GetTicks());
 
         // Nothing shows: no frame to draw (an unattended install would spend a core on it).
         if (state.game_process.running() || ((hidden || unseen) && !screenshot)) {
@@ -299,7 +306,7 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options) {
             // Nothing but time changes the frame: sleep until it does (a quarter second at
             // most, as other things come from outside: installer output, a finished game).
             const float interval = static_cast<float>(frame_interval_ns(state.window)) / 1e9f;
-            const bool still = !key.moving && !state.installer_child.running() &&
+            const bool still = !key.moving && !installer_busy(state) &&
                                std::fabs(state.stick_x) < 0.5f && std::fabs(state.stick_y) < 0.5f;
             idle_until = 0;
             if (still) {

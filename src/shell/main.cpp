@@ -21,6 +21,7 @@
 #include "platform/entry.h"
 #include "platform/env.h"
 #include "platform/process.h"
+#include "platform/stop_request.h"
 #include "platform/text.h"
 #include "saves/backups.h"
 #include "saves/pimlet_import.h"
@@ -59,6 +60,21 @@ bool resolve_own_paths() {
     return false;
 }
 
+// A windowless run whose SDL or window cannot be made says why in one line (an unattended
+// install in its FAILED form) and ends with 1; a message box there would wait for a click that
+// nobody can give.
+int windowless_start_failed(const WindowOptions& options) {
+    const char* error = SDL_GetError();
+    const std::string why = error && *error ? error : "no reason given";
+    if (options.auto_install_dump) {
+        platform::print_line("FAILED: The launcher's window could not be made. SDL: " + why);
+    } else {
+        platform::print_line("The launcher's window could not be made (SDL: " + why +
+                             "): nothing was done.");
+    }
+    return 1;
+}
+
 int run_window(const WindowOptions& options) {
     if (!resolve_own_paths()) return 1;
     // One click on the close button must be one close request: by default SDL follows the
@@ -72,15 +88,27 @@ int run_window(const WindowOptions& options) {
     // Windows the joystick threads and DLLs they start have been seen still running while the
     // process was ending.
     const bool interactive = !options.headless && !options.shot_file && !options.auto_install_dump;
-    if (!SDL_Init(SDL_INIT_VIDEO | (interactive ? SDL_INIT_GAMEPAD : 0))) return 1;
+    if (options.auto_install_dump) {
+        // Ctrl-C stops an unattended install with its FAILED line; SDL's own handler would
+        // turn it into a close request of the hidden window.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        platform::watch_stop_requests();
+    }
+    // A screenshot, a headless import (its empty shot file) or an unattended install.
+    const bool windowless = options.shot_file.has_value() || options.auto_install_dump.has_value();
+    if (!SDL_Init(SDL_INIT_VIDEO | (interactive ? SDL_INIT_GAMEPAD : 0))) {
+        return windowless ? windowless_start_failed(options) : 1;
+    }
 
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     if (!create_window(options.window_hidden(), &window, &renderer)) {
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Vorrin", SDL_GetError(), nullptr);
+        const int code = windowless ? windowless_start_failed(options) : 1;
+        if (!windowless)
+            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Vorrin", SDL_GetError(), nullptr);
         if (window) SDL_DestroyWindow(window);
         SDL_Quit();
-        return 1;
+        return code;
     }
 
     const std::filesystem::path& work_dir = paths().work_dir;
@@ -186,6 +214,7 @@ int main_function(int argc, char** argv) {
     switch (cl.mode) {
         case RunMode::Bootstrap:
             if (!resolve_own_paths()) return 1;
+            platform::watch_stop_requests();
             return run_bootstrap();
         case RunMode::Shortcut:
             return run_shortcut(cl.shortcut);

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,6 +21,7 @@
 #include "install/child_process.h"
 #include "install/install_phase.h"
 #include "install/install_step.h"
+#include "install/json.h"
 #include "menu/chooser_kind.h"
 #include "menu/frame_layout.h"
 #include "menu/ini.h"
@@ -119,6 +122,14 @@ struct LauncherState {
     // Held while the install pipeline runs a step, so that no other launcher changes the
     // installation under it; let go while the page waits for the player.
     std::optional<InstallationLock> install_lock;
+    // A window action waiting, frame by frame, for another launcher to let go of the
+    // installation (menu/installation_wait.h).
+    struct InstallationWait {
+        std::function<void(LauncherState&)> action;
+        std::function<void(LauncherState&, const std::string&)> refuse;
+        uint64_t since_ms = 0;
+        MenuPage page = MenuPage::Home;
+    } installation_wait;
     std::string discovery_output;
     std::string game_file;
     std::string update_file;
@@ -135,6 +146,19 @@ struct LauncherState {
     bool dump_folder_found = false;
     bool close_requested = false;
     std::vector<InstallStep> install_steps;
+    StepIndex install_step_index;  // finds install_steps by id
+    // What the step list's bounds cut or dropped, said once a run in the install log.
+    bool step_cut_noted = false;
+    bool step_drop_noted = false;
+    std::vector<std::string> install_log_notes;  // lines waiting to be added to the install log
+    // Lines taken from the installer child and not yet handled (the frame's time for them ran
+    // out), and the child's exit code once it has ended: it is acted upon after the last line.
+    LineBatch installer_lines;
+    size_t installer_next_line = 0;
+    std::optional<uint32_t> installer_exit_code;
+    // The event of a large progress line among installer_lines, parsed on a thread of its own
+    // (it reads only that line's bytes); declared after them, so it ends before they go.
+    std::future<JsonValue> installer_event;
     int32_t current_step = -1;
     int32_t auto_exit_code = 1;
     double step_done = 0;

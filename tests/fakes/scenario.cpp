@@ -1,6 +1,7 @@
 #include "scenario.h"
 
 #ifndef _WIN32
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -187,6 +188,41 @@ int run_scenario(const std::string& scenario, const std::vector<std::string>& sc
                 _exit(127);
             }
             out("held " + std::to_string(holder) + "\n");
+#endif
+        } else if (name == "daemon" || name == "daemon-group") {
+            // A daemon as an installer may start one: two forks and setsid (or setpgid), so it
+            // is in no group or session of ours and its parent is gone. It sleeps for the time
+            // given; its pid is printed.
+#ifdef _WIN32
+            err(name + ": not on Windows\n");
+            return 2;
+#else
+            std::string self = platform::path_to_utf8(platform::own_executable_path());
+            int told[2];
+            if (pipe(told) != 0) return 2;
+            pid_t middle = fork();
+            if (middle == 0) {
+                if (name == "daemon") {
+                    setsid();
+                } else {
+                    setpgid(0, 0);
+                }
+                pid_t daemon = fork();
+                if (daemon == 0) {
+                    execl(self.c_str(), self.c_str(), "--fake-sleep", text.c_str(),
+                          static_cast<char*>(nullptr));
+                    _exit(127);
+                }
+                (void)!write(told[1], &daemon, sizeof daemon);
+                _exit(0);
+            }
+            close(told[1]);
+            pid_t daemon = 0;
+            (void)!read(told[0], &daemon, sizeof daemon);
+            close(told[0]);
+            int status = 0;
+            waitpid(middle, &status, 0);
+            out("daemon " + std::to_string(daemon) + "\n");
 #endif
         } else if (name == "burst" || name == "bigline") {
             std::istringstream numbers(text);

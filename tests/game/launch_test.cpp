@@ -254,6 +254,28 @@ TEST_F(Launch, NothingStartsWithoutABuild) {
     EXPECT_FALSE(hidden(window_));
 }
 
+// The build step of a first install was stopped: the game's files are there, but the
+// installer's record says the install is unfinished, so PLAY goes on with the install instead
+// of starting a half-built game.
+TEST_F(Launch, AnUnfinishedInstallGoesOnInsteadOfPlaying) {
+    std::ofstream(paths().build_dir / "state.json") << "{}";
+    const fs::path scripts = paths().port_dir / "scripts";
+    fs::create_directories(scripts);
+    fs::create_directories(paths().port_dir / "deps" / "python");
+    fs::copy_file(FAKE_PYTHON_EXE, paths().port_dir / "deps" / "python" / "python.exe",
+                  fs::copy_options::overwrite_existing);
+    for (const char* name : {"install.py", "find_inputs.py"})
+        std::ofstream(scripts / name) << "# stand-in\n";
+    std::ofstream(scripts / "find_inputs.scenario") << "sleep 60000\n";
+    launch_game(*state_);
+    EXPECT_FALSE(state_->game_process.running());
+    EXPECT_FALSE(fs::exists(paths().play_exe));
+    EXPECT_EQ(state_->page, MenuPage::Install);
+    EXPECT_EQ(state_->install_phase, InstallPhase::FindingInputs) << state_->install_error;
+    state_->installer_child.stop();
+    state_->install_lock.reset();
+}
+
 TEST_F(Launch, MissingGameDataOpensTheFolderChooser) {
     fs::remove_all(folder_ / "romfs");
     state_->folder_dialog_kind = ChooserKind::PimletFile;

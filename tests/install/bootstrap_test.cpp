@@ -449,6 +449,105 @@ TEST_F(Bootstrap, DownloadVerified) {
     }
 }
 
+// Hostile servers on 127.0.0.1: every download ends, within about a window of the limits, and
+// says why; nothing unchecked is left behind.
+TEST_F(Bootstrap, DownloadsAreBounded) {
+    const std::string good(3000, 'g');
+    platform::DownloadLimits limits;
+    limits.max_bytes = 4096;
+    limits.min_bytes_per_second = 1024;
+    limits.window_seconds = 2;
+    enum Serve { Trickle, Stall, FastTrickle, Large, LargeUnannounced, RedirectToHttp, Localhost };
+    struct Row {
+        const char* what;
+        Serve serve;
+        bool cancel;
+        bool result;
+        const char* output;  // NAME is filled in
+    };
+    const char* slow =
+        "The download of NAME was too slow (less than 1 KB a second over 2 seconds): is this "
+        "PC online?\n";
+    const char* large =
+        "The download of NAME is larger than 4 KB, so it is not the file expected; try again "
+        "later.\n";
+    const char* refused =
+        "The download of NAME was refused: its address is not https (the launcher fetches "
+        "nothing without TLS).\n";
+    const Row rows[] = {
+        {"a trickle of 100 bytes a second", Trickle, false, false, slow},
+        {"a server that stalls after its head", Stall, false, false, slow},
+        {"a stalled server, the download cancelled", Stall, true, false,
+         "The download of NAME was stopped.\n"},
+        {"a slow line that keeps the minimum", FastTrickle, false, true, ""},
+        {"more than the limit, announced", Large, false, false, large},
+        {"more than the limit, not announced", LargeUnannounced, false, false, large},
+        {"a redirect to plain http", RedirectToHttp, false, false, refused},
+        {"plain http to another host than 127.0.0.1", Localhost, false, false, refused},
+    };
+    fs::create_directories(downloads_);
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string name = "bounded" + std::to_string(++n) + ".zip";
+        fs::path dest = downloads_ / name;
+        std::string path = prefix_ + "/bounded/" + name;
+        std::string url = server_.url(path);
+        switch (row.serve) {
+            case Trickle:
+                server_.serve_trickle(path, good, 10, 100);
+                break;
+            case Stall:
+                server_.serve_trickle(path, good, 0, 50);
+                break;
+            case FastTrickle:
+                server_.serve_trickle(path, good, 400, 100);
+                break;
+            case Large:
+                server_.serve(path, std::string(5000, 'x'));
+                break;
+            case LargeUnannounced:
+                server_.serve_unannounced(path, std::string(5000, 'x'));
+                break;
+            case RedirectToHttp:
+                server_.serve(path + ".target", good);
+                server_.serve_redirect(path, server_.url(path + ".target"));
+                break;
+            case Localhost:
+                server_.serve(path, good);
+                url = "http://localhost:" + std::to_string(server_.port()) + path;
+                break;
+        }
+        platform::DownloadLimits these = limits;
+        if (row.cancel) these.cancelled = [] { return true; };
+
+        testing::internal::CaptureStdout();
+        bool result = download_verified(platform::utf8_to_wide(url), dest, sha256_of(good), these);
+        std::string text = testing::internal::GetCapturedStdout();
+
+        std::string expected = row.output;
+        for (size_t at; (at = expected.find("NAME")) != std::string::npos;)
+            expected.replace(at, 4, name);
+        EXPECT_EQ(result, row.result);
+        EXPECT_EQ(text, "Downloading " + name + " ...\n" + expected);
+        if (row.result) {
+            EXPECT_EQ(slurp(dest), good);
+        } else {
+            EXPECT_FALSE(platform::exists(dest));
+        }
+#ifndef _WIN32
+        // Refused before it is asked. Wine's download service follows a redirect without
+        // telling its callback, so there the target is asked, and what it sends is refused.
+        if (row.serve == RedirectToHttp) {
+            EXPECT_EQ(server_.hits(path + ".target"), 0);
+        }
+#endif
+        if (row.serve == Localhost) {
+            EXPECT_EQ(server_.hits(path), 0);
+        }
+    }
+}
+
 TEST_F(Bootstrap, AnUnreadableFileNeverMatchesAMissingDigest) {
     // A folder hashes to the empty text; so does a broken list entry's digest.
     fs::create_directories(downloads_ / "folder.zip" / "inside");

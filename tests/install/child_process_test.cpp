@@ -377,13 +377,56 @@ TEST_F(RunningFamily, FinishDoesNotWaitForWhatTheChildLeftBehind) {
 }
 
 #ifndef _WIN32
-// A process that left the child's group really holds the pipe here (a minute). The child's end
-// is still noticed and its lines handed over; finish gives up on the pipe after its grace.
-TEST_F(RunningFamily, FinishGivesUpOnAPipeHeldOutsideTheGroup) {
+// A process that left the child's group (setsid) and holds the pipe for a minute: the child's
+// end is still noticed and its lines handed over, and finish ends that process too, as a
+// Windows job would.
+TEST_F(RunningFamily, FinishEndsAProcessThatLeftTheGroup) {
     std::string log = finish_beside_a_held_pipe("holds", "hold");
     const pid_t holder = static_cast<pid_t>(std::stol(log.substr(log.find("held ") + 5)));
-    EXPECT_TRUE(platform::process_exists(static_cast<uint32_t>(holder)));  // it did hold on
-    ::kill(holder, SIGKILL);
+    EXPECT_FALSE(platform::process_exists(static_cast<uint32_t>(holder)));
+}
+
+// Daemons that moved to a session or a group of their own, whose parent is gone: every way the
+// job ends takes them too.
+TEST_F(ChildTree, DaemonsEndWithTheJob) {
+    enum End { Finish, Stop, Destroy };
+    struct Row {
+        const char* command;
+        End end;
+    };
+    const Row rows[] = {
+        {"daemon", Finish},       {"daemon", Stop},       {"daemon", Destroy},
+        {"daemon-group", Finish}, {"daemon-group", Stop}, {"daemon-group", Destroy},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.command) + " " + std::to_string(row.end));
+        const std::string name = "daemons" + std::to_string(++n);
+        const bool ends_itself = row.end == Finish;
+        uint32_t daemon = 0;
+        fs::remove(log_);
+        {
+            ChildProcess child;
+            ASSERT_TRUE(
+                child.start(script(name.c_str(), std::string(row.command) + " 60000\nout ready\n" +
+                                                     (ends_itself ? "exit 3" : "sleep 60000")),
+                            log_));
+            ASSERT_TRUE(
+                wait_until([&] { return read_bytes(log_).find("ready\n") != std::string::npos; }));
+            std::string log = read_bytes(log_);
+            daemon = static_cast<uint32_t>(std::stoul(log.substr(log.rfind("daemon ") + 7)));
+            ASSERT_TRUE(platform::process_exists(daemon));
+            if (row.end == Finish) {
+                ASSERT_TRUE(wait_until([&] { return child.ended(); }));
+                EXPECT_EQ(child.finish(), 3u);
+            } else if (row.end == Stop) {
+                child.stop();
+            }
+        }
+        EXPECT_TRUE(
+            wait_until([&] { return !platform::process_exists(daemon); }, std::chrono::seconds(10)))
+            << "the daemon outlived the job";
+    }
 }
 #endif
 

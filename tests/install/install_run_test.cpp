@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -141,13 +142,134 @@ TEST(InstallProgress, EdgeCases) {
     s.current_step = 0;
     EXPECT_EQ(install_progress(s, 0).headline, std::string(159, 'T'));
 
-    // Huge estimates do not overflow the minutes.
+    // An estimate too large to be real counts as missing (1 second), so nothing overflows.
     feed(s, R"({"ev":"plan","steps":[{"id":"a","title":"t","est_s":1e300}]})");
     s.current_step = 7;  // outside the list
     InstallProgress p = install_progress(s, 0);
     EXPECT_EQ(p.fraction, 0);
-    EXPECT_GT(p.minutes_left, 1000);
-    EXPECT_EQ(p.headline.rfind("Starting  -  0 %  -  about ", 0), 0u);
+    EXPECT_EQ(s.install_steps.at(0).weight, 1.0);
+    EXPECT_EQ(p.headline, "Starting  -  0 %  -  about a minute left");
+}
+
+// Estimates in seconds: the largest real one counts, anything larger (up to the largest
+// double, two of which would sum to infinity) counts as missing.
+TEST(InstallProgress, EstimatesStayFinite) {
+    struct Row {
+        const char* estimates;  // est_s of two steps
+        double weight;          // of each step
+        const char* headline;   // with the first step ended
+    };
+    const Row rows[] = {
+        {"1e308,1e308", 1.0, "b  -  50 %  -  about a minute left"},
+        {"86400,86400", 86400, "b  -  50 %  -  about 1440 minutes left"},
+        {"86401,86401", 1.0, "b  -  50 %  -  about a minute left"},
+        {"1.7976931348623157e308,1.7976931348623157e308", 1.0,
+         "b  -  50 %  -  about a minute left"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.estimates);
+        LauncherState s;
+        std::string est = row.estimates;
+        std::string first = est.substr(0, est.find(','));
+        std::string second = est.substr(est.find(',') + 1);
+        feed(s, (R"({"ev":"plan","steps":[{"id":"a","title":"a","est_s":)" + first +
+                 R"(},{"id":"b","title":"b","est_s":)" + second + "}]}")
+                    .c_str());
+        feed(s, R"({"ev":"step","id":"a","state":"ok"})");
+        feed(s, R"({"ev":"step","id":"b","state":"start"})", 0);
+        feed(s, R"({"ev":"progress","done":1e308,"total":1e-308})");
+        feed(s, R"({"ev":"progress","done":0,"total":1e308})");
+        ASSERT_EQ(s.install_steps.size(), 2u);
+        EXPECT_EQ(s.install_steps[0].weight, row.weight);
+        EXPECT_EQ(s.install_steps[1].weight, row.weight);
+        InstallProgress p = install_progress(s, 0);
+        EXPECT_TRUE(std::isfinite(p.fraction));
+        EXPECT_EQ(p.headline, row.headline);
+    }
+}
+
+// Steps are found by id through an index: the first step of an id, whatever the list went
+// through (a new plan, a list replaced from outside, duplicate ids).
+TEST(ProgressEvents, StepsFoundById) {
+    LauncherState s;
+    feed(s,
+         R"({"ev":"plan","steps":[{"id":"a","title":"A1"},{"id":"b"},{"id":"a","title":"A2"}]})");
+    feed(s, R"({"ev":"step","id":"a","state":"start"})");
+    EXPECT_EQ(s.current_step, 0);  // the first of two steps with one id
+    feed(s, R"({"ev":"step","id":"","state":"start"})");
+    EXPECT_EQ(s.current_step, 3);  // an empty id is an id
+    feed(s, R"({"ev":"step","id":"","state":"ok"})");
+    EXPECT_EQ(s.install_steps.size(), 4u);
+
+    // A new plan: the old ids are gone.
+    feed(s, R"({"ev":"plan","steps":[{"id":"c"},{"id":"a"}]})");
+    feed(s, R"({"ev":"step","id":"a","state":"start"})");
+    EXPECT_EQ(s.current_step, 1);
+    feed(s, R"({"ev":"step","id":"b","state":"start"})");
+    EXPECT_EQ(s.current_step, 2);
+
+    // The list replaced from outside: its own order counts.
+    s.install_steps = {{"z", "Z", 1, InstallStep::Status::Pending},
+                       {"a", "A", 1, InstallStep::Status::Pending}};
+    feed(s, R"({"ev":"step","id":"a","state":"start"})");
+    EXPECT_EQ(s.current_step, 1);
+    s.install_steps.clear();
+    feed(s, R"({"ev":"step","id":"a","state":"start"})");
+    EXPECT_EQ(s.current_step, 0);
+    ASSERT_EQ(s.install_steps.size(), 1u);
+
+    // Many new ids, each appended once and found again.
+    for (int i = 0; i < 20000; ++i)
+        feed(s, ("{\"ev\":\"step\",\"id\":\"n" + std::to_string(i) + "\",\"state\":\"start\"}")
+                    .c_str());
+    for (int i = 0; i < 20000; i += 997) {
+        feed(s,
+             ("{\"ev\":\"step\",\"id\":\"n" + std::to_string(i) + "\",\"state\":\"ok\"}").c_str());
+        EXPECT_EQ(s.install_steps.at(static_cast<size_t>(i) + 1).status,
+                  InstallStep::Status::Ended);
+    }
+    EXPECT_EQ(s.install_steps.size(), 20001u);
+}
+
+// What one step keeps and how many steps there are is bounded; the install log is told once
+// for each kind of loss.
+TEST(ProgressEvents, StepListIsBounded) {
+    const std::string long_id(1000, 'i');
+    std::string euros;  // 3 bytes a character: 128 is no character boundary
+    while (euros.size() < 300)
+        euros += "\xe2\x82\xac";
+    LauncherState s;
+    feed(s,
+         ("{\"ev\":\"plan\",\"steps\":[{\"id\":\"" + long_id + "\",\"title\":\"" + euros + "\"}]}")
+             .c_str());
+    ASSERT_EQ(s.install_steps.size(), 1u);
+    EXPECT_EQ(s.install_steps[0].id, long_id.substr(0, kMaxStepTextBytes));
+    EXPECT_EQ(s.install_steps[0].title, euros.substr(0, 126));
+    ASSERT_EQ(s.install_log_notes.size(), 1u);
+    // An event with the long id finds the step it was cut to.
+    feed(s, ("{\"ev\":\"step\",\"id\":\"" + long_id + "\",\"state\":\"start\"}").c_str());
+    EXPECT_EQ(s.current_step, 0);
+    EXPECT_EQ(s.install_steps.size(), 1u);
+    EXPECT_EQ(s.install_log_notes.size(), 1u);  // said once
+
+    // A plan longer than the bound keeps its first steps.
+    std::string plan = "{\"ev\":\"plan\",\"steps\":[";
+    for (size_t i = 0; i < kMaxInstallSteps + 5; ++i)
+        plan += (i ? ",{\"id\":\"" : "{\"id\":\"") + std::to_string(i) + "\"}";
+    plan += "]}";
+    feed(s, plan.c_str());
+    ASSERT_EQ(s.install_steps.size(), kMaxInstallSteps);
+    EXPECT_EQ(s.install_steps.back().id, std::to_string(kMaxInstallSteps - 1));
+    ASSERT_EQ(s.install_log_notes.size(), 2u);
+    // A new id finds no room; a known one still works.
+    feed(s, R"({"ev":"step","id":"new","state":"start"})");
+    EXPECT_EQ(s.install_steps.size(), kMaxInstallSteps);
+    EXPECT_EQ(s.current_step, 0);
+    feed(s, R"({"ev":"step","id":"7","state":"start"})");
+    EXPECT_EQ(s.current_step, 7);
+    EXPECT_EQ(s.install_log_notes.size(), 2u);
+    EXPECT_NE(s.install_log_notes[0].find("cut"), std::string::npos);
+    EXPECT_NE(s.install_log_notes[1].find("dropped"), std::string::npos);
 }
 
 // Every amount an event carries, given as a word Python writes for a float it cannot put in

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
@@ -75,6 +76,89 @@ TEST(Json, ScalarValues) {
     JsonValue f = parse_json("false");
     EXPECT_EQ(f.kind, JsonValue::Kind::Boolean);
     EXPECT_FALSE(f.boolean);
+}
+
+// Numbers are read as strtod reads them, whatever their length.
+TEST(Json, NumbersOfAnyLength) {
+    const std::string million(1000000, '1');
+    struct Row {
+        std::string text;
+        JsonValue::Kind kind;
+        double number;  // NaN: only the sign and the class are checked below
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Row rows[] = {
+        {"0." + million, JsonValue::Kind::Number, 0.1111111111111111},
+        {million, JsonValue::Kind::Number, inf},
+        {"-" + million + "e-999990", JsonValue::Kind::Number, -1.1111111111111111e9},
+        {"0." + std::string(1000000, '0') + "1", JsonValue::Kind::Number, 0},
+        {"1e999999999999", JsonValue::Kind::Number, inf},
+        {"-1e400", JsonValue::Kind::Number, -inf},
+        {"1e-400", JsonValue::Kind::Number, 0},
+        {"0x1p4", JsonValue::Kind::Number, 16},
+        {"-0x10", JsonValue::Kind::Number, -16},
+        {"0x", JsonValue::Kind::Number, 0},
+        {"0x-1", JsonValue::Kind::Number, 0},
+        {"+-1", JsonValue::Kind::Null, 0},
+        {"--1", JsonValue::Kind::Null, 0},
+        {"- 1", JsonValue::Kind::Null, 0},
+        {"1e", JsonValue::Kind::Number, 1},
+        {"[1e]", JsonValue::Kind::Null, 0},
+        {"-Infinity", JsonValue::Kind::Number, -inf},
+        {"[0x10, 1.5]", JsonValue::Kind::Array, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text.substr(0, 40));
+        JsonValue v = parse_json(row.text);
+        EXPECT_EQ(v.kind, row.kind);
+        if (row.kind == JsonValue::Kind::Number) {
+            if (std::isinf(row.number) || row.number == 0) {
+                EXPECT_EQ(v.number, row.number);
+            } else {
+                EXPECT_DOUBLE_EQ(v.number, row.number);
+            }
+        }
+    }
+    // strtod skips a vertical tab or form feed before a number, as the reader did.
+    EXPECT_EQ(parse_json("\v7").number, 7);
+    EXPECT_EQ(parse_json("[\f7]").items.at(0).number, 7);
+    EXPECT_TRUE(std::isnan(parse_json("nan").number));
+}
+
+// A line of millions of tiny values is not accepted (it would take hundreds of megabytes as a
+// tree); a plan of 100,000 steps, as large as a script may print, still is.
+TEST(Json, TreeSizeIsBounded) {
+    std::string zeros = "[";
+    for (int i = 0; i < 4000000; ++i)
+        zeros += "0,";
+    zeros += "0]";
+    EXPECT_EQ(parse_json(zeros).kind, JsonValue::Kind::Null);
+    std::string objects = "{\"ev\":\"plan\",\"steps\":[";
+    for (int i = 0; i < 1500000; ++i)
+        objects += "{},";
+    objects += "{}]}";
+    EXPECT_EQ(parse_json(objects).kind, JsonValue::Kind::Null);
+
+    std::string plan = "{\"ev\":\"plan\",\"steps\":[";
+    for (int i = 0; i < 100000; ++i) {
+        if (i > 0) plan += ',';
+        plan += "{\"id\":\"s" + std::to_string(i) + "\",\"title\":\"Step " + std::to_string(i) +
+                "\",\"est_s\":" + std::to_string(i % 7) + "}";
+    }
+    plan += "]}";
+    JsonValue v = parse_json(plan);
+    ASSERT_EQ(v.kind, JsonValue::Kind::Object);
+    const auto& steps = v.member("steps").items;
+    ASSERT_EQ(steps.size(), 100000u);
+    EXPECT_EQ(steps[99999].member("id").as_string(), "s99999");
+    EXPECT_EQ(steps[99999].member("title").as_string(), "Step 99999");
+    EXPECT_EQ(steps[99999].member("est_s").number, 99999 % 7);
+    // Nested lists are each made at their own size.
+    JsonValue nested = parse_json(R"([[1,2,3],[],[[4],{"a":[5,6]}]])");
+    ASSERT_EQ(nested.items.size(), 3u);
+    EXPECT_EQ(nested.items[0].items.size(), 3u);
+    EXPECT_EQ(nested.items[1].items.size(), 0u);
+    EXPECT_EQ(nested.items[2].items[1].member("a").items[1].number, 6);
 }
 
 TEST(Json, StringEscapes) {

@@ -1,5 +1,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -36,6 +37,13 @@ Socket connect_loopback(uint16_t port) {
         return kNoSocket;
     }
     return s;
+}
+
+bool closed_within(Socket s, int ms) {
+    pollfd waiting{static_cast<int>(s), POLLIN, 0};
+    if (poll(&waiting, 1, ms) <= 0) return false;
+    char byte;
+    return recv(static_cast<int>(s), &byte, 1, 0) <= 0;
 }
 
 long receive_some(Socket s, char* buffer, size_t size) {

@@ -51,6 +51,16 @@ Socket connect_loopback(uint16_t port) {
     return wrap(s);
 }
 
+bool closed_within(Socket s, int ms) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(static_cast<SOCKET>(s), &readable);
+    timeval wait{ms / 1000, (ms % 1000) * 1000};
+    if (select(0, &readable, nullptr, nullptr, &wait) <= 0) return false;
+    char byte;
+    return recv(static_cast<SOCKET>(s), &byte, 1, 0) <= 0;
+}
+
 long receive_some(Socket s, char* buffer, size_t size) {
     return recv(static_cast<SOCKET>(s), buffer, static_cast<int>(size), 0);
 }

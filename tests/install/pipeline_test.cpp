@@ -37,7 +37,7 @@ class Pipeline : public testing::Test {
     void drive() {
         ASSERT_TRUE(test_support::wait_until([&] {
             step_installer_child(s_);
-            return !s_.installer_child.running();
+            return !installer_busy(s_);
         })) << "the installer child did not end";
     }
 
@@ -285,6 +285,52 @@ TEST_F(Pipeline, FailedInstallsSayWhy) {
         EXPECT_EQ(s_.page, MenuPage::Install);
         EXPECT_EQ(s_.rows.at(0).label, "TRY AGAIN");
     }
+}
+
+// The frame takes the child's lines within its time: with no time at all, one line a frame. The
+// child's end is acted upon only once every line it wrote has been handled.
+TEST_F(Pipeline, LinesAreTakenWithinTheFramesTime) {
+    std::string lines;
+    for (int i = 0; i < 50; ++i)
+        lines += "out ##vesk {\"ev\":\"step\",\"id\":\"s" + std::to_string(i) +
+                 "\",\"state\":\"start\"}\n";
+    script("install", lines + "out ##vesk {\"ev\":\"error\",\"msg\":\"last words\"}\nexit 1\n");
+    s_.dump_folder = "/dump";
+    start_install_run(s_);
+    ASSERT_TRUE(test_support::wait_until([&] { return s_.installer_child.ended(); }));
+    size_t frames = 0;
+    size_t steps_seen = 0;
+    while (installer_busy(s_)) {
+        ASSERT_LT(frames, 1000u);
+        step_installer_child(s_, 0);
+        ++frames;
+        // At most one line more each frame, and no end before the last line.
+        EXPECT_LE(s_.install_steps.size(), steps_seen + 1);
+        steps_seen = s_.install_steps.size();
+        if (installer_lines_waiting(s_)) {
+            EXPECT_EQ(s_.install_phase, InstallPhase::Installing);
+        }
+    }
+    EXPECT_GE(frames, 51u);
+    EXPECT_EQ(s_.install_steps.size(), 50u);
+    EXPECT_EQ(s_.install_phase, InstallPhase::Failed);
+    EXPECT_EQ(s_.install_error, "last words");
+}
+
+// What the step list's bounds drop is said in the install log, once a run.
+TEST_F(Pipeline, StepBoundsAreNotedInTheLog) {
+    const std::string long_id(500, 'i');
+    script("install", "out ##vesk {\"ev\":\"step\",\"id\":\"" + long_id +
+                          "\",\"state\":\"start\"}\nout ##vesk {\"ev\":\"step\",\"id\":\"" +
+                          long_id + "x\",\"state\":\"start\"}\nexit 1\n");
+    s_.dump_folder = "/dump";
+    start_install_run(s_);
+    drive();
+    EXPECT_EQ(s_.install_steps.size(), 1u);
+    std::string log = platform::read_file(install_log_path()).value_or("");
+    size_t at = log.find("The launcher keeps 128 bytes of a step's id or title");
+    EXPECT_NE(at, std::string::npos) << log.substr(0, 300);
+    EXPECT_EQ(log.find("The launcher keeps 128", at + 1), std::string::npos);
 }
 
 TEST_F(Pipeline, HugeLinesAndPlans) {

@@ -295,6 +295,23 @@ TEST_F(StatusBlock, HomePage) {
          .unfinished = true,
          .headline = "The install is not finished: press PLAY to go on.",
          .subline = not_built_sub});
+    // A build step stopped halfway leaves the game's files; the installer's record still says
+    // unfinished, and that wins over them.
+    add({.name = "built, install unfinished",
+         .built = true,
+         .usable_folder = true,
+         .scripts = true,
+         .unfinished = true,
+         .headline = "The install is not finished: press PLAY to go on.",
+         .subline = not_built_sub});
+    add({.name = "built, install unfinished, a status line",
+         .built = true,
+         .usable_folder = true,
+         .status = "Backup made.",
+         .scripts = true,
+         .unfinished = true,
+         .headline = "Backup made.",
+         .subline = not_built_sub});
     add({.name = "not installed",
          .scripts = true,
          .headline = "Not installed yet: press PLAY to install.",

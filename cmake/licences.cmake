@@ -7,7 +7,7 @@ set(vorrin_sdl_root "${VORRIN_DEPS}/sdl3")
 file(GLOB vorrin_sdl_debian_copyright "${vorrin_sdl_root}/src/*/debian/copyright")
 list(GET vorrin_sdl_debian_copyright 0 vorrin_sdl_debian_copyright)
 set(vorrin_licence_defaults
-  "SDL3|${vorrin_sdl_root}/${vorrin_platform}/share/licenses/SDL3/LICENSE.txt"
+  "SDL3|${vorrin_sdl_root}/${vorrin_sdl_build}/share/licenses/SDL3/LICENSE.txt"
   # SDL bundles code of others (hidapi among them); Debian's record names every part.
   "SDL3-parts|${vorrin_sdl_debian_copyright}"
   "stb|/usr/share/doc/libstb-dev/copyright")

@@ -65,6 +65,20 @@ inline fs::path test_trash(const TempFolder& tmp) {
     return trash;
 }
 
+// Empties from the trash what deletes of files under `folder` put there, recognised by the
+// folder's unique name in each item's .trashinfo: a run of the suite leaves the trash as it was.
+inline void forget_trashed(const fs::path& trash, const fs::path& folder) {
+    std::string mark = platform::path_to_utf8(folder.filename());
+    std::error_code ec;
+    for (fs::directory_iterator it(trash / "info", ec), end; !ec && it != end; it.increment(ec)) {
+        if (read_text(it->path()).find(mark) == std::string::npos) continue;
+        fs::path info = it->path();
+        std::error_code ignored;
+        fs::remove_all(trash / "files" / info.stem(), ignored);
+        fs::remove(info, ignored);
+    }
+}
+
 // No trash can be made while the object lives: $XDG_DATA_HOME is a folder of the test's tree in
 // which "Trash" is a file, and Wine's fallback home has a file for its ".local". Both variables
 // are put back.

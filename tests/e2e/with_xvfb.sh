@@ -5,6 +5,12 @@
 # the Wine of $WINEPREFIX when VORRIN_WAIT_FOR_WINE is set.
 # Usage: with_xvfb.sh command...
 set -u
+if [ ! -w /tmp ]; then
+  # Xvfb makes its socket and lock file in /tmp, and nowhere else; ctest counts this line as
+  # a skip.
+  echo "skipped: /tmp is not writable, and an X server needs it" >&2
+  exit 77
+fi
 dir=$(mktemp -d "${TMPDIR:-/tmp}/vorrin-xvfb.XXXXXX")
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1920x1080x24 3>"$dir/display" >"$dir/log" 2>&1 &
 server=$!

@@ -42,7 +42,7 @@ Location launcher_from_location(const Text<Char, kOwnPathCap>& own_folder,
     char line[kLineCap];
     for (char& byte : line)
         byte = 0;
-    size_t size = first_line(line, read_file_start(location_file.c_str(), line, kLineCap - 1));
+    size_t size = first_line(line, read_file_start(location_file.c_str(), line));
     Span text = location_text(line, size);
     if (text.size == 0) return Location::NotNamed;
 

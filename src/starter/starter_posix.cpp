@@ -20,7 +20,8 @@ bool own_program_path(Text<Char, kOwnPathCap>& out) {
     return out.fits();  // within the limit in characters, not bytes
 }
 
-size_t read_file_start(const Char* path, char* bytes, size_t capacity) {
+size_t read_file_start(const Char* path, char (&bytes)[kLineCap]) {
+    const size_t capacity = kLineCap - 1;
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return 0;
     size_t total = 0;

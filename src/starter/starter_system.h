@@ -8,8 +8,10 @@ namespace starter {
 // The program's own file path; false when the system cannot give all of it.
 bool own_program_path(Text<Char, kOwnPathCap>& out);
 
-// Up to capacity bytes from the start of the file; 0 when it cannot be opened or read.
-size_t read_file_start(const Char* path, char* bytes, size_t capacity);
+// Up to kLineCap - 1 bytes from the start of the file, so a NUL always fits after them; 0 when
+// it cannot be opened or read. The buffer travels with its size, so that the C library's
+// checked read (_FORTIFY_SOURCE) can see it.
+size_t read_file_start(const Char* path, char (&bytes)[kLineCap]);
 
 // The UTF-8 text as the system's own text; false when it cannot be converted or does not fit.
 bool from_utf8(const char* text, size_t size, Text<Char, kLocationCap>& out);

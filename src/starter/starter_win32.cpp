@@ -58,7 +58,8 @@ bool own_program_path(Text<Char, kOwnPathCap>& out) {
     return true;
 }
 
-size_t read_file_start(const Char* path, char* bytes, size_t capacity) {
+size_t read_file_start(const Char* path, char (&bytes)[kLineCap]) {
+    const size_t capacity = kLineCap - 1;
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 0;

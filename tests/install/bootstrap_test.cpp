@@ -15,6 +15,7 @@
 #include "platform/system.h"
 #include "platform/text.h"
 #include "shell/paths.h"
+#include "support/captured_stdout.h"
 #include "support/temp_tree.h"
 #include "support/test_tree.h"
 
@@ -137,9 +138,9 @@ class Bootstrap : public testing::Test {
     }
 
     Output run(const DownloadList& l) {
-        testing::internal::CaptureStdout();
+        test_support::capture_stdout();
         int code = run_bootstrap(l);
-        return {code, testing::internal::GetCapturedStdout()};
+        return {code, test_support::captured_stdout()};
     }
 
     static std::string downloading(const std::string& name) {
@@ -422,9 +423,9 @@ TEST_F(Bootstrap, DownloadVerified) {
         std::string url = row.serve == Refused ? "http://127.0.0.1:" + std::to_string(closed) + path
                                                : server_.url(path);
 
-        testing::internal::CaptureStdout();
+        test_support::capture_stdout();
         bool result = download_verified(platform::utf8_to_wide(url), dest, sha256_of(good));
-        std::string text = testing::internal::GetCapturedStdout();
+        std::string text = test_support::captured_stdout();
 
         std::string pattern = row.output;
         auto fill = [&](const std::string& key, const std::string& value) {
@@ -552,13 +553,13 @@ TEST_F(Bootstrap, AnUnreadableFileNeverMatchesAMissingDigest) {
     // A folder hashes to the empty text; so does a broken list entry's digest.
     fs::create_directories(downloads_ / "folder.zip" / "inside");
     server_.serve(prefix_ + "/folder.zip", "bytes");
-    testing::internal::CaptureStdout();
+    test_support::capture_stdout();
     EXPECT_FALSE(download_verified(platform::utf8_to_wide(server_.url(prefix_ + "/folder.zip")),
                                    downloads_ / "folder.zip", ""));
     fs::remove_all(downloads_ / "folder.zip");
     EXPECT_FALSE(download_verified(platform::utf8_to_wide(server_.url(prefix_ + "/folder.zip")),
                                    downloads_ / "folder.zip", ""));
-    std::string text = testing::internal::GetCapturedStdout();
+    std::string text = test_support::captured_stdout();
     EXPECT_TRUE(
         text.ends_with("Downloading folder.zip ...\nThe download of folder.zip is not the "
                        "file expected (SHA-256 " +
@@ -618,9 +619,9 @@ TEST_F(Bootstrap, ArchiveMembersOutsideTheTargetAreRefused) {
         fs::path archive = root_ / "bad.zip";
         write(archive, make_zip(row.members));
 
-        testing::internal::CaptureStdout();
+        test_support::capture_stdout();
         bool ok = unpack_zip(archive, target);
-        std::string text = testing::internal::GetCapturedStdout();
+        std::string text = test_support::captured_stdout();
         EXPECT_FALSE(ok);
         EXPECT_EQ(text, std::string("Unpacking bad.zip refused: its member \"") + row.member +
                             "\" would land outside " + platform::path_to_utf8(target) + ".\n");
@@ -636,12 +637,12 @@ TEST_F(Bootstrap, UnpackFailures) {
     write(root_ / "text.zip", "this is not a zip archive at all, only some text");
     write(root_ / "good.zip", make_zip({{"a/b.txt", "b"}}));
 
-    testing::internal::CaptureStdout();
+    test_support::capture_stdout();
     EXPECT_FALSE(unpack_zip(root_ / "text.zip", target));
     EXPECT_FALSE(unpack_zip(root_ / "missing.zip", target));
     EXPECT_FALSE(unpack_zip(root_ / "good.zip", root_ / "no" / "such" / "folder"));
     EXPECT_FALSE(unpack_zip(root_ / "good.zip", target, root_ / "no-tar.exe"));
-    std::string text = testing::internal::GetCapturedStdout();
+    std::string text = test_support::captured_stdout();
 
     std::string no_folder = platform::path_to_utf8(root_ / "no" / "such" / "folder");
     std::regex expected(

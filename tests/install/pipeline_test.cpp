@@ -13,6 +13,7 @@
 #include "platform/text.h"
 #include "shell/paths.h"
 #include "shell/state.h"
+#include "support/captured_stdout.h"
 #include "support/temp_tree.h"
 #include "support/test_tree.h"
 
@@ -494,10 +495,10 @@ TEST_F(Pipeline, UnattendedRunUsesTheGivenFolderAndPrintsTheOutcome) {
            "\"start\"}\n" +
                std::string(kInstallOk));
     s_.auto_install_dump = "/given dump";
-    testing::internal::CaptureStdout();
+    test_support::capture_stdout();
     start_install_pipeline(s_);
     drive();
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = test_support::captured_stdout();
     EXPECT_EQ(out,
               "Working\n##vesk {\"ev\":\"step\",\"id\":\"a\",\"state\":\"start\"}\nINSTALLED\n");
     EXPECT_EQ(s_.auto_exit_code, 0);
@@ -531,10 +532,10 @@ TEST_F(Pipeline, UnattendedFailuresPrintOneLine) {
         s_.auto_install_dump = "/dump";
         s_.auto_exit_code = 0;
         s_.quit_requested = false;
-        testing::internal::CaptureStdout();
+        test_support::capture_stdout();
         start_install_pipeline(s_);
         drive();
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), row.out);
+        EXPECT_EQ(test_support::captured_stdout(), row.out);
         EXPECT_EQ(s_.auto_exit_code, 1);
         EXPECT_TRUE(s_.quit_requested);
         EXPECT_EQ(s_.install_phase, InstallPhase::Failed);

@@ -43,19 +43,8 @@ class SaveTree : public ::testing::Test {
         forget_trashed();
     }
 
-    // Empties from the trash what this test's restores put there (recognised by the unique
-    // name of the test's folder in the item's .trashinfo).
-    void forget_trashed() {
-        std::string mark = platform::path_to_utf8(tmp.path().filename());
-        std::error_code ec;
-        for (fs::directory_iterator it(trash / "info", ec), end; !ec && it != end;
-             it.increment(ec)) {
-            if (read_text(it->path()).find(mark) == std::string::npos) continue;
-            fs::path info = it->path();
-            fs::remove_all(trash / "files" / info.stem(), ec);
-            fs::remove(info, ec);
-        }
-    }
+    // Empties from the trash what this test's restores put there.
+    void forget_trashed() { test_support::forget_trashed(trash, tmp.path()); }
 
     const PathSet& p() const { return paths(); }
     // Every file of the installation's build folder (backups, logs, the player's data).

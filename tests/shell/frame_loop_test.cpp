@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "shell/state.h"
+#include "support/captured_stdout.h"
 #include "support/menu_rows.h"
 #include "support/system.h"
 #include "support/temp_tree.h"
@@ -269,9 +270,9 @@ TEST_F(Loop, ScreenshotAfterMoreThanASecondOfAnimation) {
     LoopOptions options;
     options.canvas = canvas.target();
     options.shot_file = file;
-    testing::internal::CaptureStdout();
+    test_support::capture_stdout();
     run_frame_loop(state, options);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "saved " + file + "\n");
+    EXPECT_EQ(test_support::captured_stdout(), "saved " + file + "\n");
     EXPECT_GT(state.anim_seconds, 0);
     SDL_Surface* bmp = SDL_LoadBMP(file.c_str());
     ASSERT_NE(bmp, nullptr) << SDL_GetError();

@@ -21,6 +21,12 @@ endif()
 if(NOT dump MATCHES "Subsystem[ \t]+00000002")
   message(FATAL_ERROR "${PROGRAM} is not a GUI-subsystem program")
 endif()
+# ASLR with 64-bit addresses (high entropy, dynamic base) and DEP (NX compatible).
+foreach(flag HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT)
+  if(NOT dump MATCHES "DllCharacteristics[^\n]*\n([ \t]+[A-Z_]+\n)*[ \t]+${flag}\n")
+    message(FATAL_ERROR "${PROGRAM} lacks ${flag} in its DllCharacteristics")
+  endif()
+endforeach()
 # Resource types 3 (icon), 14 (icon group), 16 (version).
 foreach(type 000003 00000e 000010)
   if(NOT dump MATCHES "Entry: ID: 0x${type}")

@@ -18,9 +18,12 @@ class TestTree {
         std::filesystem::create_directories(work);
         resolve_paths_from(work / "VorrinLauncher.exe");
         // Restores and the shader-cache row delete to the trash: never the user's own, also
-        // when the test program runs outside ctest.
-        test_support::test_trash(folder);
+        // when the test program runs outside ctest; what they put there goes with the tree.
+        trash = test_support::test_trash(folder);
     }
+    ~TestTree() { test_support::forget_trashed(trash, folder.path()); }
+    TestTree(const TestTree&) = delete;
+    TestTree& operator=(const TestTree&) = delete;
 
 #ifdef FAKE_PYTHON_EXE
     // The stand-in interpreter as deps/python/python.exe, where the launcher looks for it.
@@ -41,6 +44,7 @@ class TestTree {
     }
 
     test_support::TempFolder folder;
+    std::filesystem::path trash;
     std::filesystem::path root = folder.path();
     std::filesystem::path port = root / "port";
     std::filesystem::path build = port / "build";

@@ -5,6 +5,10 @@
 # The font's licence stays beside the font (build/work/fonts).
 set(vorrin_sdl_root "${VORRIN_DEPS}/sdl3")
 file(GLOB vorrin_sdl_debian_copyright "${vorrin_sdl_root}/src/*/debian/copyright")
+if(NOT vorrin_sdl_debian_copyright)
+  message(FATAL_ERROR "SDL's source with its debian/copyright is missing under "
+    "${vorrin_sdl_root}/src: run scripts/setup-deps")
+endif()
 list(GET vorrin_sdl_debian_copyright 0 vorrin_sdl_debian_copyright)
 set(vorrin_licence_defaults
   "SDL3|${vorrin_sdl_root}/${vorrin_sdl_build}/share/licenses/SDL3/LICENSE.txt"

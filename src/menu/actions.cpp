@@ -197,9 +197,8 @@ void activate_row(LauncherState& state) {
             break;
         case A::RestoreBackup:
             if (!row.backup.empty() && second_backup_press(state, row.backup)) {
-                run_when_installation_free(state, [backup = row.backup](LauncherState& s) {
-                    restore_backup(s, backup);
-                });
+                run_when_installation_free(
+                    state, [backup = row.backup](LauncherState& s) { restore_backup(s, backup); });
             }
             break;
         case A::OpenSaveFolder:

@@ -94,8 +94,11 @@ bool flush_tree(const fs::path& path) {
 bool copy_attributes(const fs::path& from, const fs::path& to) {
     struct stat st;
     if (stat(from.c_str(), &st) != 0) return false;
-    // Only root may give a file away; anyone else's new file is theirs already.
-    if (geteuid() == 0) (void)lchown(to.c_str(), st.st_uid, st.st_gid);
+    // Only root may give a file away; anyone else's new file is theirs already. A file system
+    // that keeps no owners refuses, and the bits below still apply.
+    if (geteuid() == 0) {
+        [[maybe_unused]] int given = lchown(to.c_str(), st.st_uid, st.st_gid);
+    }
     return chmod(to.c_str(), st.st_mode & 07777) == 0;
 }
 

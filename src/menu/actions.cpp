@@ -136,7 +136,7 @@ void adjust_setting(LauncherState& state, int direction) {
     if (written != IniWrite::Written) {
         set_status(state, written == IniWrite::NoFolder ? kFolderFailed : kWriteFailed, false);
     } else if (state.status_text == kWriteFailed || state.status_text == kFolderFailed) {
-        clear_status(state);
+        set_status(state, "", true);
     }
     rebuild_rows(state);
 }

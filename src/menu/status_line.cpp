@@ -8,7 +8,7 @@ void set_status(LauncherState& state, std::string_view text, bool ok) {
 }
 
 void clear_status(LauncherState& state) {
-    set_status(state, {}, true);
+    state.status_text.clear();
 }
 
 void set_close_warning_status(LauncherState& state) {

@@ -16,7 +16,7 @@ inline constexpr std::string_view kCloseWarningTail =
 
 // The line and whether it reports something that went well.
 void set_status(LauncherState& state, std::string_view text, bool ok);
-// No line (an empty line is no problem).
+// No line. status_ok stays as it was: the line the stopped install leaves keeps it.
 void clear_status(LauncherState& state);
 // The close warning as the line; the status block draws it in its two parts from
 // close_requested, never from this text.

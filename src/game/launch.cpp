@@ -11,6 +11,7 @@
 #include "menu/dialogs.h"
 #include "menu/pages.h"
 #include "menu/refresh.h"
+#include "menu/status_line.h"
 #include "platform/env.h"
 #include "platform/error.h"
 #include "platform/files.h"
@@ -103,7 +104,7 @@ void launch_game(LauncherState& state) {
     state.game_start_ticks = SDL_GetTicks();
     state.last_exit_code = 0;
     // A line set before the start ("Installed. Press PLAY.") is done with once the game runs.
-    state.status_text.clear();
+    clear_status(state);
     if (state.window) SDL_HideWindow(state.window);
     rebuild_rows(state);  // PLAY reads "Running"
 }

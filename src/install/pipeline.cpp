@@ -11,13 +11,13 @@
 
 #include "draw/images.h"
 #include "install/bootstrap.h"
-#include "install/discovery.h"
 #include "install/install_run.h"
 #include "install/install_state.h"
 #include "install/json.h"
 #include "menu/installation_wait.h"
 #include "menu/pages.h"
 #include "menu/refresh.h"
+#include "menu/status_line.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -29,6 +29,31 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// [SECTION] Phases: the only writes of install_phase, one per step the pipeline takes.
+
+void to_preparing_runtime(LauncherState& state) {
+    state.install_phase = InstallPhase::PreparingRuntime;
+}
+
+void to_finding_inputs(LauncherState& state) {
+    state.install_phase = InstallPhase::FindingInputs;
+}
+
+void to_installing(LauncherState& state) {
+    state.install_phase = InstallPhase::Installing;
+    // A warning given during an earlier run must not let one close end this one unasked.
+    state.close_requested = false;
+}
+
+void to_failed(LauncherState& state) {
+    state.install_phase = InstallPhase::Failed;
+}
+
+// Installed, stopped, or the install page left before a run.
+void to_idle(LauncherState& state) {
+    state.install_phase = InstallPhase::Idle;
+}
 
 // [SECTION] Helpers
 
@@ -161,14 +186,13 @@ void end_of_install(LauncherState& state, uint32_t exit_code) {
                      state.install_hint.empty() ? state.install_detail : state.install_hint);
         return;
     }
-    state.install_phase = InstallPhase::Idle;
+    to_idle(state);
     state.install_lock.reset();
     // The install may have brought the title logo and the background.
     reload_images(state, paths().work_dir);
     refresh_state(state);
     change_page(state, MenuPage::Home);
-    state.status_text = "Installed. Press PLAY.";
-    state.status_ok = true;
+    set_status(state, "Installed. Press PLAY.", true);
     if (unattended(state)) {
         platform::print_line("INSTALLED");
         state.auto_exit_code = 0;
@@ -232,7 +256,7 @@ void start_install_pipeline(LauncherState& state) {
         return;
     }
 
-    state.install_phase = InstallPhase::PreparingRuntime;
+    to_preparing_runtime(state);
     fs::path self = platform::own_executable_path();
     if (!start_child(state, quote_argument(self) + L" --bootstrap")) {
         fail_install(state, "The installer's first step could not be started.",
@@ -243,7 +267,7 @@ void start_install_pipeline(LauncherState& state) {
 
 void start_input_search(LauncherState& state) {
     if (!hold_installation(state)) return;
-    state.install_phase = InstallPhase::FindingInputs;
+    to_finding_inputs(state);
     state.discovery_output.clear();
     fs::path python = find_installer_python();
     std::wstring line = quote_argument(python) + L" -u " +
@@ -276,10 +300,8 @@ void start_install_run(LauncherState& state) {
     state.step_total = 0;
     state.install_error.clear();
     state.install_hint.clear();
-    state.install_phase = InstallPhase::Installing;
+    to_installing(state);
     state.armed_row = -1;
-    // A warning given during an earlier run must not let one close end this one unasked.
-    state.close_requested = false;
     if (!start_child(state, install_command_line(state, python))) {
         fail_install(state, kPythonNotStarted, platform::path_to_utf8(python));
     }
@@ -290,10 +312,35 @@ void stop_install_run(LauncherState& state) {
     state.installer_child.stop();
     forget_installer_lines(state);
     state.install_lock.reset();
-    state.install_phase = InstallPhase::Idle;
+    to_idle(state);
     change_page(state, MenuPage::Home);
     // status_ok is left as it was.
-    state.status_text = "The install stopped. Press PLAY to go on where it was.";
+    set_status(state, "The install stopped. Press PLAY to go on where it was.", state.status_ok);
+}
+
+void mark_inputs_ready(LauncherState& state) {
+    state.install_phase = InstallPhase::InputsReady;
+}
+
+void leave_install_work(LauncherState& state) {
+    state.installer_child.stop();
+    to_idle(state);
+}
+
+void take_discovery_result(LauncherState& state) {
+    JsonValue doc = parse_json(state.discovery_output);
+    const JsonValue& best = doc.member("best");
+    state.game_file = best.member("base").as_string();
+    state.update_file = best.member("update").as_string();
+    state.keys_file = best.member("prod_keys").as_string();
+    state.firmware_path = best.member("firmware").as_string();
+    state.dump_folder = best.member("dump").as_string();
+    state.game_file_found = !state.game_file.empty();
+    state.update_file_found = !state.update_file.empty();
+    state.keys_file_found = !state.keys_file.empty();
+    state.dump_folder_found = !state.dump_folder.empty();
+    mark_inputs_ready(state);
+    state.focused_row = 0;
 }
 
 void stop_for_request(LauncherState& state) {
@@ -308,7 +355,7 @@ void stop_for_request(LauncherState& state) {
 }
 
 void fail_install(LauncherState& state, const std::string& headline, const std::string& detail) {
-    state.install_phase = InstallPhase::Failed;
+    to_failed(state);
     state.install_lock.reset();
     state.install_error = one_line_text(headline);
     state.install_hint = one_line_text(detail);

@@ -27,6 +27,19 @@ void start_install_run(LauncherState& state);
 // The second press of STOP THE INSTALL.
 void stop_install_run(LauncherState& state);
 
+// The phase after a search: the player chooses the inputs on the install page (a screenshot of
+// that page starts here too).
+void mark_inputs_ready(LauncherState& state);
+// Leaving the install page when no run is on: the runtime step or the search, if one runs,
+// stops, and the phase is Idle again.
+void leave_install_work(LauncherState& state);
+
+// The search for the player's game files and keys (find_inputs.py --json):
+// Reads discovery_output as one JSON document and fills the install inputs and their found
+// flags from its "best" object; the phase becomes InputsReady. Output that is not JSON finds
+// nothing, which is not an error.
+void take_discovery_result(LauncherState& state);
+
 // A stop requested from outside (Ctrl-C, SIGTERM): the installer child and all it started end
 // as with STOP THE INSTALL; an unattended run then fails with one line and exit code 1, a
 // window run ends.

@@ -1,6 +1,8 @@
 #include "menu/actions.h"
 
+#include <array>
 #include <cassert>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,7 @@
 #include "menu/pages.h"
 #include "menu/refresh.h"
 #include "menu/settings.h"
+#include "menu/status_line.h"
 #include "platform/fs.h"
 #include "platform/shell.h"
 #include "saves/backups.h"
@@ -61,15 +64,9 @@ bool second_backup_press(LauncherState& state, const fs::path& backup) {
     return false;
 }
 
-void stop_install_work(LauncherState& state) {
-    state.installer_child.stop();
-    state.install_phase = InstallPhase::Idle;
-}
-
 void open_folder_made_first(LauncherState& state, const fs::path& folder, const char* failed) {
     if (!platform::create_directories(folder)) {
-        state.status_text = failed;
-        state.status_ok = false;
+        set_status(state, failed, false);
         return;
     }
     shell_openers().open(folder);
@@ -87,23 +84,21 @@ void back_up_now(LauncherState& state) {
     bool save_exists = platform::is_directory(paths().userdata_dir);
     bool made = lock.held() && save_exists && make_backup("");
     if (!lock.held()) {
-        state.status_text = lock.refusal();
+        set_status(state, lock.refusal(), false);
     } else if (made) {
-        state.status_text = "Backup made.";
+        set_status(state, "Backup made.", true);
     } else if (save_exists) {
-        state.status_text = "The backup could not be made: the save is as it was.";
+        set_status(state, "The backup could not be made: the save is as it was.", false);
     } else {
-        state.status_text = "There is no save to back up yet.";
+        set_status(state, "There is no save to back up yet.", false);
     }
-    state.status_ok = made;
     refresh_state(state);
 }
 
 void clear_shader_cache(LauncherState& state) {
     bool moved = platform::shell_file_operation(platform::ShellOperation::Delete,
                                                 paths().shader_cache_dir, {});
-    state.status_text = moved ? "Shader cache moved to the Recycle Bin." : "Nothing to clear.";
-    state.status_ok = true;
+    set_status(state, moved ? "Shader cache moved to the Recycle Bin." : "Nothing to clear.", true);
     refresh_state(state);
 }
 
@@ -139,13 +134,162 @@ void adjust_setting(LauncherState& state, int direction) {
     }
 
     if (written != IniWrite::Written) {
-        state.status_text = written == IniWrite::NoFolder ? kFolderFailed : kWriteFailed;
-        state.status_ok = false;
+        set_status(state, written == IniWrite::NoFolder ? kFolderFailed : kWriteFailed, false);
     } else if (state.status_text == kWriteFailed || state.status_text == kFolderFailed) {
-        state.status_text.clear();
-        state.status_ok = true;
+        set_status(state, "", true);
     }
     rebuild_rows(state);
+}
+
+namespace {
+
+// [SECTION] The actions' table: per action, the pages its rows are built on and what a press
+// does.
+
+using PageSet = uint32_t;
+
+constexpr PageSet on(std::initializer_list<MenuPage> pages) {
+    PageSet set = 0;
+    for (MenuPage page : pages)
+        set |= PageSet{1} << static_cast<uint32_t>(page);
+    return set;
+}
+
+struct RowActionEntry {
+    RowAction action;  // the entry's own index
+    PageSet pages;
+    // `row` is a copy: acting may build the rows again.
+    void (*act)(LauncherState& state, const MenuRow& row);
+};
+
+using A = RowAction;
+using P = MenuPage;
+using Row = const MenuRow&;
+using State = LauncherState&;
+
+constexpr std::array<RowActionEntry, kRowActionCount> kRowActions{{
+    {A::None, 0, [](State, Row) { assert(false && "a row built without an action"); }},
+    {A::ShowsValue, on({P::Controls, P::Install}), [](State, Row) {}},
+    {A::Back, on({P::Settings, P::Saves, P::Controls, P::More, P::AvatarTarget, P::Install}),
+     [](State s, Row) { go_back(s); }},
+    // home
+    {A::Play, on({P::Home}), [](State s, Row) { launch_game(s); }},
+    {A::ChooseGameFolder, on({P::Home}),
+     [](State s, Row) {
+         if (game_installed() || !scripts_present()) {
+             choose_game_folder(s, false);
+         } else {
+             start_install_pipeline(s);
+         }
+     }},
+    {A::OpenSettings, on({P::Home}), [](State s, Row) { change_page(s, P::Settings); }},
+    {A::OpenSaves, on({P::Home}), [](State s, Row) { change_page(s, P::Saves); }},
+    {A::OpenControls, on({P::Home}), [](State s, Row) { change_page(s, P::Controls); }},
+    {A::OpenMore, on({P::Home}), [](State s, Row) { change_page(s, P::More); }},
+    {A::Quit, on({P::Home}), [](State s, Row) { s.quit_requested = true; }},
+    // settings
+    {A::StepSetting, on({P::Settings}), [](State s, Row) { adjust_setting(s, +1); }},
+    {A::PasteRoomCode, on({P::Settings}), [](State s, Row) { paste_room_code(s); }},
+    // saves
+    {A::BackUpNow, on({P::Saves}),
+     [](State s, Row) { run_when_installation_free(s, back_up_now); }},
+    {A::ImportSave, on({P::Saves}), [](State s, Row) { open_chooser(s, ChooserKind::SaveFolder); }},
+    {A::ImportPimlet, on({P::Saves}),
+     [](State s, Row) { open_chooser(s, ChooserKind::PimletFile); }},
+    {A::RestoreBackup, on({P::Saves}),
+     [](State s, Row row) {
+         if (!row.backup.empty() && second_backup_press(s, row.backup)) {
+             run_when_installation_free(
+                 s, [backup = row.backup](LauncherState& later) { restore_backup(later, backup); });
+         }
+     }},
+    {A::OpenSaveFolder, on({P::Saves}),
+     [](State s, Row) {
+         open_folder_made_first(s, paths().userdata_dir,
+                                "The save folder could not be created, so it cannot be opened.");
+     }},
+    {A::OpenBackupsFolder, on({P::Saves}),
+     [](State s, Row) {
+         open_folder_made_first(s, paths().saves_dir,
+                                "The backups folder could not be created, so it cannot be opened.");
+     }},
+    // controls
+    {A::EditControllersIni, on({P::Controls}),
+     [](State, Row) {
+         ensure_controllers_file(paths().controllers_ini);
+         shell_openers().edit(paths().controllers_ini);
+     }},
+    // more
+    {A::OpenLogsFolder, on({P::More}),
+     [](State, Row) {
+         fs::path logs = logs_folder();
+         platform::create_directories(logs);  // a failure shows as the shell's own complaint
+         shell_openers().open(logs);
+     }},
+    {A::EditGraphicsIni, on({P::More}),
+     [](State, Row) { shell_openers().edit(paths().graphics_ini); }},
+    {A::ClearShaderCache, on({P::More}),
+     [](State s, Row) {
+         if (second_press(s)) clear_shader_cache(s);
+     }},
+    {A::OpenPortFolder, on({P::More}), [](State, Row) { shell_openers().open(paths().port_dir); }},
+    // avatar target
+    {A::ReplaceResident, on({P::AvatarTarget}),
+     [](State s, Row row) {
+         int32_t i = checked_item(row, s.residents.size());
+         if (i >= 0 && second_press(s)) {
+             // A copy: the import may replace the list it came from.
+             ResidentEntry entry = s.residents[static_cast<size_t>(i)];
+             run_when_installation_free(s, [entry](LauncherState& later) {
+                 import_pimlet(later, static_cast<uint32_t>(entry.slot), entry.name);
+             });
+         }
+     }},
+    // install
+    {A::StopInstall, on({P::Install}),
+     [](State s, Row) {
+         if (second_press(s)) stop_install_run(s);
+     }},
+    {A::TryInstallAgain, on({P::Install}), [](State s, Row) { start_install_pipeline(s); }},
+    {A::OpenInstallLog, on({P::Install}),
+     [](State, Row) { shell_openers().open(join_path(logs_folder(), "launcher_install.log")); }},
+    {A::ChooseGameFile, on({P::Install}),
+     [](State s, Row) { open_chooser(s, ChooserKind::GameFile); }},
+    {A::ChooseUpdateFile, on({P::Install}),
+     [](State s, Row) { open_chooser(s, ChooserKind::UpdateFile); }},
+    {A::ChooseKeysFile, on({P::Install}),
+     [](State s, Row) { open_chooser(s, ChooserKind::KeysFile); }},
+    {A::ChooseDumpFolder, on({P::Install}),
+     [](State s, Row) { open_chooser(s, ChooserKind::DumpFolder, s.dump_folder); }},
+    {A::UseGameFiles, on({P::Install}),
+     [](State s, Row) {
+         s.dump_folder.clear();
+         rebuild_rows(s);
+     }},
+    {A::Install, on({P::Install}),
+     [](State s, Row) {
+         if (!s.dump_folder.empty() || (!s.game_file.empty() && !s.keys_file.empty())) {
+             start_install_run(s);
+         }
+     }},
+}};
+
+// An action left out, or one out of its place, leaves an entry of None without a deed.
+constexpr bool every_action_in_its_place() {
+    for (size_t i = 0; i < kRowActions.size(); ++i) {
+        if (static_cast<size_t>(kRowActions[i].action) != i || kRowActions[i].act == nullptr)
+            return false;
+    }
+    return true;
+}
+static_assert(every_action_in_its_place(), "kRowActions needs one entry per RowAction, in order");
+
+}  // namespace
+
+bool action_belongs_on(RowAction action, MenuPage page) {
+    const auto i = static_cast<size_t>(action);
+    const auto bit = static_cast<uint32_t>(page);
+    return i < kRowActions.size() && bit < 32 && (kRowActions[i].pages >> bit & 1) != 0;
 }
 
 void activate_row(LauncherState& state) {
@@ -153,138 +297,13 @@ void activate_row(LauncherState& state) {
     if (focused == nullptr) return;
     // A copy: acting may build the rows again.
     const MenuRow row = *focused;
-    using A = RowAction;
-    switch (row.action) {
-        case A::Play:
-            launch_game(state);
-            break;
-        case A::ChooseGameFolder:
-            if (game_installed() || !scripts_present()) {
-                choose_game_folder(state, false);
-            } else {
-                start_install_pipeline(state);
-            }
-            break;
-        case A::OpenSettings:
-            change_page(state, MenuPage::Settings);
-            break;
-        case A::OpenSaves:
-            change_page(state, MenuPage::Saves);
-            break;
-        case A::OpenControls:
-            change_page(state, MenuPage::Controls);
-            break;
-        case A::OpenMore:
-            change_page(state, MenuPage::More);
-            break;
-        case A::Quit:
-            state.quit_requested = true;
-            break;
-        case A::StepSetting:
-            adjust_setting(state, +1);
-            break;
-        case A::PasteRoomCode:
-            paste_room_code(state);
-            break;
-        case A::BackUpNow:
-            run_when_installation_free(state, back_up_now);
-            break;
-        case A::ImportSave:
-            open_chooser(state, ChooserKind::SaveFolder);
-            break;
-        case A::ImportPimlet:
-            open_chooser(state, ChooserKind::PimletFile);
-            break;
-        case A::RestoreBackup:
-            if (!row.backup.empty() && second_backup_press(state, row.backup)) {
-                run_when_installation_free(
-                    state, [backup = row.backup](LauncherState& s) { restore_backup(s, backup); });
-            }
-            break;
-        case A::OpenSaveFolder:
-            open_folder_made_first(state, paths().userdata_dir,
-                                   "The save folder could not be created, so it cannot be opened.");
-            break;
-        case A::OpenBackupsFolder:
-            open_folder_made_first(
-                state, paths().saves_dir,
-                "The backups folder could not be created, so it cannot be opened.");
-            break;
-        case A::EditControllersIni:
-            ensure_controllers_file(paths().controllers_ini);
-            shell_openers().edit(paths().controllers_ini);
-            break;
-        case A::OpenLogsFolder: {
-            fs::path logs = logs_folder();
-            platform::create_directories(logs);  // a failure shows as the shell's own complaint
-            shell_openers().open(logs);
-            break;
-        }
-        case A::EditGraphicsIni:
-            shell_openers().edit(paths().graphics_ini);
-            break;
-        case A::ClearShaderCache:
-            if (second_press(state)) clear_shader_cache(state);
-            break;
-        case A::OpenPortFolder:
-            shell_openers().open(paths().port_dir);
-            break;
-        case A::ReplaceResident: {
-            int32_t i = checked_item(row, state.residents.size());
-            if (i >= 0 && second_press(state)) {
-                // A copy: the import may replace the list it came from.
-                ResidentEntry entry = state.residents[static_cast<size_t>(i)];
-                run_when_installation_free(state, [entry](LauncherState& s) {
-                    import_pimlet(s, static_cast<uint32_t>(entry.slot), entry.name);
-                });
-            }
-            break;
-        }
-        case A::StopInstall:
-            if (second_press(state)) stop_install_run(state);
-            break;
-        case A::TryInstallAgain:
-            start_install_pipeline(state);
-            break;
-        case A::OpenInstallLog:
-            shell_openers().open(join_path(logs_folder(), "launcher_install.log"));
-            break;
-        case A::ChooseGameFile:
-            open_chooser(state, ChooserKind::GameFile);
-            break;
-        case A::ChooseUpdateFile:
-            open_chooser(state, ChooserKind::UpdateFile);
-            break;
-        case A::ChooseKeysFile:
-            open_chooser(state, ChooserKind::KeysFile);
-            break;
-        case A::ChooseDumpFolder:
-            open_chooser(state, ChooserKind::DumpFolder, state.dump_folder);
-            break;
-        case A::UseGameFiles:
-            state.dump_folder.clear();
-            rebuild_rows(state);
-            break;
-        case A::Install:
-            if (!state.dump_folder.empty() ||
-                (!state.game_file.empty() && !state.keys_file.empty())) {
-                start_install_run(state);
-            }
-            break;
-        case A::Back:
-            go_back(state);
-            break;
-        case A::ShowsValue:
-            break;
-        case A::None:
-            assert(false && "a row built without an action");
-            break;
-    }
+    const auto i = static_cast<size_t>(row.action);
+    if (i < kRowActions.size()) kRowActions[i].act(state, row);
 }
 
 void go_back(LauncherState& state) {
     if (state.page == MenuPage::Install && state.install_phase == InstallPhase::Installing) return;
-    if (state.page == MenuPage::Install) stop_install_work(state);
+    if (state.page == MenuPage::Install) leave_install_work(state);
     if (state.page == MenuPage::Home) return;
     change_page(state, state.page == MenuPage::AvatarTarget ? MenuPage::Saves : MenuPage::Home);
 }

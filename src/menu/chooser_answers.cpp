@@ -9,6 +9,7 @@
 #include "menu/installation_wait.h"
 #include "menu/pages.h"
 #include "menu/refresh.h"
+#include "menu/status_line.h"
 #include "platform/text.h"
 #include "saves/pimlet_import.h"
 #include "saves/save_import.h"
@@ -19,8 +20,8 @@ namespace {
 void take_game_folder(LauncherState& state, const std::string& path) {
     // A line break would end the INI line and start another with whatever follows.
     if (path.find_first_of("\r\n") != std::string::npos) {
-        state.status_text = "That folder's name has a line break, which launcher.ini cannot hold.";
-        state.status_ok = false;
+        set_status(state, "That folder's name has a line break, which launcher.ini cannot hold.",
+                   false);
         return;
     }
     state.game_folder = platform::utf8_to_path(path);
@@ -30,8 +31,7 @@ void take_game_folder(LauncherState& state, const std::string& path) {
     state.unsaved_game_folder = saved ? std::string() : path;
     refresh_state(state);
     if (!saved) {
-        state.status_text = kGameFolderNotSaved;
-        state.status_ok = false;
+        set_status(state, kGameFolderNotSaved, false);
     }
     if (state.launch_after_folder_choice && game_installed() && game_folder_usable(state)) {
         launch_game(state);

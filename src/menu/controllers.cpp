@@ -7,6 +7,7 @@
 
 #include "menu/ini.h"
 #include "menu/pages.h"
+#include "menu/status_line.h"
 #include "platform/fs.h"
 #include "platform/tree.h"
 #include "shell/state.h"
@@ -203,20 +204,21 @@ void paste_room_code(LauncherState& state) {
     SDL_free(clipboard);
 
     if (code.size() != kCodeLength) {
-        state.status_text =
-            "No room code on the clipboard: copy the 10-character code your friend sent "
-            "(XXXXX-XXXXX).";
-        state.status_ok = false;
+        set_status(state,
+                   "No room code on the clipboard: copy the 10-character code your friend sent "
+                   "(XXXXX-XXXXX).",
+                   false);
     } else if (state.graphics_ini.set("online_join", code) != IniWrite::Written ||
                state.graphics_ini.set("online_mode", "join") != IniWrite::Written) {
-        state.status_text =
-            "Room code " + code + " could not be saved: graphics.ini cannot be written.";
-        state.status_ok = false;
+        set_status(state,
+                   "Room code " + code + " could not be saved: graphics.ini cannot be written.",
+                   false);
     } else {
-        state.status_text = "Room code " + code +
-                            " saved: LOCAL PLAY ONLINE is set to Join. Start the game and open "
-                            "Local Play.";
-        state.status_ok = true;
+        set_status(state,
+                   "Room code " + code +
+                       " saved: LOCAL PLAY ONLINE is set to Join. Start the game and open "
+                       "Local Play.",
+                   true);
     }
     rebuild_rows(state);
 }

@@ -4,14 +4,14 @@
 
 #include <utility>
 
+#include "menu/status_line.h"
 #include "saves/installation_lock.h"
 #include "shell/state.h"
 
 namespace {
 
 void default_refusal(LauncherState& state, const std::string& refusal) {
-    state.status_text = refusal;
-    state.status_ok = false;
+    set_status(state, refusal, false);
 }
 
 }  // namespace
@@ -24,8 +24,7 @@ bool wait_if_installation_busy(LauncherState& state, InstallationAction action,
     state.installation_wait.refuse = refuse ? std::move(refuse) : default_refusal;
     state.installation_wait.since_ms = SDL_GetTicks();
     state.installation_wait.page = state.page;
-    state.status_text = kWaitingForInstallation;
-    state.status_ok = true;
+    set_status(state, kWaitingForInstallation, true);
     return true;
 }
 
@@ -49,7 +48,7 @@ void step_installation_wait(LauncherState& state, uint64_t now_ms) {
     if (lock.held() || lock.result() != platform::LockResult::Busy) {
         InstallationAction action = std::move(wait.action);
         forget_installation_wait(state);
-        if (state.status_text == kWaitingForInstallation) state.status_text.clear();
+        if (state.status_text == kWaitingForInstallation) clear_status(state);
         action(state);
         return;
     }

@@ -1,6 +1,7 @@
 // A row of the menu and what it does: plain data that the launcher's state holds.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -47,8 +48,9 @@ enum class RowAction : uint8_t {
     ChooseKeysFile,
     ChooseDumpFolder,
     UseGameFiles,
-    Install,
+    Install,  // stays the last: kRowActionCount counts to it
 };
+inline constexpr size_t kRowActionCount = static_cast<size_t>(RowAction::Install) + 1;
 
 struct MenuRow {
     std::string label;

@@ -13,6 +13,7 @@
 #include "install/install_state.h"
 #include "menu/install_inputs.h"
 #include "menu/settings.h"
+#include "menu/status_line.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "saves/backups.h"
@@ -331,58 +332,8 @@ void change_page(LauncherState& state, MenuPage page) {
     state.focus_glide = 0;
     state.page_fade = 0;
     state.armed_row = -1;
-    state.status_text.clear();
+    clear_status(state);
     rebuild_rows(state);
-}
-
-bool action_belongs_on(RowAction action, MenuPage page) {
-    using A = RowAction;
-    switch (action) {
-        case A::None:
-            return false;
-        case A::Back:
-            return page != MenuPage::Home;
-        case A::Play:
-        case A::ChooseGameFolder:
-        case A::OpenSettings:
-        case A::OpenSaves:
-        case A::OpenControls:
-        case A::OpenMore:
-        case A::Quit:
-            return page == MenuPage::Home;
-        case A::StepSetting:
-        case A::PasteRoomCode:
-            return page == MenuPage::Settings;
-        case A::BackUpNow:
-        case A::ImportSave:
-        case A::ImportPimlet:
-        case A::RestoreBackup:
-        case A::OpenSaveFolder:
-        case A::OpenBackupsFolder:
-            return page == MenuPage::Saves;
-        case A::ShowsValue:
-            return page == MenuPage::Controls || page == MenuPage::Install;
-        case A::EditControllersIni:
-            return page == MenuPage::Controls;
-        case A::OpenLogsFolder:
-        case A::EditGraphicsIni:
-        case A::ClearShaderCache:
-        case A::OpenPortFolder:
-            return page == MenuPage::More;
-        case A::ReplaceResident:
-            return page == MenuPage::AvatarTarget;
-        case A::StopInstall:
-        case A::TryInstallAgain:
-        case A::OpenInstallLog:
-        case A::ChooseGameFile:
-        case A::ChooseUpdateFile:
-        case A::ChooseKeysFile:
-        case A::ChooseDumpFolder:
-        case A::UseGameFiles:
-        case A::Install:
-            return page == MenuPage::Install;
-    }
-    return false;
 }
 
 const MenuRow* focused_menu_row(const LauncherState& state) {

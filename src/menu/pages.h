@@ -20,6 +20,7 @@ void rebuild_rows(LauncherState& state);
 void change_page(LauncherState& state, MenuPage page);
 
 // Whether `action` belongs on `page`: a debug build checks every row it builds against it.
+// It is read from the row actions' table (menu/actions.cpp), where each action says what it does.
 bool action_belongs_on(RowAction action, MenuPage page);
 
 // The focused row, or nullptr on an empty page.

@@ -35,17 +35,13 @@ StatusBlockContent install_page(const LauncherState& s, uint64_t now_ticks) {
     const InstallPhase phase = s.install_phase;
     if (s.installation_wait.action && !s.status_text.empty())
         return make(s.status_text, kGood, StatusIcon::Spinner, "");
-    if (phase == InstallPhase::Installing && !s.status_text.empty()) {
-        // The close warning is longer than a headline holds at any 16:9 size: the most of
-        // it, ending in what to do, goes on the subline where it is read whole.
-        const std::string_view text = s.status_text;
-        if (text.size() == kCloseWarningHead.size() + 1 + kCloseWarningTail.size() &&
-            text.starts_with(kCloseWarningHead) && text.ends_with(kCloseWarningTail)) {
-            return make(std::string(kCloseWarningHead), kProblem, StatusIcon::None,
-                        std::string(kCloseWarningTail));
-        }
+    // The close warning is longer than a headline holds at any 16:9 size: the most of it,
+    // ending in what to do, goes on the subline where it is read whole.
+    if (phase == InstallPhase::Installing && s.close_requested)
+        return make(std::string(kCloseWarningHead), kProblem, StatusIcon::None,
+                    std::string(kCloseWarningTail));
+    if (phase == InstallPhase::Installing && !s.status_text.empty())
         return make(s.status_text, kProblem, StatusIcon::None, s.install_detail);
-    }
     if (phase == InstallPhase::PreparingRuntime)
         return make("Getting the installer ready (a minute or two, once)...", kGood,
                     StatusIcon::Spinner, s.install_detail);

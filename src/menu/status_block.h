@@ -10,18 +10,12 @@
 
 #include "draw/draw_parts.h"
 #include "draw/palette.h"
+#include "menu/status_line.h"
 
 struct GlyphAtlas;
 struct LauncherState;
 
 enum class StatusIcon { None, Spinner, CheckMark, Cross };
-
-// The warning a first close gives while an install runs, in the two parts the status block
-// shows it in: what happens as the headline, and the rest, ending in what to do, on the
-// subline. Whole, as a headline, it is wider than a 16:9 window holds.
-inline constexpr std::string_view kCloseWarningHead = "Closing stops the install";
-inline constexpr std::string_view kCloseWarningTail =
-    "(it goes on where it was when you press PLAY again). Close again to stop.";
 
 struct StatusBlockContent {
     std::string headline;  // empty: not drawn

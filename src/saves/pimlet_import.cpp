@@ -4,6 +4,7 @@
 
 #include "menu/pages.h"
 #include "menu/refresh.h"
+#include "menu/status_line.h"
 #include "platform/game_process.h"
 #include "platform/text.h"
 #include "saves/backups.h"
@@ -35,24 +36,23 @@ std::string name_for_messages(const std::vector<uint8_t>& avatar, const fs::path
 }  // namespace
 
 void begin_pimlet_import(LauncherState& state, const fs::path& file) {
-    state.status_ok = false;
     settle_player_data();
     PimletRead read = read_pimlet_file(file, state.pimlet_bytes);
     if (read != PimletRead::Ok) {
-        state.status_text = pimlet_read_message(read);
+        set_status(state, pimlet_read_message(read), false);
         rebuild_rows(state);
         return;
     }
     if (PimletWrite sizes = check_pimlet_write_sizes(save_folder(), state.pimlet_bytes, file);
         sizes != PimletWrite::Ok) {
         state.pimlet_bytes.clear();
-        state.status_text = pimlet_write_message(sizes);
+        set_status(state, pimlet_write_message(sizes), false);
         rebuild_rows(state);
         return;
     }
     state.residents = list_residents(save_folder());
     if (state.residents.empty()) {
-        state.status_text = "No island to import into yet: play once and save first.";
+        set_status(state, "No island to import into yet: play once and save first.", false);
         rebuild_rows(state);
         return;
     }
@@ -64,9 +64,8 @@ void begin_pimlet_import(LauncherState& state, const fs::path& file) {
 void import_pimlet(LauncherState& state, uint32_t slot, const std::string& resident_name) {
     // The caller's name may live in `residents`, which is listed again below.
     const std::string replaced = resident_name;
-    state.status_ok = false;
     if (state.game_process.running() || platform::game_running_anywhere()) {
-        state.status_text = "Close the game before importing a Pimlet.";
+        set_status(state, "Close the game before importing a Pimlet.", false);
         rebuild_rows(state);
         return;
     }
@@ -74,7 +73,7 @@ void import_pimlet(LauncherState& state, uint32_t slot, const std::string& resid
     // backup and the journal clean-up touch anything.
     PimletRead layout = check_pimlet_layout(state.pimlet_bytes);
     if (layout != PimletRead::Ok) {
-        state.status_text = pimlet_read_message(layout);
+        set_status(state, pimlet_read_message(layout), false);
         rebuild_rows(state);
         return;
     }
@@ -82,12 +81,12 @@ void import_pimlet(LauncherState& state, uint32_t slot, const std::string& resid
     // moment waits, so neither overwrites the other's resident.
     InstallationLock lock;
     if (!lock.held()) {
-        state.status_text = lock.refusal();
+        set_status(state, lock.refusal(), false);
         rebuild_rows(state);
         return;
     }
     if (settle_player_data().found == SettleFound::Stuck) {
-        state.status_text = kSaveUnsettled;
+        set_status(state, kSaveUnsettled, false);
         rebuild_rows(state);
         return;
     }
@@ -96,22 +95,26 @@ void import_pimlet(LauncherState& state, uint32_t slot, const std::string& resid
     if (PimletWrite sizes =
             check_pimlet_write_sizes(save_folder(), state.pimlet_bytes, state.pimlet_path);
         sizes != PimletWrite::Ok) {
-        state.status_text = pimlet_write_message(sizes);
+        set_status(state, pimlet_write_message(sizes), false);
         rebuild_rows(state);
         return;
     }
     if (!make_backup("before_pimlet_import")) {
-        state.status_text = "The save could not be backed up: nothing was changed.";
+        set_status(state, "The save could not be backed up: nothing was changed.", false);
         rebuild_rows(state);
         return;
     }
     clear_save_journal();
     PimletWrite result =
         write_pimlet_into_save(save_folder(), slot, state.pimlet_bytes, state.pimlet_path);
-    state.status_ok = result == PimletWrite::Ok;
-    state.status_text = state.status_ok ? state.pimlet_name + " replaced " + replaced +
-                                              ". Your previous save is in the backups."
-                                        : pimlet_write_failure_status(result);
+    if (result == PimletWrite::Ok) {
+        set_status(
+            state,
+            state.pimlet_name + " replaced " + replaced + ". Your previous save is in the backups.",
+            true);
+    } else {
+        set_status(state, pimlet_write_failure_status(result), false);
+    }
     state.residents = list_residents(save_folder());
     refresh_state(state);  // rebuilds the rows
 }

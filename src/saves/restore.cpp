@@ -3,6 +3,7 @@
 #include <string>
 
 #include "menu/refresh.h"
+#include "menu/status_line.h"
 #include "platform/fs.h"
 #include "platform/game_process.h"
 #include "platform/shell.h"
@@ -40,21 +41,20 @@ void to_the_recycle_bin(const fs::path& old_userdata) {
 
 void restore_backup(LauncherState& state, const fs::path& backup) {
     const PathSet& p = paths();
-    state.status_ok = false;
     // The running game would write its files over the restored save.
     if (state.game_process.running() || platform::game_running_anywhere()) {
-        state.status_text = kGameRuns;
+        set_status(state, kGameRuns, false);
         refresh_state(state);
         return;
     }
     InstallationLock lock;
     if (!lock.held()) {
-        state.status_text = lock.refusal();
+        set_status(state, lock.refusal(), false);
         refresh_state(state);
         return;
     }
     if (settle_player_data().found == SettleFound::Stuck) {
-        state.status_text = kSaveUnsettled;
+        set_status(state, kSaveUnsettled, false);
         refresh_state(state);
         return;
     }
@@ -90,7 +90,6 @@ void restore_backup(LauncherState& state, const fs::path& backup) {
             }
         }
     }
-    state.status_ok = ok;
-    state.status_text = ok ? "Save restored. Your previous save is in the backups." : failure;
+    set_status(state, ok ? "Save restored. Your previous save is in the backups." : failure, ok);
     refresh_state(state);
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "menu/refresh.h"
+#include "menu/status_line.h"
 #include "platform/files.h"
 #include "platform/fs.h"
 #include "platform/game_process.h"
@@ -161,14 +162,14 @@ fs::path find_save_folder(const fs::path& folder, int depth) {
 }
 
 void import_save(LauncherState& state, const fs::path& folder) {
-    state.status_ok = false;
     if (state.game_process.running() || platform::game_running_anywhere()) {
-        state.status_text = "Close the game before importing a save.";
+        set_status(state, "Close the game before importing a save.", false);
         return;
     }
     fs::path source = find_save_folder(folder, 3);
     if (source.empty()) {
-        state.status_text = "No save there: the folder needs Map.sav, Pimlet.sav and Player.sav.";
+        set_status(state, "No save there: the folder needs Map.sav, Pimlet.sav and Player.sav.",
+                   false);
         return;
     }
     const PathSet& p = paths();
@@ -176,19 +177,19 @@ void import_save(LauncherState& state, const fs::path& folder) {
     // The current save copied over itself, or a save whose folders hold the current one, would
     // destroy what the import copies.
     if (overlaps(source, save_dir)) {
-        state.status_text = "That folder overlaps the current save: choose another one.";
+        set_status(state, "That folder overlaps the current save: choose another one.", false);
         return;
     }
 
     InstallationLock lock;
     if (!lock.held()) {
-        state.status_text = lock.refusal();
+        set_status(state, lock.refusal(), false);
         return;
     }
     // A change that a crash cut short and that cannot be finished now would be carried out
     // later over the imported save.
     if (settle_player_data().found == SettleFound::Stuck) {
-        state.status_text = kSaveUnsettled;
+        set_status(state, kSaveUnsettled, false);
         refresh_state(state);
         return;
     }
@@ -198,20 +199,22 @@ void import_save(LauncherState& state, const fs::path& folder) {
     bool backed_up = !had_files || make_backup("before_import");
     Replaced replaced = backed_up ? replace_save(source, save_dir) : Replaced::Failed;
     bool ok = replaced == Replaced::Done;
-    state.status_ok = ok;
     if (replaced == Replaced::Unfinished) {
-        state.status_text =
-            "The import could not be finished: the launcher finishes it when it starts next. "
-            "Your previous save is in the backups.";
+        set_status(state,
+                   "The import could not be finished: the launcher finishes it when it starts "
+                   "next. Your previous save is in the backups.",
+                   ok);
     } else if (!backed_up) {
         // Nothing was removed, and no backup holds the save: the line must not send the player
         // to the backups for it.
-        state.status_text = "The save could not be backed up: nothing was changed.";
+        set_status(state, "The save could not be backed up: nothing was changed.", ok);
     } else if (had_files) {
-        state.status_text = ok ? "Save imported. Your previous save is in the backups."
-                               : "The import failed: your previous save is in the backups.";
+        set_status(state,
+                   ok ? "Save imported. Your previous save is in the backups."
+                      : "The import failed: your previous save is in the backups.",
+                   ok);
     } else {
-        state.status_text = ok ? "Save imported." : "The import failed.";
+        set_status(state, ok ? "Save imported." : "The import failed.", ok);
     }
     refresh_state(state);
 }

@@ -9,7 +9,7 @@
 #include "menu/pages.h"
 #include "menu/refresh.h"
 #include "menu/settings.h"
-#include "menu/status_block.h"
+#include "menu/status_line.h"
 #include "saves/backups.h"
 #include "shell/state.h"
 
@@ -209,8 +209,7 @@ void step_sticks(LauncherState& state, float dt) {
 void request_close(LauncherState& state) {
     if (state.install_phase == InstallPhase::Installing && !state.close_requested) {
         state.close_requested = true;
-        state.status_text = std::string(kCloseWarningHead) + " " + std::string(kCloseWarningTail);
-        state.status_ok = false;
+        set_close_warning_status(state);
         return;
     }
     state.quit_requested = true;

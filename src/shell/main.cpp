@@ -18,6 +18,7 @@
 #include "menu/dialogs.h"
 #include "menu/pages.h"
 #include "menu/refresh.h"
+#include "menu/status_line.h"
 #include "platform/entry.h"
 #include "platform/env.h"
 #include "platform/process.h"
@@ -125,8 +126,7 @@ int run_window(const WindowOptions& options) {
     // What a crash cut short is finished before anything reads the save; the player is told.
     const SettleReport settled = settle_player_data();
     if (settled.found != SettleFound::Nothing) {
-        state->status_text = settle_message(settled);
-        state->status_ok = settle_ok(settled);
+        set_status(*state, settle_message(settled), settle_ok(settled));
     }
     refresh_state(*state);
 
@@ -194,7 +194,7 @@ int run_window(const WindowOptions& options) {
     if (options.shot_file) {
         loop.canvas = create_canvas(renderer, options.shot_width, options.shot_height);
         state->page = page_for_shot_word(options.shot_page);
-        if (state->page == MenuPage::Install) state->install_phase = InstallPhase::InputsReady;
+        if (state->page == MenuPage::Install) mark_inputs_ready(*state);
         rebuild_rows(*state);  // the page word may have changed the page
     }
     run_frame_loop(*state, loop);

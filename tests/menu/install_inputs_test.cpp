@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "install/discovery.h"
+#include "install/pipeline.h"
 #include "shell/paths.h"
 #include "shell/state.h"
 #include "support/temp_tree.h"

@@ -49,6 +49,7 @@ TEST_F(StatusBlock, InstallPageByPhase) {
         StatusIcon icon;
         const char* subline;
         bool bar;
+        bool close_requested = false;
     };
     const Row rows[] = {
         {"installing, a status line", InstallPhase::Installing, "Close again to stop.", "", "", "",
@@ -58,7 +59,20 @@ TEST_F(StatusBlock, InstallPageByPhase) {
          "Closing stops the install (it goes on where it was when you press PLAY again). Close "
          "again to stop.",
          "", "", "", "Closing stops the install", false, StatusIcon::None,
-         "(it goes on where it was when you press PLAY again). Close again to stop.", false},
+         "(it goes on where it was when you press PLAY again). Close again to stop.", false, true},
+        // The warning comes from the close itself, not from a line that reads like it.
+        {"installing, the warning's words without a close", InstallPhase::Installing,
+         "Closing stops the install (it goes on where it was when you press PLAY again). Close "
+         "again to stop.",
+         "", "", "",
+         "Closing stops the install (it goes on where it was when you press PLAY again). Close "
+         "again to stop.",
+         false, StatusIcon::None, "detail", false},
+        {"installing, closed once, another line since", InstallPhase::Installing, "Backup made.",
+         "", "", "", "Closing stops the install", false, StatusIcon::None,
+         "(it goes on where it was when you press PLAY again). Close again to stop.", false, true},
+        {"failed after a close", InstallPhase::Failed, "", "", "", "", "It broke.", false,
+         StatusIcon::Cross, "Try this.", false, true},
         {"preparing", InstallPhase::PreparingRuntime, "", "", "", "",
          "Getting the installer ready (a minute or two, once)...", true, StatusIcon::Spinner,
          "detail", false},
@@ -84,6 +98,7 @@ TEST_F(StatusBlock, InstallPageByPhase) {
         state->page = MenuPage::Install;
         state->install_phase = row.phase;
         state->status_text = row.status;
+        state->close_requested = row.close_requested;
         state->game_file = row.game_file;
         state->keys_file = row.keys_file;
         state->dump_folder = row.dump_folder;
@@ -399,7 +414,8 @@ TEST_F(StatusBlock, TheCloseWarningFitsAt16By9) {
     const StatusBlockContent c = [&] {
         state->page = MenuPage::Install;
         state->install_phase = InstallPhase::Installing;
-        state->status_text = std::string(kCloseWarningHead) + " " + std::string(kCloseWarningTail);
+        state->close_requested = true;
+        set_close_warning_status(*state);
         return status_block_content(*state, 0);
     }();
     for (const auto& file : fonts) {

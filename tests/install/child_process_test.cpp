@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -511,7 +512,7 @@ TEST_F(ChildTree, RunAndWait) {
     };
     for (const auto& row : missing) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(run_and_wait(row.line, port_), -1);
+        EXPECT_EQ(run_and_wait(row.line, port_), std::nullopt);
     }
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/error.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -468,6 +469,7 @@ TEST_F(RunningFamily, StartingAgainStopsThePreviousChild) {
 TEST_F(ChildTree, ProgramThatCannotStart) {
     ChildProcess child;
     EXPECT_FALSE(child.start(quote_argument(port_ / "missing.exe") + L" -u x", log_));
+    EXPECT_EQ(platform::last_failure().kind, platform::FailureKind::System);
     EXPECT_FALSE(child.running());
     EXPECT_TRUE(child.ended());
     EXPECT_EQ(child.finish(), 1u);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <span>
 #include <system_error>
 
@@ -69,7 +70,8 @@ bool digest_matches(const std::string& computed, const std::string& expected) {
 }
 
 // The one seam to the synchronous child runner: the import check and the unpacker use it.
-int run_tool(const fs::path& program, const std::wstring& arguments, const fs::path& folder) {
+std::optional<int> run_tool(const fs::path& program, const std::wstring& arguments,
+                            const fs::path& folder) {
     return run_and_wait(quote_argument(program) + arguments, folder);
 }
 
@@ -293,10 +295,12 @@ bool unpack_zip(const std::filesystem::path& archive, const std::filesystem::pat
                              one_line(message));
         return false;
     }
-    int code = run_tool(unpack_tool, L" -xf vorrin_unpack.zip", target_folder);
+    const std::optional<int> code = run_tool(unpack_tool, L" -xf vorrin_unpack.zip", target_folder);
     remove_quietly(copy);
     if (code != 0) {
-        platform::print_line("Unpacking " + name + " failed (tar.exe exit " + std::to_string(code) +
+        // A tar.exe that could not be started reads as exit -1.
+        platform::print_line("Unpacking " + name + " failed (tar.exe exit " +
+                             std::to_string(code.value_or(-1)) +
                              "): this needs Windows 10 (1803 or later) or 11.");
         return false;
     }

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/error.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -38,12 +39,13 @@ bool ChildProcess::start(const std::wstring& command_line, const std::filesystem
     platform::PipeEnd output = child_.take_output();
     try {
         reader = std::thread(&ChildProcess::read_output, this, std::move(output), log);
-    } catch (...) {
+    } catch (const std::system_error& error) {
         // Nothing reads the pipe (it closes with `output`): end the child rather than leave it
         // blocked on a full pipe.
         if (log != nullptr) std::fclose(log);
         stop();
-        throw;
+        return platform::fail(platform::FailureKind::System,
+                              static_cast<uint32_t>(error.code().value()));
     }
     return true;
 }
@@ -179,7 +181,9 @@ std::wstring quote_argument(const std::filesystem::path& path) {
     return out;
 }
 
-int run_and_wait(const std::wstring& command_line, const std::filesystem::path& working_folder) {
-    int exit_code = -1;
-    return platform::run_and_wait(command_line, working_folder, exit_code) ? exit_code : -1;
+std::optional<int> run_and_wait(const std::wstring& command_line,
+                                const std::filesystem::path& working_folder) {
+    int exit_code = 0;
+    if (!platform::run_and_wait(command_line, working_folder, exit_code)) return std::nullopt;
+    return exit_code;
 }

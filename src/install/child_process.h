@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -75,8 +76,9 @@ class ChildProcess {
 
     // Stops any previous child, then starts the command line (whole, program first, quoted) in
     // the port folder, inside a kill-on-close job, its output appended to log_path. True when
-    // the program started. A log that cannot be opened only means no log. Throws
-    // std::system_error when the reader thread cannot be created.
+    // the program started. A log that cannot be opened only means no log. False, with the
+    // reason in platform::last_failure(), when the program or the reader thread cannot be
+    // started; nothing is left running then.
     bool start(const std::wstring& command_line, const std::filesystem::path& log_path);
     // The complete lines gathered since the last call, oldest first, line ends removed.
     LineBatch take_lines();
@@ -118,6 +120,7 @@ class ChildProcess {
 // gives "".
 std::wstring quote_argument(const std::filesystem::path& path);
 
-// Runs a short tool to its end with the launcher's own standard handles; its exit code, or -1
-// when it could not be started.
-int run_and_wait(const std::wstring& command_line, const std::filesystem::path& working_folder);
+// Runs a short tool to its end with the launcher's own standard handles; its exit code, or none
+// when it could not be started (the reason in platform::last_failure()).
+std::optional<int> run_and_wait(const std::wstring& command_line,
+                                const std::filesystem::path& working_folder);

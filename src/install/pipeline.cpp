@@ -86,16 +86,10 @@ void forget_installer_lines(LauncherState& state) {
     state.installer_exit_code.reset();
 }
 
-// A reader thread that cannot be made is a start that failed, not the launcher's end.
 bool start_child(LauncherState& state, const std::wstring& command_line) {
     state.output_line_cut = false;
     forget_installer_lines(state);
-    try {
-        return state.installer_child.start(command_line, install_log_path());
-    } catch (const std::system_error&) {
-        state.installer_child.stop();
-        return false;
-    }
+    return state.installer_child.start(command_line, install_log_path());
 }
 
 // The subline, the error lines and the unattended failure line stay readable lines, whatever
@@ -414,7 +408,9 @@ void on_installer_exit(LauncherState& state, uint32_t exit_code) {
         case InstallPhase::Installing:
             end_of_install(state, exit_code);
             break;
-        default:
+        case InstallPhase::Idle:
+        case InstallPhase::InputsReady:
+        case InstallPhase::Failed:
             break;
     }
 }

@@ -82,8 +82,6 @@ void take_dialog_answer(LauncherState& state) {
             state.game_file.clear();
             rebuild_rows(state);
             break;
-        default:
-            break;
     }
     state.launch_after_folder_choice = false;
 }

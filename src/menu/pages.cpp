@@ -278,7 +278,8 @@ void install_rows(LauncherState& s) {
             add(s, RowAction::OpenInstallLog, "OPEN THE LOG");
             add(s, RowAction::Back, "BACK");
             break;
-        default:
+        case InstallPhase::Idle:
+        case InstallPhase::InputsReady:
             s.rows = install_input_rows(s);
             break;
     }
@@ -310,8 +311,6 @@ void rebuild_rows(LauncherState& state) {
             break;
         case MenuPage::Install:
             install_rows(state);
-            break;
-        default:
             break;
     }
 #ifndef NDEBUG

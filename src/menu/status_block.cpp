@@ -181,7 +181,8 @@ StatusBlockContent other_page(const LauncherState& s) {
                 "The resident's look, name, voice and personality become the imported Pimlet's. "
                 "Your save is backed up first.";
             break;
-        default:
+        case MenuPage::Home:
+        case MenuPage::Install:
             return {};
     }
     StatusBlockContent c =

@@ -24,8 +24,10 @@ constexpr uint32_t kSecurityProblem = 0x800C000E;   // INET_E_SECURITY_PROBLEM
 constexpr uint32_t kPathNotFound = 0x80070003;      // HRESULT of ERROR_PATH_NOT_FOUND
 constexpr uint32_t kAccessDenied = 0x80070005;      // HRESULT of ERROR_ACCESS_DENIED
 
+// libcurl adds codes in every version: the switch is over the number, and every code not named
+// here is a plain download failure.
 uint32_t code_for_curl(CURLcode rc) {
-    switch (rc) {
+    switch (static_cast<int>(rc)) {
         case CURLE_UNSUPPORTED_PROTOCOL:
         case CURLE_URL_MALFORMAT:
             return kInvalidUrl;

@@ -33,16 +33,14 @@ bool start_game_process(const GameStart& start, ProcessRecord& record) {
     posix_spawn_file_actions_destroy(&actions);
     if (log >= 0) close(log);
     if (rc != 0) return fail(FailureKind::System, static_cast<uint32_t>(rc));
-    record.owns_handles_ = true;
-    record.process = static_cast<uintptr_t>(pid);
-    record.process_id = static_cast<uint32_t>(pid);
+    record = ProcessRecord(static_cast<uintptr_t>(pid), 0, static_cast<uint32_t>(pid), 0, true);
     return true;
 }
 
 std::optional<uint32_t> poll_game_exit(ProcessRecord& record) {
     if (!record.running()) return std::nullopt;
     int status = 0;
-    pid_t pid = static_cast<pid_t>(record.process);
+    pid_t pid = static_cast<pid_t>(record.process_handle());
     pid_t got = waitpid(pid, &status, WNOHANG);
     if (got == 0) return std::nullopt;
     // A process that is not this one's child (a job's child is its watcher's) cannot be

@@ -38,17 +38,15 @@ bool start_game_process(const GameStart& start, ProcessRecord& record) {
         record = ProcessRecord{};
         return fail(FailureKind::System, last);
     }
-    record.owns_handles_ = true;
-    record.process = reinterpret_cast<uintptr_t>(pi.hProcess);
-    record.thread = reinterpret_cast<uintptr_t>(pi.hThread);
-    record.process_id = pi.dwProcessId;
-    record.thread_id = pi.dwThreadId;
+    record =
+        ProcessRecord(reinterpret_cast<uintptr_t>(pi.hProcess),
+                      reinterpret_cast<uintptr_t>(pi.hThread), pi.dwProcessId, pi.dwThreadId, true);
     return true;
 }
 
 std::optional<uint32_t> poll_game_exit(ProcessRecord& record) {
     if (!record.running()) return std::nullopt;
-    HANDLE process = reinterpret_cast<HANDLE>(record.process);
+    HANDLE process = reinterpret_cast<HANDLE>(record.process_handle());
     if (WaitForSingleObject(process, 0) != WAIT_OBJECT_0) return std::nullopt;
     DWORD code = 0;
     if (!GetExitCodeProcess(process, &code)) code = 0;

@@ -21,24 +21,39 @@ struct GameStart;
 // Handles and ids of a started process (the game). On Windows the handles are HANDLE values;
 // on POSIX the process handle is the pid. A zero process handle means not running. Move-only:
 // the handles that start_game_process put here are closed when the record goes or is replaced
-// (the game runs on); a record whose fields a caller set itself owns nothing.
+// (the game runs on).
 class ProcessRecord {
   public:
-    uintptr_t process = 0;
-    uintptr_t thread = 0;
-    uint32_t process_id = 0;
-    uint32_t thread_id = 0;
-
     ProcessRecord() = default;
     ProcessRecord(ProcessRecord&& other) noexcept;
     ProcessRecord& operator=(ProcessRecord&& other) noexcept;
     ~ProcessRecord();
 
-    bool running() const { return process != 0; }
+    // A record that names a process someone else owns (a test's stand-in for a running game):
+    // nothing is closed when it goes.
+    static ProcessRecord not_owning(uintptr_t process, uint32_t process_id = 0) {
+        return ProcessRecord(process, 0, process_id, 0, false);
+    }
+
+    bool running() const { return process_ != 0; }
+    uintptr_t process_handle() const { return process_; }
+    uint32_t process_id() const { return process_id_; }
+    uint32_t thread_id() const { return thread_id_; }
 
   private:
     friend bool start_game_process(const GameStart& start, ProcessRecord& record);
+    ProcessRecord(uintptr_t process, uintptr_t thread, uint32_t process_id, uint32_t thread_id,
+                  bool owns_handles)
+        : process_(process),
+          thread_(thread),
+          process_id_(process_id),
+          thread_id_(thread_id),
+          owns_handles_(owns_handles) {}
     void release();  // closes the handles it owns
+    uintptr_t process_ = 0;
+    uintptr_t thread_ = 0;
+    uint32_t process_id_ = 0;
+    uint32_t thread_id_ = 0;
     bool owns_handles_ = false;
 };
 

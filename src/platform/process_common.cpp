@@ -7,19 +7,19 @@ namespace platform {
 // [SECTION] Handles that close themselves
 
 ProcessRecord::ProcessRecord(ProcessRecord&& other) noexcept
-    : process(std::exchange(other.process, 0)),
-      thread(std::exchange(other.thread, 0)),
-      process_id(std::exchange(other.process_id, 0)),
-      thread_id(std::exchange(other.thread_id, 0)),
+    : process_(std::exchange(other.process_, 0)),
+      thread_(std::exchange(other.thread_, 0)),
+      process_id_(std::exchange(other.process_id_, 0)),
+      thread_id_(std::exchange(other.thread_id_, 0)),
       owns_handles_(std::exchange(other.owns_handles_, false)) {}
 
 ProcessRecord& ProcessRecord::operator=(ProcessRecord&& other) noexcept {
     if (this != &other) {
         release();
-        process = std::exchange(other.process, 0);
-        thread = std::exchange(other.thread, 0);
-        process_id = std::exchange(other.process_id, 0);
-        thread_id = std::exchange(other.thread_id, 0);
+        process_ = std::exchange(other.process_, 0);
+        thread_ = std::exchange(other.thread_, 0);
+        process_id_ = std::exchange(other.process_id_, 0);
+        thread_id_ = std::exchange(other.thread_id_, 0);
         owns_handles_ = std::exchange(other.owns_handles_, false);
     }
     return *this;

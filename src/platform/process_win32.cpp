@@ -126,8 +126,8 @@ void PipeEnd::close() {
 
 void ProcessRecord::release() {
     if (owns_handles_) {
-        if (process != 0) CloseHandle(reinterpret_cast<HANDLE>(process));
-        if (thread != 0) CloseHandle(reinterpret_cast<HANDLE>(thread));
+        if (process_ != 0) CloseHandle(reinterpret_cast<HANDLE>(process_));
+        if (thread_ != 0) CloseHandle(reinterpret_cast<HANDLE>(thread_));
     }
     owns_handles_ = false;
 }

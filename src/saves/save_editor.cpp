@@ -171,7 +171,9 @@ PimletWrite edit_save_with_pimlet(std::span<const uint8_t> pimlet_sav,
             break;
         case PimletRead::CutShort:
             return PimletWrite::CutShort;
-        default:
+        case PimletRead::Unreadable:
+        case PimletRead::NotPimlet:
+        case PimletRead::TooLarge:
             return PimletWrite::NotPimlet;
     }
     std::array<size_t, kPimletSections.size()> at{};

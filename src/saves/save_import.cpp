@@ -113,7 +113,9 @@ bool fill_new_save(const fs::path& source, const fs::path& save_dir, const fs::p
                     platform::copy_link(from, fresh / name) ||
                     (platform::is_file(from) && platform::copy_file_replacing(from, fresh / name));
                 break;
-            default:
+            case platform::EntryKind::Missing:
+            case platform::EntryKind::Folder:
+            case platform::EntryKind::Other:
                 break;
         }
         if (!copied) return false;

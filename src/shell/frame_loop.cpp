@@ -215,115 +215,166 @@ uint64_t frame_interval_ns(SDL_Window* window) {
     return static_cast<uint64_t>(1e9 / hz);
 }
 
-}  // namespace
-
-void run_frame_loop(LauncherState& state, const LoopOptions& options) {
-    const bool screenshot = options.shot_file.has_value();
-    const uint64_t loop_start = SDL_GetTicksNS();
-    uint64_t previous = loop_start;
-    uint64_t next_frame = loop_start;
+// What the loop carries from one pass to the next.
+struct LoopClock {
+    uint64_t loop_start = 0;
+    uint64_t previous = 0;
+    uint64_t next_frame = 0;
     FrameKey shown;           // of the frame on screen
     bool redraw = true;       // the window needs a frame whatever the key says
     uint64_t idle_until = 0;  // nothing changes the frame before then but input
-    // Events come before the first frame is drawn: they meet the list where that frame shows it.
-    if (!options.headless) {
-        float W = 0;
-        float H = 0;
-        frame_size(state, options.canvas, W, H);
-        if (W > 0 && H > 0) lay_out_list(state, W, H);
+};
+
+// How the window is seen this pass.
+struct WindowView {
+    bool screenshot = false;
+    bool hidden = false;
+    bool unseen = false;  // minimised or covered
+    // Nothing shows: no frame to draw (an unattended install would spend a core on it).
+    bool draws_nothing(const LauncherState& state) const {
+        return state.game_process.running() || ((hidden || unseen) && !screenshot);
     }
-    while (!state.quit_requested && !options.headless) {
-        // Events. While the game runs nothing is drawn, and a hidden window (an unattended
-        // install) has no vsync, so nothing paces the loop but this wait; a screenshot still
-        // draws at full speed. A minimised or covered window draws nothing either. A shown
-        // window waits for its next frame: where vsync is not in effect (the software
-        // renderer, a remote or virtual display) nothing else would keep it from drawing as
-        // fast as it can; while only time moves it, until the frame next changes.
-        SDL_Event event;
-        const SDL_WindowFlags flags = state.window ? SDL_GetWindowFlags(state.window) : 0;
-        const bool hidden = (flags & SDL_WINDOW_HIDDEN) != 0;
-        const bool unseen = (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_OCCLUDED)) != 0;
-        int wait_ms = 0;
-        if (state.game_process.running()) {
-            wait_ms = 250;
-        } else if ((hidden || unseen) && !screenshot) {
-            wait_ms = hidden || installer_busy(state) ? 16 : 250;
-            if (installer_lines_waiting(state)) wait_ms = 0;  // output left over from the last pass
-        } else if (!screenshot) {
-            const uint64_t now = SDL_GetTicksNS();
-            const uint64_t until = std::max(next_frame, idle_until);
-            if (until > now) wait_ms = static_cast<int>((until - now) / 1000000);
+};
+
+WindowView view_window(const LauncherState& state, bool screenshot) {
+    const SDL_WindowFlags flags = state.window ? SDL_GetWindowFlags(state.window) : 0;
+    WindowView view;
+    view.screenshot = screenshot;
+    view.hidden = (flags & SDL_WINDOW_HIDDEN) != 0;
+    view.unseen = (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_OCCLUDED)) != 0;
+    return view;
+}
+
+// Events come before the first frame is drawn: they meet the list where that frame shows it.
+void lay_out_first_frame(LauncherState& state, SDL_Texture* canvas) {
+    float W = 0;
+    float H = 0;
+    frame_size(state, canvas, W, H);
+    if (W > 0 && H > 0) lay_out_list(state, W, H);
+}
+
+// While the game runs nothing is drawn, and a hidden window (an unattended install) has no
+// vsync, so nothing paces the loop but this wait; a screenshot still draws at full speed. A
+// minimised or covered window draws nothing either. A shown window waits for its next frame:
+// where vsync is not in effect (the software renderer, a remote or virtual display) nothing else
+// would keep it from drawing as fast as it can; while only time moves it, until the frame next
+// changes.
+int event_wait_ms(const LauncherState& state, const WindowView& view, const LoopClock& clock) {
+    if (state.game_process.running()) return 250;
+    if ((view.hidden || view.unseen) && !view.screenshot) {
+        if (installer_lines_waiting(state)) return 0;  // output left over from the last pass
+        return view.hidden || installer_busy(state) ? 16 : 250;
+    }
+    if (view.screenshot) return 0;
+    const uint64_t now = SDL_GetTicksNS();
+    const uint64_t until = std::max(clock.next_frame, clock.idle_until);
+    return until > now ? static_cast<int>((until - now) / 1000000) : 0;
+}
+
+void handle_events(LauncherState& state, LoopClock& clock, int wait_ms) {
+    SDL_Event event;
+    bool have = wait_ms > 0 ? SDL_WaitEventTimeout(&event, wait_ms) : SDL_PollEvent(&event);
+    if (have) clock.idle_until = 0;  // input is drawn at the next frame
+    while (have) {
+        if (event.type == SDL_EVENT_RENDER_TARGETS_RESET ||
+            event.type == SDL_EVENT_RENDER_DEVICE_RESET) {
+            forget_backdrop(state);
+            clock.redraw = true;
         }
-        bool have = wait_ms > 0 ? SDL_WaitEventTimeout(&event, wait_ms) : SDL_PollEvent(&event);
-        if (have) idle_until = 0;  // input is drawn at the next frame
-        while (have) {
-            if (event.type == SDL_EVENT_RENDER_TARGETS_RESET ||
-                event.type == SDL_EVENT_RENDER_DEVICE_RESET) {
-                forget_backdrop(state);
-                redraw = true;
-            }
-            // Shown, exposed, resized, moved to another display: the window needs a frame.
-            if (event.type >= SDL_EVENT_WINDOW_FIRST && event.type <= SDL_EVENT_WINDOW_LAST)
-                redraw = true;
-            SDL_ConvertEventToRenderCoordinates(state.renderer, &event);
-            handle_event(state, event);
-            have = SDL_PollEvent(&event);
-        }
+        // Shown, exposed, resized, moved to another display: the window needs a frame.
+        if (event.type >= SDL_EVENT_WINDOW_FIRST && event.type <= SDL_EVENT_WINDOW_LAST)
+            clock.redraw = true;
+        SDL_ConvertEventToRenderCoordinates(state.renderer, &event);
+        handle_event(state, event);
+        have = SDL_PollEvent(&event);
+    }
+}
 
-        if (platform::stop_requested()) stop_for_request(state);
+// Everything that moves without a frame: a stop request, the timers (the stick repeat sees the
+// advanced anim_seconds, then the list animations), the game, the installer, the dialogs.
+void step_state(LauncherState& state, LoopClock& clock) {
+    if (platform::stop_requested()) stop_for_request(state);
 
-        // Timers: the stick repeat sees the advanced anim_seconds, then the list animations.
-        const float dt = frame_step_seconds(previous, SDL_GetTicksNS());
-        state.anim_seconds += dt;
-        step_sticks(state, dt);
-        step_list_animations(state, dt);
+    const float dt = frame_step_seconds(clock.previous, SDL_GetTicksNS());
+    state.anim_seconds += dt;
+    step_sticks(state, dt);
+    step_list_animations(state, dt);
 
-        if (state.game_process.running()) on_game_exit(state);
+    if (state.game_process.running()) on_game_exit(state);
 
-        step_installer_child(state);
+    step_installer_child(state);
 
-        take_dialog_answer(state);
+    take_dialog_answer(state);
 
-        step_installation_wait(state, SDL_GetTicks());
+    step_installation_wait(state, SDL_GetTicks());
+}
 
-        // Nothing shows: no frame to draw (an unattended install would spend a core on it).
-        if (state.game_process.running() || ((hidden || unseen) && !screenshot)) {
-            redraw = true;
-            continue;
-        }
-        const uint64_t frame_start = SDL_GetTicksNS();
-        if (frame_start < next_frame && !screenshot) continue;  // an event came early
-        next_frame = std::max(next_frame + frame_interval_ns(state.window), frame_start);
-        if (!screenshot) {
-            // A frame that would look like the one on screen is not drawn; the timers above
-            // went on all the same.
-            float W = 0;
-            float H = 0;
-            frame_size(state, options.canvas, W, H);
-            const int w = static_cast<int>(W);
-            const int h = static_cast<int>(H);
-            const FrameKey key = frame_key(state, w, h, SDL_GetTicks());
-            // Nothing but time changes the frame: sleep until it does (a quarter second at
-            // most, as other things come from outside: installer output, a finished game).
-            const float interval = static_cast<float>(frame_interval_ns(state.window)) / 1e9f;
-            const bool still = !key.moving && !installer_busy(state) &&
-                               std::fabs(state.stick_x) < 0.5f && std::fabs(state.stick_y) < 0.5f;
-            idle_until = 0;
-            if (still) {
-                const float wait = seconds_to_next_change(state, w, h, interval, 0.25f);
-                idle_until = frame_start + static_cast<uint64_t>(1e9f * wait);
-            }
-            if (!redraw && same_frame(key, shown)) continue;
-            redraw = false;
-            draw_frame(state, options.canvas, &key);
-            shown = key;
-        } else {
-            draw_frame(state, options.canvas);
-        }
-        if (screenshot && SDL_GetTicksNS() - loop_start > kShotDelayNs) {
+// A frame that would look like the one on screen is not drawn; the timers went on all the
+// same. False when nothing was drawn.
+bool draw_changed_frame(LauncherState& state, SDL_Texture* canvas, LoopClock& clock,
+                        uint64_t frame_start) {
+    float W = 0;
+    float H = 0;
+    frame_size(state, canvas, W, H);
+    const int w = static_cast<int>(W);
+    const int h = static_cast<int>(H);
+    const FrameKey key = frame_key(state, w, h, SDL_GetTicks());
+    // Nothing but time changes the frame: sleep until it does (a quarter second at most, as
+    // other things come from outside: installer output, a finished game).
+    const float interval = static_cast<float>(frame_interval_ns(state.window)) / 1e9f;
+    const bool still = !key.moving && !installer_busy(state) && std::fabs(state.stick_x) < 0.5f &&
+                       std::fabs(state.stick_y) < 0.5f;
+    clock.idle_until = 0;
+    if (still) {
+        const float wait = seconds_to_next_change(state, w, h, interval, 0.25f);
+        clock.idle_until = frame_start + static_cast<uint64_t>(1e9f * wait);
+    }
+    if (!clock.redraw && same_frame(key, clock.shown)) return false;
+    clock.redraw = false;
+    draw_frame(state, canvas, &key);
+    clock.shown = key;
+    return true;
+}
+
+enum class FrameEnd { Shown, Skipped, ShotTaken };
+
+// The frame of this pass, when it is time for one; the screenshot once its delay has passed.
+FrameEnd show_frame(LauncherState& state, const LoopOptions& options, const WindowView& view,
+                    LoopClock& clock) {
+    if (view.draws_nothing(state)) {
+        clock.redraw = true;
+        return FrameEnd::Skipped;
+    }
+    const uint64_t frame_start = SDL_GetTicksNS();
+    if (frame_start < clock.next_frame && !view.screenshot) return FrameEnd::Skipped;  // early
+    clock.next_frame = std::max(clock.next_frame + frame_interval_ns(state.window), frame_start);
+    if (view.screenshot) {
+        draw_frame(state, options.canvas);
+        if (SDL_GetTicksNS() - clock.loop_start > kShotDelayNs) {
             take_screenshot(state.renderer, *options.shot_file);
-            break;
+            return FrameEnd::ShotTaken;
         }
-        SDL_RenderPresent(state.renderer);
+    } else if (!draw_changed_frame(state, options.canvas, clock, frame_start)) {
+        return FrameEnd::Skipped;
+    }
+    SDL_RenderPresent(state.renderer);
+    return FrameEnd::Shown;
+}
+
+}  // namespace
+
+void run_frame_loop(LauncherState& state, const LoopOptions& options) {
+    if (options.headless) return;
+    const bool screenshot = options.shot_file.has_value();
+    LoopClock clock;
+    clock.loop_start = SDL_GetTicksNS();
+    clock.previous = clock.loop_start;
+    clock.next_frame = clock.loop_start;
+    lay_out_first_frame(state, options.canvas);
+    while (!state.quit_requested) {
+        const WindowView view = view_window(state, screenshot);
+        handle_events(state, clock, event_wait_ms(state, view, clock));
+        step_state(state, clock);
+        if (show_frame(state, options, view, clock) == FrameEnd::ShotTaken) break;
     }
 }

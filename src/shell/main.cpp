@@ -25,13 +25,12 @@
 #include "platform/stop_request.h"
 #include "platform/text.h"
 #include "saves/backups.h"
-#include "saves/pimlet_import.h"
-#include "saves/save_import.h"
 #include "shell/command_line.h"
 #include "shell/frame_loop.h"
 #include "shell/paths.h"
 #include "shell/shortcut.h"
 #include "shell/state.h"
+#include "shell/windowless_import.h"
 
 namespace {
 
@@ -76,8 +75,14 @@ int windowless_start_failed(const WindowOptions& options) {
     return 1;
 }
 
-int run_window(const WindowOptions& options) {
-    if (!resolve_own_paths()) return 1;
+struct Window {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+};
+
+// SDL, the window and its renderer; the exit code when they cannot be made (SDL is shut down
+// again then).
+std::optional<int> open_window(const WindowOptions& options, Window& made) {
     // One click on the close button must be one close request: by default SDL follows the
     // last window's close request with a quit event, which would pass the install's warning.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -101,37 +106,40 @@ int run_window(const WindowOptions& options) {
         return windowless ? windowless_start_failed(options) : 1;
     }
 
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    if (!create_window(options.window_hidden(), &window, &renderer)) {
+    if (!create_window(options.window_hidden(), &made.window, &made.renderer)) {
         const int code = windowless ? windowless_start_failed(options) : 1;
         if (!windowless)
             SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Vorrin", SDL_GetError(), nullptr);
-        if (window) SDL_DestroyWindow(window);
+        if (made.window) SDL_DestroyWindow(made.window);
         SDL_Quit();
         return code;
     }
+    set_window_icon(made.window, logo_file(paths().work_dir));
+    return std::nullopt;
+}
 
-    const std::filesystem::path& work_dir = paths().work_dir;
-    set_window_icon(window, logo_file(work_dir));
-
+// The state the window starts from: settings, font, pictures and the player's data.
+std::unique_ptr<LauncherState> make_state(const Window& made, SettleReport& settled) {
     auto state = std::make_unique<LauncherState>();
-    state->window = window;
-    state->renderer = renderer;
-    state->draw_renderer = renderer;
+    state->window = made.window;
+    state->renderer = made.renderer;
+    state->draw_renderer = made.renderer;
     state->graphics_ini.load(paths().graphics_ini);
     state->launcher_ini.load(paths().launcher_ini);
     load_font(state->font);
-    load_images(*state, work_dir);
+    load_images(*state, paths().work_dir);
     // What a crash cut short is finished before anything reads the save; the player is told.
-    const SettleReport settled = settle_player_data();
+    settled = settle_player_data();
     if (settled.found != SettleFound::Nothing) {
         set_status(*state, settle_message(settled), settle_ok(settled));
     }
     refresh_state(*state);
 
     apply_test_exit(*state);
+    return state;
+}
 
+void start_action(LauncherState& state, const WindowOptions& options) {
     switch (options.start_action()) {
         case StartAction::AutoInstall:
             // An empty folder would read as "not unattended" and run the install page behind
@@ -141,69 +149,67 @@ int run_window(const WindowOptions& options) {
                 platform::print_line(
                     "FAILED: The game folder is missing. --auto-install needs the folder "
                     "of a game dump.");
-                state->auto_exit_code = 1;
-                state->quit_requested = true;
+                state.auto_exit_code = 1;
+                state.quit_requested = true;
                 break;
             }
-            state->auto_install_dump = absolute_folder(*options.auto_install_dump);
-            start_install_pipeline(*state);
+            state.auto_install_dump = absolute_folder(*options.auto_install_dump);
+            start_install_pipeline(state);
             break;
         case StartAction::Play:
-            state->play_mode = true;
-            launch_game(*state);
-            if (!state->game_process.running()) {
+            state.play_mode = true;
+            launch_game(state);
+            if (!state.game_process.running()) {
                 // No game: the window shows the reason, the install or the chooser.
-                state->play_mode = false;
-                SDL_ShowWindow(window);
-                SDL_RaiseWindow(window);
+                state.play_mode = false;
+                SDL_ShowWindow(state.window);
+                SDL_RaiseWindow(state.window);
             }
             break;
         case StartAction::None:
             break;
     }
+}
 
-    // The windowless imports say it on a line of its own, before their own line.
+// The windowless imports say what a crash cut short on a line of its own, before their own line.
+void run_windowless_import(LauncherState& state, const WindowOptions& options,
+                           const SettleReport& settled) {
     if (settled.found != SettleFound::Nothing && (options.pimlet_file || options.import_folder)) {
         platform::print_line(settle_message(settled));
     }
-    if (options.pimlet_file) {
-        begin_pimlet_import(*state, platform::utf8_to_path(*options.pimlet_file));
-        if (state->page == MenuPage::AvatarTarget) {
-            std::optional<ResidentEntry> target;
-            for (const ResidentEntry& resident : state->residents) {
-                if (resident.slot == options.pimlet_slot) target = resident;
-            }
-            if (target) {
-                import_pimlet(*state, static_cast<uint32_t>(target->slot), target->name);
-                platform::print_line(state->status_text);
-            } else {
-                platform::print_line("There is no Pimlet in slot " +
-                                     std::to_string(options.pimlet_slot) + ".");
-            }
-        } else {
-            platform::print_line(state->status_text);
-        }
-    } else if (options.import_folder) {
-        import_save(*state, platform::utf8_to_path(*options.import_folder));
-        platform::print_line(state->status_text);
-    }
+    if (std::optional<std::string> line = windowless_import_line(state, options))
+        platform::print_line(*line);
+}
 
+// The screenshot draws the page its word names into a canvas of the size asked for.
+LoopOptions loop_options(LauncherState& state, const WindowOptions& options) {
     LoopOptions loop;
     loop.shot_file = options.shot_file;
     loop.headless = options.headless;
     if (options.shot_file) {
-        loop.canvas = create_canvas(renderer, options.shot_width, options.shot_height);
-        state->page = page_for_shot_word(options.shot_page);
-        if (state->page == MenuPage::Install) mark_inputs_ready(*state);
-        rebuild_rows(*state);  // the page word may have changed the page
+        loop.canvas = create_canvas(state.renderer, options.shot_width, options.shot_height);
+        state.page = page_for_shot_word(options.shot_page);
+        if (state.page == MenuPage::Install) mark_inputs_ready(state);
+        rebuild_rows(state);  // the page word may have changed the page
     }
-    run_frame_loop(*state, loop);
+    return loop;
+}
+
+int run_window(const WindowOptions& options) {
+    if (!resolve_own_paths()) return 1;
+    Window made;
+    if (std::optional<int> failed = open_window(options, made)) return *failed;
+    SettleReport settled;
+    std::unique_ptr<LauncherState> state = make_state(made, settled);
+    start_action(*state, options);
+    run_windowless_import(*state, options, settled);
+    run_frame_loop(*state, loop_options(*state, options));
 
     int exit_code = options.auto_install_dump ? state->auto_exit_code : 0;
     retire_dialogs(*state);
     state.reset();
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
+    SDL_DestroyRenderer(made.renderer);
+    SDL_DestroyWindow(made.window);
     SDL_Quit();
     return exit_code;
 }

@@ -65,7 +65,7 @@ TEST_F(GameProcess, OutputGoesToTheLogAndTheExitCodeComesBack) {
     ASSERT_TRUE(platform::start_game_process(start_of(play_, log), record))
         << platform::last_failure().code;
     EXPECT_TRUE(record.running());
-    EXPECT_NE(record.process_id, 0u);
+    EXPECT_NE(record.process_id(), 0u);
     EXPECT_EQ(wait_exit(record).value_or(999), 4u);
     EXPECT_FALSE(record.running());
     EXPECT_EQ(read_text(log), "hello\noops\n");

@@ -143,10 +143,10 @@ TEST_F(Launch, AUserHitchValueIsKeptAndASecondPlayDoesNothing) {
         std::ofstream(control_) << "sleep 400\nexit 0\n";
         launch_game(*state_);
         ASSERT_TRUE(state_->game_process.running()) << state_->launch_error;
-        const uint32_t first_id = state_->game_process.process_id;
+        const uint32_t first_id = state_->game_process.process_id();
         state_->launch_error = "kept";
         launch_game(*state_);
-        EXPECT_EQ(state_->game_process.process_id, first_id);
+        EXPECT_EQ(state_->game_process.process_id(), first_id);
         EXPECT_EQ(state_->launch_error, "kept");
         ASSERT_TRUE(wait_for_end());
         const std::string run = read_text(work_ / "fake_game_run.txt");
@@ -201,7 +201,7 @@ TEST_F(Launch, AFailedStartLeavesTheWindowAndGivesTheSystemError) {
     std::ofstream(paths().native_exe, std::ios::trunc) << "not a program";
     launch_game(*state_);
     EXPECT_FALSE(state_->game_process.running());
-    EXPECT_EQ(state_->game_process.process_id, 0u);
+    EXPECT_EQ(state_->game_process.process_id(), 0u);
     EXPECT_TRUE(std::regex_match(state_->launch_error, std::regex("Windows error [1-9][0-9]*")))
         << state_->launch_error;
     EXPECT_FALSE(hidden(window_));

@@ -10,11 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/error.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -467,6 +469,7 @@ TEST_F(RunningFamily, StartingAgainStopsThePreviousChild) {
 TEST_F(ChildTree, ProgramThatCannotStart) {
     ChildProcess child;
     EXPECT_FALSE(child.start(quote_argument(port_ / "missing.exe") + L" -u x", log_));
+    EXPECT_EQ(platform::last_failure().kind, platform::FailureKind::System);
     EXPECT_FALSE(child.running());
     EXPECT_TRUE(child.ended());
     EXPECT_EQ(child.finish(), 1u);
@@ -511,7 +514,7 @@ TEST_F(ChildTree, RunAndWait) {
     };
     for (const auto& row : missing) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(run_and_wait(row.line, port_), -1);
+        EXPECT_EQ(run_and_wait(row.line, port_), std::nullopt);
     }
 }
 

@@ -36,7 +36,8 @@ class FakeGame : public testing::Test {
 
     int play(const std::string& control) {
         std::ofstream(work_ / "fake_game_control.txt", std::ios::binary) << control;
-        return run_and_wait(quote_argument(play_) + L" " + quote_argument(main_elf_), work_);
+        return run_and_wait(quote_argument(play_) + L" " + quote_argument(main_elf_), work_)
+            .value_or(-1);
     }
 
     std::string record() { return platform::read_file(work_ / "fake_game_run.txt").value_or(""); }

@@ -93,10 +93,10 @@ TEST_F(HomePage, PlayValue) {
     TestTree::write(tree.build / "install_state.json", R"({"version": "1.1"})");
     show(MenuPage::Home);
     EXPECT_EQ(value(0), "Updates first");
-    state->game_process.process = 1;  // a started game wins
+    state->game_process = platform::ProcessRecord::not_owning(1);  // a started game wins
     rebuild_rows(*state);
     EXPECT_EQ(value(0), "Running");
-    state->game_process.process = 0;
+    state->game_process = platform::ProcessRecord{};
     TestTree::write(tree.build / "install_state.json", R"({"version": "1.2"})");
     rebuild_rows(*state);
     EXPECT_EQ(value(0), "");

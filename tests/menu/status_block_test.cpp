@@ -342,7 +342,7 @@ TEST_F(StatusBlock, HomePage) {
         fs::create_directories(tree.work);
         state = std::make_unique<LauncherState>();
         state->page = MenuPage::Home;
-        state->game_process.process = row.running ? 1 : 0;
+        state->game_process = platform::ProcessRecord::not_owning(row.running ? 1 : 0);
         state->launch_error = row.launch_error;
         state->last_exit_code = row.exit_code;
         state->exit_verdict = "the verdict";

@@ -56,7 +56,7 @@ class SaveTree : public ::testing::Test {
     void expect_refused_while_a_game_runs(const std::function<void()>& operation,
                                           std::string_view refusal) {
         const auto before = everything();
-        state->game_process.process = 1;  // this launcher's own game
+        state->game_process = platform::ProcessRecord::not_owning(1);  // this launcher's own game
         state->status_ok = true;
         operation();
         EXPECT_EQ(state->status_text, refusal);

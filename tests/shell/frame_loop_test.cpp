@@ -303,13 +303,14 @@ TEST_F(Loop, NothingIsDrawnWhileTheGameRuns) {
         L"\"" + platform::utf8_to_wide(platform::path_to_utf8(launcher)) + L"\" --shot out.bmp",
         tree.path());
     ASSERT_TRUE(game.started());
-    state.game_process.process = game.native_process();
+    state.game_process = platform::ProcessRecord::not_owning(game.native_process());
     SDL_Event quit{};
     quit.type = SDL_EVENT_QUIT;
     ASSERT_TRUE(SDL_PushEvent(&quit));
     run_frame_loop(state, LoopOptions{canvas.target(), std::nullopt, false});
     EXPECT_TRUE(state.game_process.running());
-    state.game_process.process = 0;  // the job child's own handle: it ends and closes it
+    state.game_process =
+        platform::ProcessRecord{};  // the job child's own handle: it ends and closes it
     EXPECT_TRUE(state.quit_requested);
     canvas.read();
     canvas.expect_pixels({{800, 450, {1, 2, 3, 255}}}, 0);

@@ -39,7 +39,10 @@ JobChild start_job_child(std::wstring_view command_line, const std::filesystem::
 
     HANDLE read_end = nullptr;
     HANDLE write_end = nullptr;
-    if (!CreatePipe(&read_end, &write_end, &inheritable, 0)) return {};
+    if (!CreatePipe(&read_end, &write_end, &inheritable, 0)) {
+        fail_with_system_error();
+        return {};
+    }
     // Only the write end goes to the child; a child holding the read end would keep the pipe
     // from ever breaking.
     SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
@@ -64,10 +67,12 @@ JobChild start_job_child(std::wstring_view command_line, const std::filesystem::
     BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
                                   CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr,
                                   folder_or_null(folder), &startup, &info);
+    const DWORD start_error = GetLastError();
     CloseHandle(write_end);
     if (null_input != INVALID_HANDLE_VALUE) CloseHandle(null_input);
     if (!started) {
         CloseHandle(read_end);
+        fail(FailureKind::System, start_error);
         return {};
     }
 

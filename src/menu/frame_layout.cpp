@@ -11,10 +11,6 @@
 #include "menu/status_block.h"
 #include "shell/state.h"
 
-float layout_unit(float W, float H) {
-    return std::min(H, W * 9.0f / 16.0f);
-}
-
 namespace {
 
 struct Rect {
@@ -297,4 +293,12 @@ void lay_out_frame(LauncherState& s, float W, float H) {
         f.logo_width *= scale;
         f.logo_height *= scale;
     }
+}
+
+void lay_out_list(LauncherState& state, float W, float H) {
+    lay_out_frame(state, W, H);
+}
+
+void update_list_layout(LauncherState& state) {
+    lay_out_frame(state, state.canvas_width, state.canvas_height);
 }

@@ -9,7 +9,7 @@
 #include "draw/font.h"
 #include "draw/palette.h"
 #include "draw/shapes.h"
-#include "menu/frame_layout.h"
+#include "menu/frame_layout_record.h"
 #include "menu/pages.h"
 #include "menu/status_block.h"
 #include "shell/state.h"
@@ -38,14 +38,6 @@ ListLayout list_layout(float W, float H, int row_count, bool home_page) {
 
 int visible_row_count(const LauncherState& state) {
     return std::min(static_cast<int>(state.rows.size()), kMaxVisibleRows);
-}
-
-void lay_out_list(LauncherState& state, float W, float H) {
-    lay_out_frame(state, W, H);
-}
-
-void update_list_layout(LauncherState& state) {
-    lay_out_frame(state, state.canvas_width, state.canvas_height);
 }
 
 void step_list_animations(LauncherState& state, float dt) {

@@ -10,7 +10,7 @@
 #include "draw/shapes.h"
 #include "install/install_run.h"
 #include "install/install_state.h"
-#include "menu/frame_layout.h"
+#include "menu/frame_layout_record.h"
 #include "menu/pages.h"
 #include "platform/text.h"
 #include "shell/paths.h"

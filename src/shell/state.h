@@ -23,7 +23,7 @@
 #include "install/install_step.h"
 #include "install/json.h"
 #include "menu/chooser_kind.h"
-#include "menu/frame_layout.h"
+#include "menu/frame_layout_record.h"
 #include "menu/ini.h"
 #include "menu/menu_page.h"
 #include "menu/menu_row.h"

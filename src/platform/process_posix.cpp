@@ -34,6 +34,26 @@ namespace platform {
 
 // [SECTION] fork and exec
 
+// The end of a forked child: signals unblocked, into its folder, the program run; what went
+// wrong goes back through the close-on-exec report pipe. Only async-signal-safe calls.
+namespace {
+[[noreturn]] void exec_or_report(const std::string& program, std::vector<char*>& argv,
+                                 const std::string& cwd, int report) {
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    int error = 0;
+    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) {
+        error = errno;
+    } else {
+        ::execve(program.c_str(), argv.data(), environ);
+        error = errno;
+    }
+    write_all(report, &error, sizeof error);
+    ::_exit(127);
+}
+}  // namespace
+
 // The executable the Windows loader would take for the first argument: a name with a slash is
 // taken as it is (from our own current folder), a bare name is looked for on the PATH.
 std::string resolve_program(const std::string& name) {
@@ -91,7 +111,6 @@ pid_t spawn_program(std::vector<std::string> args, const SpawnOptions& options) 
             pid_t grandchild = ::fork();
             if (grandchild != 0) ::_exit(grandchild < 0 ? 1 : 0);
         }
-        int error = 0;
         if (options.own_group) ::setpgid(0, 0);
 #ifdef __linux__
         // Fires when the thread that forked ends; the launcher starts its children on the main
@@ -117,18 +136,8 @@ pid_t spawn_program(std::vector<std::string> args, const SpawnOptions& options) 
         // from ever ending).
         ::close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);
 #endif
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
         ::signal(SIGPIPE, SIG_DFL);
-        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) {
-            error = errno;
-        } else {
-            ::execve(program.c_str(), argv.data(), environ);
-            error = errno;
-        }
-        write_all(report[1], &error, sizeof error);
-        ::_exit(127);
+        exec_or_report(program, argv, cwd, report[1]);
     }
     ::close(report[1]);
     if (null_in >= 0) ::close(null_in);
@@ -394,18 +403,7 @@ JobChild start_job_child(std::wstring_view command_line, const std::filesystem::
             fallback.sa_handler = SIG_DFL;
             for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT})
                 ::sigaction(signal_number, &fallback, nullptr);
-            sigset_t none;
-            sigemptyset(&none);
-            ::sigprocmask(SIG_SETMASK, &none, nullptr);
-            int error = 0;
-            if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) {
-                error = errno;
-            } else {
-                ::execve(program.c_str(), argv.data(), environ);
-                error = errno;
-            }
-            write_all(report[1], &error, sizeof error);
-            ::_exit(127);
+            exec_or_report(program, argv, cwd, report[1]);
         }
         if (child > 0) ::setpgid(child, child);
         int32_t told = child > 0 ? child : -(child < 0 ? ECHILD : 0);

@@ -50,7 +50,9 @@ std::string error_text(DWORD error) {
 bool copy_file_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
                          std::string* message) {
     std::error_code ec;
-    if (std::filesystem::equivalent(from, to, ec)) {
+    // Through the form that reaches a file named like a device (CON, aux.txt), not the device.
+    if (std::filesystem::equivalent(std::filesystem::path(win32_path(from)),
+                                    std::filesystem::path(win32_path(to)), ec)) {
         if (message) *message = "the source and the target are the same file";
         return false;
     }

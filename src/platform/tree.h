@@ -68,6 +68,11 @@ bool flush_folder(const std::filesystem::path& folder);
 // (Windows: read-only, hidden, system, archive) of the file `from`. False when that failed.
 bool copy_attributes(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// The folder that `path` names when `path` itself is a link to a folder (a symbolic link; on
+// Windows also a junction), as a full path with every link resolved; empty for anything else,
+// and when what the link names is not a folder.
+std::filesystem::path folder_link_target(const std::filesystem::path& path);
+
 // Copies a symbolic link as a link with the same target (POSIX); false where the system has
 // no such copy.
 bool copy_link(const std::filesystem::path& from, const std::filesystem::path& to);

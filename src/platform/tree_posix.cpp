@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,17 @@ bool write_new_file(const fs::path& path, std::span<const uint8_t> bytes) {
     ok = close(fd) == 0 && ok;
     if (!ok) unlink(path.c_str());
     return ok;
+}
+
+fs::path folder_link_target(const fs::path& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return {};
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real) return {};
+    fs::path target(real);
+    std::free(real);
+    if (stat(target.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    return target;
 }
 
 bool copy_link(const fs::path& from, const fs::path& to) {

@@ -210,6 +210,35 @@ bool write_new_file(const fs::path& path, std::span<const uint8_t> bytes) {
     return ok;
 }
 
+fs::path folder_link_target(const fs::path& path) {
+    // MinGW's std::filesystem does not report a junction or a folder's symbolic link as a link:
+    // the attributes do.
+    const DWORD attributes = GetFileAttributesW(win32_path(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !names_another_place(attributes) ||
+        !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return {};
+    // Opening without FILE_FLAG_OPEN_REPARSE_POINT goes through every link to the folder itself.
+    HANDLE folder = CreateFileW(win32_path(path).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) return {};
+    std::wstring name(MAX_PATH, L'\0');
+    DWORD length = 0;
+    for (;;) {
+        length = GetFinalPathNameByHandleW(folder, name.data(), static_cast<DWORD>(name.size()),
+                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length < name.size()) break;
+        name.resize(length + 1);
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool is_folder = GetFileInformationByHandle(folder, &info) &&
+                           (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    CloseHandle(folder);
+    if (length == 0 || !is_folder) return {};
+    name.resize(length);
+    return fs::path(name);
+}
+
 bool copy_link(const fs::path&, const fs::path&) {
     return false;
 }

@@ -301,31 +301,43 @@ void remove_partial_backups(const fs::path& saves_dir) {
 }
 
 // Copies every entry of `source` into the existing folder `destination`, files replacing what
-// is there, links as links where the system can.
-bool copy_entries(const fs::path& source, const fs::path& destination) {
+// is there, links as links where the system can. On failure *failed, when given, names the
+// entry of the source that could not be copied.
+bool copy_entries(const fs::path& source, const fs::path& destination, fs::path* failed) {
     std::optional<std::vector<fs::path>> names = platform::list_folder(source);
-    if (!names) return false;
+    if (!names) {
+        if (failed) *failed = source;
+        return false;
+    }
     for (const fs::path& name : *names) {
         const fs::path from = source / name;
         const fs::path to = destination / name;
+        bool copied = true;
         switch (platform::entry_info(from).kind) {
             case platform::EntryKind::File:
-                if (!platform::copy_file_replacing(from, to)) return false;
+                copied = platform::copy_file_replacing(from, to);
                 break;
             case platform::EntryKind::Folder:
                 // make_folder takes every name the source can hold ("Ugc " on Windows too).
-                if ((platform::entry_info(to).kind != platform::EntryKind::Folder &&
-                     !platform::make_folder(to)) ||
-                    !copy_entries(from, to))
-                    return false;
+                if (platform::entry_info(to).kind != platform::EntryKind::Folder &&
+                    !platform::make_folder(to)) {
+                    copied = false;
+                } else if (!copy_entries(from, to, failed)) {
+                    return false;  // *failed names the entry inside
+                }
                 break;
             case platform::EntryKind::Link:
-                if (!platform::copy_link(from, to)) return false;
+                copied = platform::copy_link(from, to);
                 break;
             case platform::EntryKind::Missing:
-                return false;
+                copied = false;
+                break;
             case platform::EntryKind::Other:
                 break;
+        }
+        if (!copied) {
+            if (failed) *failed = from;
+            return false;
         }
     }
     return true;
@@ -376,11 +388,19 @@ bool same_bytes(const fs::path& a, const fs::path& b) {
 
 }  // namespace
 
-bool copy_holds_everything(const fs::path& source, const fs::path& copy,
-                           const CopyDigests* copied) {
+bool copy_holds_everything(const fs::path& source, const fs::path& copy, const CopyDigests* copied,
+                           fs::path* missing) {
     std::optional<std::vector<fs::path>> names = platform::list_folder(source);
     std::optional<std::vector<fs::path>> held = platform::list_folder(copy);
-    if (!names || !held) return false;
+    if (!names || !held) {
+        if (missing) *missing = source;
+        return false;
+    }
+    // The first entry the copy lacks, for the caller's line.
+    const auto lacks = [&](const fs::path& entry) {
+        if (missing && missing->empty()) *missing = entry;
+        return false;
+    };
     // By the names the copy's folder lists, not by asking for each: a case-blind folder answers
     // for map.sav with Map.sav.
     std::set<fs::path> in_copy(held->begin(), held->end());
@@ -389,29 +409,29 @@ bool copy_holds_everything(const fs::path& source, const fs::path& copy,
         const fs::path to_path = copy / name;
         platform::EntryInfo from = platform::entry_info(from_path);
         if (from.kind == platform::EntryKind::Other) continue;
-        if (from.kind == platform::EntryKind::Missing || !in_copy.contains(name)) return false;
+        if (from.kind == platform::EntryKind::Missing || !in_copy.contains(name))
+            return lacks(from_path);
         platform::EntryInfo to = platform::entry_info(to_path);
         switch (from.kind) {
             case platform::EntryKind::File: {
                 // By content: a twin of the same size written over this file's copy, or bytes
                 // lost on the way, keep the size.
-                if (to.kind != platform::EntryKind::File) return false;
+                if (to.kind != platform::EntryKind::File) return lacks(from_path);
                 auto handed =
                     copied != nullptr ? copied->find(from_path) : CopyDigests::const_iterator{};
                 if (copied != nullptr && handed != copied->end()) {
                     std::optional<platform::Sha256Digest> got = file_digest(to_path);
-                    if (!got || *got != handed->second) return false;
+                    if (!got || *got != handed->second) return lacks(from_path);
                 } else if (to.size != from.size || !same_bytes(from_path, to_path)) {
                     // Without a digest from the copy the two are read side by side: half the
                     // reading of two digests, and no hashing.
-                    return false;
+                    return lacks(from_path);
                 }
                 break;
             }
             case platform::EntryKind::Folder:
-                if (to.kind != platform::EntryKind::Folder ||
-                    !copy_holds_everything(from_path, to_path, copied))
-                    return false;
+                if (to.kind != platform::EntryKind::Folder) return lacks(from_path);
+                if (!copy_holds_everything(from_path, to_path, copied, missing)) return false;
                 break;
             case platform::EntryKind::Link:
             case platform::EntryKind::Missing:
@@ -438,12 +458,18 @@ SettleReport settle_player_data() {
     if (!lock.held()) return {};
     const PathSet& p = paths();
     SettleReport report;
-    // Outermost first: a restore puts a whole `userdata` in place, with whatever it holds.
-    const std::pair<fs::path, SaveChange> places[] = {
-        {p.build_dir, SaveChange::Restore},
-        {p.userdata_dir, SaveChange::SaveImport},
-        {save_dir(), SaveChange::AvatarImport},
-    };
+    // Outermost first: a restore puts a whole `userdata` in place, with whatever it holds. A
+    // folder behind a link (a synced save) is swapped with its record beside it, where the
+    // link names it.
+    std::vector<std::pair<fs::path, SaveChange>> places = {{p.build_dir, SaveChange::Restore}};
+    const fs::path userdata_behind = platform::folder_link_target(p.userdata_dir);
+    if (!userdata_behind.empty())
+        places.emplace_back(userdata_behind.parent_path(), SaveChange::Restore);
+    places.emplace_back(p.userdata_dir, SaveChange::SaveImport);
+    const fs::path save_behind = platform::folder_link_target(save_dir());
+    if (!save_behind.empty())
+        places.emplace_back(save_behind.parent_path(), SaveChange::SaveImport);
+    places.emplace_back(save_dir(), SaveChange::AvatarImport);
     for (const auto& [folder, change] : places) {
         SettleFound found = SettleFound::Nothing;
         settle_save_writes(folder, &found);
@@ -486,7 +512,8 @@ bool settle_ok(const SettleReport& report) {
     return report.found == SettleFound::Finished || report.found == SettleFound::Undone;
 }
 
-bool copy_folder_contents(const fs::path& source, const fs::path& destination) {
+bool copy_folder_contents(const fs::path& source, const fs::path& destination, fs::path* failed) {
+    if (failed) failed->clear();
     // The last folder is made by name as it is ("Ugc " too), its parents the usual way.
     if (platform::entry_info(destination).kind != platform::EntryKind::Folder &&
         (!platform::create_directories(destination.parent_path()) ||
@@ -495,7 +522,10 @@ bool copy_folder_contents(const fs::path& source, const fs::path& destination) {
     // "All entries" of a missing folder matches nothing, which the shell may report as a
     // success; an empty folder has nothing to copy, which it may report as a failure.
     std::optional<std::vector<fs::path>> entries = platform::list_folder(source);
-    if (!entries) return false;
+    if (!entries) {
+        if (failed) *failed = source;
+        return false;
+    }
     if (entries->empty()) return true;
     auto before = platform::list_folder(destination);
     const bool was_empty = before && before->empty();
@@ -515,8 +545,51 @@ bool copy_folder_contents(const fs::path& source, const fs::path& destination) {
             platform::remove_tree(destination / name);
         }
     }
-    return copy_entries(source, destination) && copy_holds_everything(source, destination);
+    return copy_entries(source, destination, failed) &&
+           copy_holds_everything(source, destination, nullptr, failed);
 }
+
+namespace {
+
+// The player data as a backup holds it: `userdata`'s entries, where `save` is a link to a
+// folder elsewhere (a synced save) the files that folder holds, never the link alone, which
+// would point at the save it was to keep.
+bool copy_player_data(const fs::path& userdata, const fs::path& work) {
+    const fs::path linked_save = platform::folder_link_target(join_path(userdata, "save"));
+    if (linked_save.empty()) return copy_folder_contents(userdata, work);
+    if (!platform::create_directories(work)) return false;
+    std::optional<std::vector<fs::path>> names = platform::list_folder(userdata);
+    if (!names) return false;
+    for (const fs::path& name : *names) {
+        const fs::path from = userdata / name;
+        const fs::path to = work / name;
+        bool copied = true;
+        if (platform::path_to_utf8(name) == "save") {
+            copied = copy_folder_contents(linked_save, to);
+        } else {
+            switch (platform::entry_info(from).kind) {
+                case platform::EntryKind::File:
+                    copied = platform::copy_file_replacing(from, to);
+                    break;
+                case platform::EntryKind::Folder:
+                    copied = copy_folder_contents(from, to);
+                    break;
+                case platform::EntryKind::Link:
+                    copied = platform::copy_link(from, to);
+                    break;
+                case platform::EntryKind::Missing:
+                    copied = false;
+                    break;
+                case platform::EntryKind::Other:
+                    break;
+            }
+        }
+        if (!copied) return false;
+    }
+    return copy_holds_everything(userdata, work);
+}
+
+}  // namespace
 
 bool make_backup(std::string_view kind) {
     const PathSet& p = paths();
@@ -539,7 +612,7 @@ bool make_backup(std::string_view kind) {
                                                "_" + std::to_string(counter++));
     platform::remove_tree(work);
     // Every file and folder of the copy is on the disk before the rename names it a backup.
-    if (!copy_folder_contents(p.userdata_dir, work) || !platform::flush_tree(work)) {
+    if (!copy_player_data(p.userdata_dir, work) || !platform::flush_tree(work)) {
         platform::remove_tree(work);
         return false;
     }

@@ -64,18 +64,24 @@ using CopyDigests = std::map<std::filesystem::path, platform::Sha256Digest>;
 // same bytes (not only the same size), folders with their whole contents, links as some entry
 // of that name.
 // Pipes and devices are not copied and not asked for.
+// *missing, when given and empty, gets the first entry of the source the copy lacks.
 bool copy_holds_everything(const std::filesystem::path& source, const std::filesystem::path& copy,
-                           const CopyDigests* copied = nullptr);
+                           const CopyDigests* copied = nullptr,
+                           std::filesystem::path* missing = nullptr);
 
 // Creates `destination` with its missing parents and copies every entry of `source` into it,
-// through the shell's copy. True when the copy then holds every entry of the source.
+// through the shell's copy. True when the copy then holds every entry of the source. On failure
+// *failed, when given, names the entry of the source that did not arrive (empty when that is
+// not known).
 bool copy_folder_contents(const std::filesystem::path& source,
-                          const std::filesystem::path& destination);
+                          const std::filesystem::path& destination,
+                          std::filesystem::path* failed = nullptr);
 
 // Copies `userdata` into saves/backup_<local time stamp>[_<kind>][_<n>], through a working
 // folder that is never listed and is checked against `userdata` before it takes its name: a
-// backup is whole or absent. False when `userdata` is not a folder or the copy failed. The
-// caller settles the player data first (settle_player_data).
+// backup is whole or absent. Where `userdata` or `userdata/save` is a link to a folder
+// elsewhere, the backup holds the files that folder holds. False when `userdata` is not a folder or
+// the copy failed. The caller settles the player data first (settle_player_data).
 bool make_backup(std::string_view kind);
 
 // Removes "save.commit" and every "save.journal.*" directly inside `userdata`, so that the game

@@ -1,5 +1,6 @@
 #include "saves/restore.h"
 
+#include <optional>
 #include <string>
 
 #include "menu/refresh.h"
@@ -37,6 +38,56 @@ void to_the_recycle_bin(const fs::path& old_userdata) {
     }
 }
 
+// Where a restore puts what it restores. A link to a folder elsewhere (a synced save) stays
+// the link it is: what lies behind it is replaced, by the same staged swap as a plain folder,
+// with the record beside the folder the link names.
+struct RestoreTargets {
+    fs::path userdata;     // the folder `userdata` is, or names
+    fs::path linked_save;  // the folder `userdata/save` names when it is a link; else empty
+};
+
+RestoreTargets restore_targets(const fs::path& userdata) {
+    RestoreTargets t;
+    const fs::path behind = platform::folder_link_target(userdata);
+    t.userdata = behind.empty() ? userdata : behind;
+    t.linked_save = platform::folder_link_target(join_path(t.userdata, "save"));
+    return t;
+}
+
+// Stages the backup's copy and swaps it in. Where the save is a link, the save behind it is
+// swapped first, then `userdata` around a new link to the same folder: each step leaves a whole
+// folder, and nothing is swapped unless both copies are made (a system that cannot make the
+// link again refuses with nothing changed).
+// Empty when the copies could not be staged (nothing changed).
+std::optional<SaveWriteSet::Commit> swap_in_backup(const fs::path& backup,
+                                                   const RestoreTargets& t) {
+    SaveWriteSet writes(t.userdata.parent_path());
+    writes.set_disposal(to_the_recycle_bin);
+    fs::path fresh = writes.stage_folder(t.userdata);
+    if (fresh.empty() || !copy_folder_contents(backup, fresh)) return std::nullopt;
+    if (t.linked_save.empty()) {
+        save_write_step();
+        return writes.commit();
+    }
+    SaveWriteSet save_writes(t.linked_save.parent_path());
+    save_writes.set_disposal(to_the_recycle_bin);
+    fs::path fresh_save = save_writes.stage_folder(t.linked_save);
+    const fs::path backup_save = join_path(backup, "save");
+    const fs::path copied_save = join_path(fresh, "save");
+    const bool save_copied = !fresh_save.empty() && (platform::entry_info(backup_save).kind !=
+                                                         platform::EntryKind::Folder ||
+                                                     copy_folder_contents(backup_save, fresh_save));
+    if (!save_copied || !platform::remove_tree(copied_save) ||
+        !platform::copy_link(join_path(t.userdata, "save"), copied_save)) {
+        return std::nullopt;
+    }
+    save_write_step();
+    SaveWriteSet::Commit save = save_writes.commit();
+    if (save != SaveWriteSet::Commit::Done) return save;
+    SaveWriteSet::Commit rest = writes.commit();
+    return rest == SaveWriteSet::Commit::NotWritten ? SaveWriteSet::Commit::Unfinished : rest;
+}
+
 }  // namespace
 
 void restore_backup(LauncherState& state, const fs::path& backup) {
@@ -69,24 +120,20 @@ void restore_backup(LauncherState& state, const fs::path& backup) {
         if (backed_up) {
             // The backup's copy is made whole and flushed beside `userdata`, then swapped in
             // under a record: a crash or a failure leaves the old `userdata` or the new one.
-            SaveWriteSet writes(p.build_dir);
-            writes.set_disposal(to_the_recycle_bin);
-            fs::path fresh = writes.stage_folder(p.userdata_dir);
-            if (!fresh.empty() && copy_folder_contents(backup, fresh)) {
-                save_write_step();
-                switch (writes.commit()) {
-                    case SaveWriteSet::Commit::Done:
-                        ok = true;
-                        break;
-                    case SaveWriteSet::Commit::NotWritten:
-                        // Moving the old one aside is what fails when it cannot go whole (a
-                        // mount point, a file held open): it is then as it was.
-                        if (had_userdata) failure = kRestoreNotCleared;
-                        break;
-                    case SaveWriteSet::Commit::Unfinished:
-                        failure = kRestoreUnfinished;
-                        break;
-                }
+            std::optional<SaveWriteSet::Commit> swapped =
+                swap_in_backup(backup, restore_targets(p.userdata_dir));
+            switch (swapped.value_or(SaveWriteSet::Commit::NotWritten)) {
+                case SaveWriteSet::Commit::Done:
+                    ok = true;
+                    break;
+                case SaveWriteSet::Commit::NotWritten:
+                    // Moving the old one aside is what fails when it cannot go whole (a mount
+                    // point, a file held open): it is then as it was.
+                    if (swapped && had_userdata) failure = kRestoreNotCleared;
+                    break;
+                case SaveWriteSet::Commit::Unfinished:
+                    failure = kRestoreUnfinished;
+                    break;
             }
         }
     }

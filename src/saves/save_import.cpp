@@ -1,5 +1,7 @@
 #include "saves/save_import.h"
 
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -68,18 +70,121 @@ bool holds_anything(const fs::path& folder) {
 
 enum class Replaced { Done, Failed, Unfinished };
 
-// A folder of the source: a folder, or a link that names one (copied as what it names).
+// A folder of the source that the import takes. A link is never one: it names what lies
+// outside the chosen folder.
 bool is_subfolder(const fs::path& path) {
-    platform::EntryKind kind = platform::entry_info(path).kind;
-    return kind == platform::EntryKind::Folder ||
-           (kind == platform::EntryKind::Link && platform::is_directory(path));
+    return platform::entry_info(path).kind == platform::EntryKind::Folder;
+}
+
+// What an import reads from the chosen folder at most, in bytes and in entries, and how deep its
+// folders may go. A save with its face paints and photos is a few hundred megabytes at most.
+constexpr uint64_t kImportByteLimit = uint64_t{1} << 30;
+constexpr size_t kImportEntryLimit = 100000;
+constexpr int kImportDepthLimit = 32;
+
+// A name the launcher keeps for itself: its commit record and the record's temporaries. Taken in
+// with a save, one would be read as a change cut short.
+bool is_launcher_name(std::string_view name) {
+    const std::string_view record = kSaveCommitRecord;
+    return name == record || (name.starts_with(record) && name[record.size()] == '.');
+}
+
+// The path of `path` below `source` with '/' between its names, for a line.
+std::string shown_name(const fs::path& source, const fs::path& path) {
+    std::string text = platform::path_to_utf8(path.lexically_relative(source));
+    for (char& c : text) {
+        if (c == '\\') c = '/';
+    }
+    return text.empty() || text == "." ? platform::path_to_utf8(path) : text;
+}
+
+struct SourceWalk {
+    const fs::path& source;
+    uint64_t bytes = 0;
+    size_t entries = 0;
+    std::string refusal;
+};
+
+// Checks one folder the import will copy, with everything below it: every entry must be a
+// file or a folder of its own (a link is refused, whatever it names), none may carry the
+// launcher's names, and the whole stays within the limits.
+bool check_copied_folder(SourceWalk& walk, const fs::path& folder, int depth) {
+    std::optional<std::vector<fs::path>> names = platform::list_folder(folder);
+    if (!names) {
+        walk.refusal = "The import failed: " + shown_name(walk.source, folder) +
+                       " cannot be read. Nothing was changed.";
+        return false;
+    }
+    for (const fs::path& name : *names) {
+        const fs::path full = folder / name;
+        if (is_launcher_name(platform::path_to_utf8(name))) {
+            walk.refusal = "That save holds " + shown_name(walk.source, full) +
+                           ", a name the launcher keeps for its own records: nothing was "
+                           "imported.";
+            return false;
+        }
+        platform::EntryInfo info = platform::entry_info(full);
+        if (info.kind == platform::EntryKind::Link) {
+            walk.refusal = "That save holds a link, " + shown_name(walk.source, full) +
+                           ": only what lies inside the chosen folder is imported, so nothing "
+                           "was.";
+            return false;
+        }
+        walk.bytes += info.size;
+        if (++walk.entries > kImportEntryLimit || walk.bytes > kImportByteLimit ||
+            (info.kind == platform::EntryKind::Folder && depth >= kImportDepthLimit)) {
+            walk.refusal =
+                "That folder holds more than a save can (over 1 GB, 100000 files or 32 folder "
+                "levels): nothing was imported.";
+            return false;
+        }
+        if (info.kind == platform::EntryKind::Folder && !check_copied_folder(walk, full, depth + 1))
+            return false;
+    }
+    return true;
+}
+
+// Why the save in `source` cannot be imported as it is; empty when it can. Only what the import
+// copies counts: the three files and the folders beside them.
+std::string check_source(const fs::path& source) {
+    SourceWalk walk{source};
+    for (const char* name : kSaveFiles) {
+        const fs::path file = join_path(source, name);
+        platform::EntryInfo info = platform::entry_info(file);
+        if (info.kind != platform::EntryKind::File) {
+            return "That save holds a link, " + std::string(name) +
+                   ": only what lies inside the chosen folder is imported, so nothing was.";
+        }
+        walk.bytes += info.size;
+    }
+    std::optional<std::vector<fs::path>> names = platform::list_folder(source);
+    if (!names) return "The import failed: the chosen folder cannot be read. Nothing was changed.";
+    for (const fs::path& name : *names) {
+        const fs::path full = source / name;
+        platform::EntryKind kind = platform::entry_info(full).kind;
+        // A link beside the save files would have been taken as a folder of the save.
+        if (kind == platform::EntryKind::Link && platform::is_directory(full)) {
+            return "That save holds a link, " + shown_name(source, full) +
+                   ": only what lies inside the chosen folder is imported, so nothing was.";
+        }
+        if (kind != platform::EntryKind::Folder) continue;
+        if (is_launcher_name(platform::path_to_utf8(name))) {
+            return "That save holds " + shown_name(source, full) +
+                   ", a name the launcher keeps for its own records: nothing was imported.";
+        }
+        if (!check_copied_folder(walk, full, 1)) return walk.refusal;
+    }
+    return {};
 }
 
 // Fills `fresh` with the save the import makes: the three files and every folder of `source`,
-// and the loose files of the current save beside them.
-bool fill_new_save(const fs::path& source, const fs::path& save_dir, const fs::path& fresh) {
+// and the loose files of the current save beside them. On failure *failed names the entry of
+// the source that could not be copied, when that is known.
+bool fill_new_save(const fs::path& source, const fs::path& save_dir, const fs::path& fresh,
+                   fs::path* failed) {
     for (const char* name : kSaveFiles) {
         if (!platform::copy_file_replacing(join_path(source, name), join_path(fresh, name))) {
+            *failed = join_path(source, name);
             return false;
         }
         save_write_step();
@@ -90,7 +195,9 @@ bool fill_new_save(const fs::path& source, const fs::path& save_dir, const fs::p
     if (!names) return false;
     for (const fs::path& name : *names) {
         if (!is_subfolder(source / name)) continue;
-        if (!copy_folder_contents(source / name, fresh / name)) return false;
+        if (!copy_folder_contents(source / name, fresh / name, failed)) return false;
+        // A link put in after the check would have been copied as a link: it never stays.
+        if (holds_a_link(fresh / name)) return false;
         save_write_step();
     }
     if (!platform::is_directory(save_dir)) return true;
@@ -124,13 +231,17 @@ bool fill_new_save(const fs::path& source, const fs::path& save_dir, const fs::p
 }
 
 // Puts the imported save in place of the current one as one step: it is made whole and flushed
-// beside the save, then swapped in under a record.
-Replaced replace_save(const fs::path& source, const fs::path& save_dir) {
+// beside the save, then swapped in under a record. Where `userdata/save` is a link to a folder
+// elsewhere (a synced save), the link stays and the folder it names is replaced the same way,
+// with the record beside that folder: the new save lies where the link points.
+Replaced replace_save(const fs::path& source, const fs::path& save_dir, fs::path* failed) {
     const fs::path userdata = save_dir.parent_path();
     if (!platform::create_directories(userdata)) return Replaced::Failed;
-    SaveWriteSet writes(userdata);
-    fs::path fresh = writes.stage_folder(save_dir);
-    if (fresh.empty() || !fill_new_save(source, save_dir, fresh)) return Replaced::Failed;
+    const fs::path behind_link = platform::folder_link_target(save_dir);
+    const fs::path target = behind_link.empty() ? save_dir : behind_link;
+    SaveWriteSet writes(target.parent_path());
+    fs::path fresh = writes.stage_folder(target);
+    if (fresh.empty() || !fill_new_save(source, target, fresh, failed)) return Replaced::Failed;
     // The game's journal belongs to the save that goes; cleared just before the new one goes in.
     clear_save_journal();
     switch (writes.commit()) {
@@ -152,6 +263,8 @@ fs::path find_save_folder(const fs::path& folder, int depth) {
     fs::path best;
     uint64_t best_time = 0;
     for (const fs::path& sub : subfolders(folder)) {
+        // A save behind a link lies outside the chosen folder.
+        if (platform::entry_info(sub).kind != platform::EntryKind::Folder) continue;
         fs::path found = find_save_folder(sub, depth - 1);
         if (found.empty()) continue;
         uint64_t time = pimlet_write_time(found);
@@ -195,12 +308,23 @@ void import_save(LauncherState& state, const fs::path& folder) {
         refresh_state(state);
         return;
     }
+    // Links, the launcher's own names and a size past the limits are refused before anything
+    // is backed up or changed.
+    if (std::string refusal = check_source(source); !refusal.empty()) {
+        set_status(state, refusal, false);
+        refresh_state(state);
+        return;
+    }
     // Whatever `userdata` holds is backed up before anything is removed: the journal files
     // alone are the player's too.
     bool had_files = holds_anything(p.userdata_dir);
     bool backed_up = !had_files || make_backup("before_import");
-    Replaced replaced = backed_up ? replace_save(source, save_dir) : Replaced::Failed;
+    fs::path failed;
+    Replaced replaced = backed_up ? replace_save(source, save_dir, &failed) : Replaced::Failed;
     bool ok = replaced == Replaced::Done;
+    // A file that could not be copied (a name the system refuses) is named in the line.
+    const std::string which =
+        failed.empty() ? std::string() : " " + shown_name(source, failed) + " could not be copied.";
     if (replaced == Replaced::Unfinished) {
         set_status(state,
                    "The import could not be finished: the launcher finishes it when it starts "
@@ -213,10 +337,16 @@ void import_save(LauncherState& state, const fs::path& folder) {
     } else if (had_files) {
         set_status(state,
                    ok ? "Save imported. Your previous save is in the backups."
-                      : "The import failed: your previous save is in the backups.",
+                   : which.empty()
+                       ? "The import failed: your previous save is in the backups."
+                       : "The import failed:" + which + " Your previous save is in the backups.",
                    ok);
     } else {
-        set_status(state, ok ? "Save imported." : "The import failed.", ok);
+        set_status(state,
+                   ok              ? "Save imported."
+                   : which.empty() ? "The import failed."
+                                   : "The import failed:" + which,
+                   ok);
     }
     refresh_state(state);
 }

@@ -351,7 +351,8 @@ FrameEnd show_frame(LauncherState& state, const LoopOptions& options, const Wind
     if (view.screenshot) {
         draw_frame(state, options.canvas);
         if (SDL_GetTicksNS() - clock.loop_start > kShotDelayNs) {
-            take_screenshot(state.renderer, *options.shot_file);
+            const bool saved = take_screenshot(state.renderer, *options.shot_file);
+            if (options.shot_saved) *options.shot_saved = saved;
             return FrameEnd::ShotTaken;
         }
     } else if (!draw_changed_frame(state, options.canvas, clock, frame_start)) {

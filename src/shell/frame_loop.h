@@ -42,6 +42,7 @@ struct LoopOptions {
     SDL_Texture* canvas = nullptr;         // draw here instead of the window
     std::optional<std::string> shot_file;  // set: screenshot mode, save after 1.2 s and end
     bool headless = false;                 // no frame at all
+    bool* shot_saved = nullptr;            // set to whether the screenshot was saved
 };
 
 void run_frame_loop(LauncherState& state, const LoopOptions& options);

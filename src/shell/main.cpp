@@ -172,13 +172,15 @@ void start_action(LauncherState& state, const WindowOptions& options) {
 }
 
 // The windowless imports say what a crash cut short on a line of its own, before their own line.
-void run_windowless_import(LauncherState& state, const WindowOptions& options,
+// False when an import was asked for and is not in the save.
+bool run_windowless_import(LauncherState& state, const WindowOptions& options,
                            const SettleReport& settled) {
     if (settled.found != SettleFound::Nothing && (options.pimlet_file || options.import_folder)) {
         platform::print_line(settle_message(settled));
     }
-    if (std::optional<std::string> line = windowless_import_line(state, options))
-        platform::print_line(*line);
+    std::optional<WindowlessOutcome> import = windowless_import(state, options);
+    if (import) platform::print_line(import->line);
+    return !import || import->done;
 }
 
 // The screenshot draws the page its word names into a canvas of the size asked for.
@@ -202,10 +204,19 @@ int run_window(const WindowOptions& options) {
     SettleReport settled;
     std::unique_ptr<LauncherState> state = make_state(made, settled);
     start_action(*state, options);
-    run_windowless_import(*state, options, settled);
-    run_frame_loop(*state, loop_options(*state, options));
+    const bool imported = run_windowless_import(*state, options, settled);
+    bool shot_saved = false;
+    LoopOptions loop = loop_options(*state, options);
+    loop.shot_saved = &shot_saved;
+    run_frame_loop(*state, loop);
 
-    int exit_code = options.auto_install_dump ? state->auto_exit_code : 0;
+    // A windowless run that did not do what it was asked says so in its exit code too.
+    int exit_code = 0;
+    if (options.auto_install_dump) {
+        exit_code = state->auto_exit_code;
+    } else if (!imported || (options.shot_file && !options.headless && !shot_saved)) {
+        exit_code = 1;
+    }
     retire_dialogs(*state);
     state.reset();
     SDL_DestroyRenderer(made.renderer);

@@ -13,26 +13,30 @@ namespace {
 
 // The avatar goes into the resident of the slot asked for; the file's own problems, or an
 // island without residents, are its status line already.
-std::string import_avatar(LauncherState& state, const WindowOptions& options) {
+WindowlessOutcome import_avatar(LauncherState& state, const WindowOptions& options) {
     begin_pimlet_import(state, platform::utf8_to_path(*options.pimlet_file));
-    if (state.page != MenuPage::AvatarTarget) return state.status_text;
+    if (state.page != MenuPage::AvatarTarget) return {state.status_text, false};
     std::optional<ResidentEntry> target;
     for (const ResidentEntry& resident : state.residents) {
         if (resident.slot == options.pimlet_slot) target = resident;
     }
-    if (!target) return "There is no Pimlet in slot " + std::to_string(options.pimlet_slot) + ".";
+    if (!target) {
+        return {"There is no Pimlet in slot " + std::to_string(options.pimlet_slot) + ".", false};
+    }
     import_pimlet(state, static_cast<uint32_t>(target->slot), target->name);
-    return state.status_text;
+    return {state.status_text, state.status_ok};
 }
 
 }  // namespace
 
-std::optional<std::string> windowless_import_line(LauncherState& state,
-                                                  const WindowOptions& options) {
+std::optional<WindowlessOutcome> windowless_import(LauncherState& state,
+                                                   const WindowOptions& options) {
     if (options.pimlet_file) return import_avatar(state, options);
     if (options.import_folder) {
+        // status_ok is set only when the whole save is in place: a refusal, a failure and a
+        // change left for the next start to finish all leave it false.
         import_save(state, platform::utf8_to_path(*options.import_folder));
-        return state.status_text;
+        return WindowlessOutcome{state.status_text, state.status_ok};
     }
     return std::nullopt;
 }

@@ -7,7 +7,12 @@
 struct LauncherState;
 struct WindowOptions;
 
-// Runs the import the options ask for and gives the one line it prints: the import's own status
-// line, or why the slot cannot take the avatar. None when the options ask for no import.
-std::optional<std::string> windowless_import_line(LauncherState& state,
-                                                  const WindowOptions& options);
+struct WindowlessOutcome {
+    std::string line;   // the one line it prints
+    bool done = false;  // the import is in the save; the run then ends with 0, else with 1
+};
+
+// Runs the import the options ask for: the import's own status line, or why the slot cannot
+// take the avatar. None when the options ask for no import.
+std::optional<WindowlessOutcome> windowless_import(LauncherState& state,
+                                                   const WindowOptions& options);

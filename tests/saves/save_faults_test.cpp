@@ -306,9 +306,13 @@ Expected expected(Operation op, Fault fault) {
             }
             return {"Save restored. Your previous save is in the backups.", Outcome::Done};
         case Operation::SaveImport:
-            if (fault == Fault::WriteFailsHalfWay || (fault == Fault::LinkOutside && windows)) {
-                return {kImportFailed, Outcome::HalfWay};
+            // The file that did not fit is named.
+            if (fault == Fault::WriteFailsHalfWay) {
+                return {"The import failed: sub/big.bin could not be copied. Your previous save "
+                        "is in the backups.",
+                        Outcome::HalfWay};
             }
+            if (fault == Fault::LinkOutside && windows) return {kImportFailed, Outcome::HalfWay};
             return {"Save imported. Your previous save is in the backups.", Outcome::Done};
         case Operation::AvatarImport:
             return {"", Outcome::Done};  // "<avatar> replaced <resident>. ..."

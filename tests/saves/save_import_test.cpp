@@ -198,14 +198,17 @@ TEST_F(SaveImport, ALinkLoopIsSearchedOnlyToTheDepth) {
     EXPECT_EQ(state->status_text, kNoSave);
     EXPECT_EQ(everything(), before);
 
-    // A save is found through the links; the looping link inside it is copied as a link.
+    // A save chosen through the links is found; the looping link inside it is refused by name,
+    // and nothing is backed up or changed.
     make_save(tmp / "loop", "looped");
+    before = everything();
     import_save(*state, tmp / "loop" / "again" / "again");
-    EXPECT_EQ(state->status_text, kImported);
-    EXPECT_EQ(tree(before_import()), previous);
-    EXPECT_EQ(read_text(userdata("save/Pimlet.sav")), "pimlet looped");
-    EXPECT_EQ(platform::entry_info(userdata("save/again/again")).kind, platform::EntryKind::Link);
-    EXPECT_EQ(read_text(userdata("other.dat")), "other");
+    EXPECT_EQ(state->status_text,
+              "That save holds a link, again: only what lies inside the chosen folder is "
+              "imported, so nothing was.");
+    EXPECT_FALSE(state->status_ok);
+    EXPECT_EQ(everything(), before);
+    EXPECT_EQ(tree(userdata()), previous);
 }
 
 TEST_F(SaveImport, RefusedWhileAGameRuns) {

@@ -112,7 +112,7 @@ class SaveStaging : public test_support::SaveTree {
 
 // [SECTION] A failure anywhere leaves the old save
 
-// A source file that cannot be copied, at each place of the copy: the line says so, `userdata`
+// A source file that cannot be copied, at each place of the copy: the line names it, `userdata`
 // is as it was byte for byte, and the backup made first holds it too.
 TEST_F(SaveStaging, AnImportThatFailsAnywhereLeavesTheSaveAsItWas) {
     const char* const places[] = {"Map.sav", "Player.sav", "Ugc/UgcFacePaint002.canvas.zs",
@@ -138,7 +138,10 @@ TEST_F(SaveStaging, AnImportThatFailsAnywhereLeavesTheSaveAsItWas) {
         import_save(*state, tmp / "chosen");
         lift_limit();
         held.reset();
-        EXPECT_EQ(state->status_text, kImportFailed);
+        // The line names the file that could not be copied.
+        EXPECT_EQ(state->status_text, "The import failed: " + std::string(place) +
+                                          " could not be copied. Your previous save is in the "
+                                          "backups.");
         EXPECT_FALSE(state->status_ok);
         EXPECT_EQ(tree(userdata()), previous);
         EXPECT_EQ(tree(before("before_import")), previous);

@@ -237,8 +237,12 @@ bool fill_new_save(const fs::path& source, const fs::path& save_dir, const fs::p
 Replaced replace_save(const fs::path& source, const fs::path& save_dir, fs::path* failed) {
     const fs::path userdata = save_dir.parent_path();
     if (!platform::create_directories(userdata)) return Replaced::Failed;
+    // `userdata` itself may be the link: the swap then works in the folder it names.
+    const fs::path behind_userdata = platform::folder_link_target(userdata);
     const fs::path behind_link = platform::folder_link_target(save_dir);
-    const fs::path target = behind_link.empty() ? save_dir : behind_link;
+    const fs::path target = !behind_link.empty()      ? behind_link
+                            : behind_userdata.empty() ? save_dir
+                                                      : join_path(behind_userdata, "save");
     SaveWriteSet writes(target.parent_path());
     fs::path fresh = writes.stage_folder(target);
     if (fresh.empty() || !fill_new_save(source, target, fresh, failed)) return Replaced::Failed;
@@ -323,8 +327,12 @@ void import_save(LauncherState& state, const fs::path& folder) {
     Replaced replaced = backed_up ? replace_save(source, save_dir, &failed) : Replaced::Failed;
     bool ok = replaced == Replaced::Done;
     // A file that could not be copied (a name the system refuses) is named in the line.
-    const std::string which =
-        failed.empty() ? std::string() : " " + shown_name(source, failed) + " could not be copied.";
+    std::string which;
+    if (!failed.empty()) {
+        which = " ";
+        which += shown_name(source, failed);
+        which += " could not be copied.";
+    }
     if (replaced == Replaced::Unfinished) {
         set_status(state,
                    "The import could not be finished: the launcher finishes it when it starts "

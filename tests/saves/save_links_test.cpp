@@ -1,0 +1,210 @@
+// The player's folders in the shapes a synced save gives them: `userdata/save` or `userdata` a
+// link to a folder elsewhere. Backups hold the files behind the link; imports and restores put
+// their change behind it and leave the link as it is. And what a chosen folder may hold: links
+// and the launcher's own names are refused by name, before anything is backed up.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "platform/tree.h"
+#include "saves/backups.h"
+#include "saves/restore.h"
+#include "saves/save_import.h"
+#include "saves/save_tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::kStamp;
+using test_support::read_text;
+using test_support::tree;
+using test_support::write_file;
+
+class SaveLinks : public test_support::SaveTree {
+  protected:
+    // The save, with a face paint and a file of its own mode, in `folder`.
+    static void make_save(const fs::path& folder, const std::string& tag) {
+        for (const char* name : {"Map.sav", "Pimlet.sav", "Player.sav"})
+            write_file(folder / name, tag + " " + name);
+        write_file(folder / "Ugc" / "UgcFacePaint001.canvas.zs", tag + " paint");
+    }
+    // Makes `link` a link to `target`; false where this system cannot make one.
+    static bool link_folder(const fs::path& target, const fs::path& link) {
+        std::error_code ec;
+        fs::create_directories(link.parent_path(), ec);
+        fs::create_directory_symlink(target, link, ec);
+        return !ec;
+    }
+    static fs::perms mode(const fs::path& path) { return fs::status(path).permissions(); }
+};
+
+enum class Linked { Save, Userdata };
+enum class Operation { Backup, Import, Restore };
+
+TEST_F(SaveLinks, TheChangeGoesBehindTheLinkAndTheBackupHoldsItsFiles) {
+    const struct {
+        const char* name;
+        Linked linked;
+        Operation op;
+        const char* line;   // empty: make_backup's answer is checked
+        const char* kind;   // of the backup the operation makes
+        const char* after;  // the tag the save behind the link holds afterwards
+    } rows[] = {
+        {"backup, linked save", Linked::Save, Operation::Backup, "", "", "old"},
+        {"backup, linked userdata", Linked::Userdata, Operation::Backup, "", "", "old"},
+        {"import, linked save", Linked::Save, Operation::Import,
+         "Save imported. Your previous save is in the backups.", "_before_import", "new"},
+        {"import, linked userdata", Linked::Userdata, Operation::Import,
+         "Save imported. Your previous save is in the backups.", "_before_import", "new"},
+        {"restore, linked save", Linked::Save, Operation::Restore,
+         "Save restored. Your previous save is in the backups.", "_before_restore", "older"},
+        {"restore, linked userdata", Linked::Userdata, Operation::Restore,
+         "Save restored. Your previous save is in the backups.", "_before_restore", "older"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(userdata());
+        fs::remove_all(p().saves_dir);
+        fs::remove_all(tmp / "synced");
+        const fs::path synced = tmp / "synced" / "userdata";
+        make_save(synced / "save", "old");
+        write_file(synced / "settings.dat", "settings");
+        fs::permissions(synced / "save" / "Player.sav",
+                        fs::perms::owner_read | fs::perms::group_read);
+        const bool linked = row.linked == Linked::Save
+                                ? link_folder(synced / "save", userdata("save"))
+                                : link_folder(synced, userdata());
+        if (!linked) GTEST_SKIP() << "no folder links here";
+        const auto before = tree(synced / "save");
+        [[maybe_unused]] const fs::perms player_mode = mode(synced / "save" / "Player.sav");
+        make_save(tmp / "chosen", "new");
+        const fs::path older = saves("backup_20250101_000000");
+        make_save(older / "save", "older");
+        write_file(older / "settings.dat", "older settings");
+
+        switch (row.op) {
+            case Operation::Backup:
+                EXPECT_TRUE(make_backup(""));
+                break;
+            case Operation::Import:
+                import_save(*state, tmp / "chosen");
+                break;
+            case Operation::Restore:
+                restore_backup(*state, older);
+                break;
+        }
+        if (*row.line) {
+            EXPECT_EQ(state->status_text, row.line);
+            EXPECT_TRUE(state->status_ok);
+        }
+        // The link is still the link, and the save it names holds the result.
+        const fs::path link = row.linked == Linked::Save ? userdata("save") : userdata();
+        EXPECT_EQ(platform::entry_info(link).kind, platform::EntryKind::Link);
+        EXPECT_EQ(read_text(synced / "save" / "Map.sav"), std::string(row.after) + " Map.sav");
+        EXPECT_EQ(read_text(synced / "save" / "Ugc" / "UgcFacePaint001.canvas.zs"),
+                  std::string(row.after) + " paint");
+        // The backup holds the files as they were, byte for byte and with their modes.
+        const fs::path backup = saves(std::string(kStamp) + row.kind);
+        EXPECT_EQ(platform::entry_info(backup / "save").kind, platform::EntryKind::Folder);
+        EXPECT_EQ(tree(backup / "save"), before);
+        if (row.linked == Linked::Userdata) {
+            EXPECT_EQ(read_text(backup / "settings.dat"), "settings");
+        }
+#ifndef _WIN32
+        EXPECT_EQ(mode(backup / "save" / "Player.sav"), player_mode);
+#endif
+        // Nothing of the launcher's is left beside the folders the links name.
+        for (const fs::path& folder : {tmp / "synced", synced}) {
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                const std::string name = entry.path().filename().string();
+                EXPECT_TRUE(name == "userdata" || name == "save" || name == "settings.dat") << name;
+            }
+        }
+        fs::permissions(synced / "save" / "Player.sav", fs::perms::owner_all);
+    }
+}
+
+TEST_F(SaveLinks, AnImportTakesOnlyWhatLiesInsideTheChosenFolder) {
+    const fs::path outside = tmp / "outside";
+    write_file(outside / "secret.txt", "not the player's save");
+    const struct {
+        const char* name;
+        const char* link;  // made inside the chosen save, to `outside` (or its file)
+        const char* file;  // or a file of this name made there
+        bool to_file;
+        const char* line;
+    } rows[] = {
+        {"a link to a folder in Ugc", "Ugc/docs", nullptr, false,
+         "That save holds a link, Ugc/docs: only what lies inside the chosen folder is "
+         "imported, so nothing was."},
+        {"a link to a file deeper down", "Ugc/deeper/secret.txt", nullptr, true,
+         "That save holds a link, Ugc/deeper/secret.txt: only what lies inside the chosen "
+         "folder is imported, so nothing was."},
+        {"a save file that is a link", "Map.sav", nullptr, true,
+         "That save holds a link, Map.sav: only what lies inside the chosen folder is "
+         "imported, so nothing was."},
+        {"a link beside the save files", "Extra", nullptr, false,
+         "That save holds a link, Extra: only what lies inside the chosen folder is imported, "
+         "so nothing was."},
+        {"the commit record's name as a folder", nullptr, "VorrinLauncher.commit/x", false,
+         "That save holds VorrinLauncher.commit, a name the launcher keeps for its own "
+         "records: nothing was imported."},
+        {"the record's name deeper down", nullptr, "Ugc/VorrinLauncher.commit", false,
+         "That save holds Ugc/VorrinLauncher.commit, a name the launcher keeps for its own "
+         "records: nothing was imported."},
+        {"the record's temporary", nullptr, "Ugc/VorrinLauncher.commit.4000.0.tmp", false,
+         "That save holds Ugc/VorrinLauncher.commit.4000.0.tmp, a name the launcher keeps for "
+         "its own records: nothing was imported."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(userdata());
+        fs::remove_all(p().saves_dir);
+        fs::remove_all(tmp / "chosen");
+        make_save(userdata("save"), "old");
+        make_save(tmp / "chosen", "new");
+        fs::create_directories(tmp / "chosen" / "Ugc" / "deeper");
+        if (row.link) {
+            const fs::path at = tmp / "chosen" / row.link;
+            fs::remove(at);
+            std::error_code ec;
+            if (row.to_file) {
+                fs::create_symlink(outside / "secret.txt", at, ec);
+            } else {
+                fs::create_directory_symlink(outside, at, ec);
+            }
+            if (ec) GTEST_SKIP() << "no links here";
+        } else {
+            write_file(tmp / "chosen" / row.file, "made by hand");
+        }
+        const auto before = everything();
+        import_save(*state, tmp / "chosen");
+        EXPECT_EQ(state->status_text, row.line);
+        EXPECT_FALSE(state->status_ok);
+        EXPECT_EQ(everything(), before);  // nothing backed up, nothing changed
+    }
+}
+
+// The bound of what an import reads: a file past it is refused before a byte is copied (a
+// sparse file: its size is all the test writes).
+TEST_F(SaveLinks, AnImportPastTheSizeBoundIsRefused) {
+    make_save(userdata("save"), "old");
+    make_save(tmp / "chosen", "new");
+    write_file(tmp / "chosen" / "Ugc" / "huge.bin", "");
+    fs::resize_file(tmp / "chosen" / "Ugc" / "huge.bin", (uint64_t{1} << 30) + 1);
+    const auto before = everything();
+    import_save(*state, tmp / "chosen");
+    EXPECT_EQ(state->status_text,
+              "That folder holds more than a save can (over 1 GB, 100000 files or 32 folder "
+              "levels): nothing was imported.");
+    EXPECT_EQ(everything(), before);
+    // At the bound it is taken.
+    fs::resize_file(tmp / "chosen" / "Ugc" / "huge.bin", 4096);
+    import_save(*state, tmp / "chosen");
+    EXPECT_EQ(state->status_text, "Save imported. Your previous save is in the backups.");
+    EXPECT_EQ(read_text(userdata("save/Map.sav")), "new Map.sav");
+}
+
+}  // namespace

@@ -74,7 +74,7 @@ bool copy_attributes(const std::filesystem::path& from, const std::filesystem::p
 std::filesystem::path folder_link_target(const std::filesystem::path& path);
 
 // Copies a symbolic link as a link with the same target (POSIX); false where the system has
-// no such copy.
+// no such copy (Windows).
 bool copy_link(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace platform

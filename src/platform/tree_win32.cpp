@@ -240,6 +240,8 @@ fs::path folder_link_target(const fs::path& path) {
 }
 
 bool copy_link(const fs::path&, const fs::path&) {
+    // A symbolic link takes a right that a player may not have (developer mode or an
+    // administrator), and Wine makes something else in its place: the caller changes nothing.
     return false;
 }
 

@@ -24,6 +24,9 @@ const char kNotBackedUp[] = "The save could not be backed up: nothing was change
 const char kRestoreFailed[] = "The restore failed: your previous save is in the backups.";
 const char kRestoreNotCleared[] =
     "The restore failed: the current save could not be removed. It is in the backups.";
+const char kRestoreLinkNotMade[] =
+    "The restore failed: the save is a link to another folder, and this system would not make "
+    "that link again. Nothing was changed: your previous save is in the backups.";
 const char kRestoreUnfinished[] =
     "The restore could not be finished: the launcher finishes it when it starts next. Your "
     "previous save is in the backups.";
@@ -58,9 +61,10 @@ RestoreTargets restore_targets(const fs::path& userdata) {
 // swapped first, then `userdata` around a new link to the same folder: each step leaves a whole
 // folder, and nothing is swapped unless both copies are made (a system that cannot make the
 // link again refuses with nothing changed).
-// Empty when the copies could not be staged (nothing changed).
-std::optional<SaveWriteSet::Commit> swap_in_backup(const fs::path& backup,
-                                                   const RestoreTargets& t) {
+// Empty when the copies could not be staged (nothing changed); *link_not_made then says
+// whether the link was what could not be made.
+std::optional<SaveWriteSet::Commit> swap_in_backup(const fs::path& backup, const RestoreTargets& t,
+                                                   bool* link_not_made) {
     SaveWriteSet writes(t.userdata.parent_path());
     writes.set_disposal(to_the_recycle_bin);
     fs::path fresh = writes.stage_folder(t.userdata);
@@ -77,8 +81,9 @@ std::optional<SaveWriteSet::Commit> swap_in_backup(const fs::path& backup,
     const bool save_copied = !fresh_save.empty() && (platform::entry_info(backup_save).kind !=
                                                          platform::EntryKind::Folder ||
                                                      copy_folder_contents(backup_save, fresh_save));
-    if (!save_copied || !platform::remove_tree(copied_save) ||
-        !platform::copy_link(join_path(t.userdata, "save"), copied_save)) {
+    if (!save_copied || !platform::remove_tree(copied_save)) return std::nullopt;
+    if (!platform::copy_link(join_path(t.userdata, "save"), copied_save)) {
+        *link_not_made = true;
         return std::nullopt;
     }
     save_write_step();
@@ -120,8 +125,10 @@ void restore_backup(LauncherState& state, const fs::path& backup) {
         if (backed_up) {
             // The backup's copy is made whole and flushed beside `userdata`, then swapped in
             // under a record: a crash or a failure leaves the old `userdata` or the new one.
+            bool link_not_made = false;
             std::optional<SaveWriteSet::Commit> swapped =
-                swap_in_backup(backup, restore_targets(p.userdata_dir));
+                swap_in_backup(backup, restore_targets(p.userdata_dir), &link_not_made);
+            if (link_not_made) failure = kRestoreLinkNotMade;
             switch (swapped.value_or(SaveWriteSet::Commit::NotWritten)) {
                 case SaveWriteSet::Commit::Done:
                     ok = true;

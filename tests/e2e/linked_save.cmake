@@ -3,7 +3,10 @@
 # here on the host: Wine shows it to the Windows build as a reparse point). VORRIN_E2E_CASE:
 #   pimlet  --import-pimlet over a resident: the backup holds the real files, the link stays,
 #           and the folder behind it holds the changed save;
-#   import  --import of another save: the same, with the new save behind the link.
+#   import  --import of another save: the same, with the new save behind the link;
+#   restore a restore (save_ops_child) of an older backup: the same with the older save; where
+#           the system will not make the link again (Windows without the right to make links,
+#           and Wine) nothing is changed and the line says why.
 include(${CMAKE_CURRENT_LIST_DIR}/pimlet_tree.cmake)
 set(synced ${TREE}/synced)
 
@@ -24,6 +27,11 @@ function(scenario_setup)
     file(WRITE "${TREE}/other save/${name}.sav" "other ${name}")
   endforeach()
   file(WRITE "${TREE}/other save/Ugc/photo.jpg" "other photo")
+  foreach(name Map Pimlet Player)
+    file(WRITE ${build}/saves/backup_20250101_000000/save/${name}.sav "other ${name}")
+  endforeach()
+  file(WRITE ${build}/saves/backup_20250101_000000/save/Ugc/photo.jpg "other photo")
+  file(WRITE ${build}/saves/backup_20250101_000000/settings.dat "older settings")
 endfunction()
 
 function(expect_link path)
@@ -50,7 +58,10 @@ function(scenario_check)
     message(FATAL_ERROR "the backup holds only the link")
   endif()
   expect_original_save(${backups})
-  if("$ENV{VORRIN_E2E_CASE}" STREQUAL "pimlet")
+  if("$ENV{VORRIN_E2E_CASE}" STREQUAL "restore" AND EMULATOR AND
+     "$ENV{VORRIN_E2E_LINK}" STREQUAL "save")
+    expect_original_save(${build}/userdata)
+  elseif("$ENV{VORRIN_E2E_CASE}" STREQUAL "pimlet")
     file(SHA256 ${behind}/Pimlet.sav now)
     file(SHA256 ${pimlet_files}/save/Pimlet.sav before)
     if(now STREQUAL before)

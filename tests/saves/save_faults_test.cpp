@@ -308,9 +308,10 @@ Expected expected(Operation op, Fault fault) {
         case Operation::SaveImport:
             // The file that did not fit is named.
             if (fault == Fault::WriteFailsHalfWay) {
-                return {"The import failed: sub/big.bin could not be copied. Your previous save "
-                        "is in the backups.",
-                        Outcome::HalfWay};
+                return {
+                    "The import failed: sub/big.bin could not be copied. Your previous save "
+                    "is in the backups.",
+                    Outcome::HalfWay};
             }
             if (fault == Fault::LinkOutside && windows) return {kImportFailed, Outcome::HalfWay};
             return {"Save imported. Your previous save is in the backups.", Outcome::Done};

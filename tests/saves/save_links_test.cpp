@@ -132,7 +132,7 @@ TEST_F(SaveLinks, AnImportTakesOnlyWhatLiesInsideTheChosenFolder) {
     const struct {
         const char* name;
         const char* link;  // made inside the chosen save, to `outside` (or its file)
-        const char* file;  // or a file of this name made there
+        const char* file;  // or a file (a folder when it ends in '/') of this name made there
         bool to_file;
         const char* line;
     } rows[] = {
@@ -149,6 +149,9 @@ TEST_F(SaveLinks, AnImportTakesOnlyWhatLiesInsideTheChosenFolder) {
          "That save holds a link, Extra: only what lies inside the chosen folder is imported, "
          "so nothing was."},
         {"the commit record's name as a folder", nullptr, "VorrinLauncher.commit/x", false,
+         "That save holds VorrinLauncher.commit, a name the launcher keeps for its own "
+         "records: nothing was imported."},
+        {"the commit record's name as an empty folder", nullptr, "VorrinLauncher.commit/", false,
          "That save holds VorrinLauncher.commit, a name the launcher keeps for its own "
          "records: nothing was imported."},
         {"the record's name deeper down", nullptr, "Ugc/VorrinLauncher.commit", false,
@@ -175,7 +178,9 @@ TEST_F(SaveLinks, AnImportTakesOnlyWhatLiesInsideTheChosenFolder) {
             } else {
                 fs::create_directory_symlink(outside, at, ec);
             }
-            if (ec) GTEST_SKIP() << "no links here";
+            if (ec) continue;  // no links here (Wine): the e2e runs show them to the Windows build
+        } else if (std::string(row.file).ends_with('/')) {
+            fs::create_directories(tmp / "chosen" / row.file);
         } else {
             write_file(tmp / "chosen" / row.file, "made by hand");
         }

@@ -99,12 +99,14 @@ TEST_P(TwoImportsAtOnce, BothLandOrOneIsRefused) {
         }
         for (int i = 0; i < 2; ++i) {
             ASSERT_TRUE(runs[i].finished) << runs[i].err;
-            EXPECT_EQ(runs[i].exit_code, 0);
             const std::string landed = std::string(imports[i].name) + " replaced ";
             std::string now = installation.name_in_slot(imports[i].slot);
             if (runs[i].out.starts_with(landed)) {
+                EXPECT_EQ(runs[i].exit_code, 0);
                 EXPECT_EQ(now, imports[i].name) << runs[i].out;
             } else {
+                // Refused: nothing imported, exit code 1.
+                EXPECT_EQ(runs[i].exit_code, 1);
                 EXPECT_EQ(runs[i].out, kBusyLine);
                 EXPECT_EQ(now, before[i]);
                 ++refused;
@@ -136,8 +138,9 @@ TEST(TwoLaunchers, WhileAnotherHoldsTheInstallationNothingChanges) {
         int code;
         std::string out;
     } rows[] = {
-        {{"--import-pimlet", "Pimlets/Juniper.vkp", "5"}, 0, kBusyLine},
-        {{"--import", "chosen"}, 0, kBusyLine},
+        // Nothing imported: the imports end with 1 like the install.
+        {{"--import-pimlet", "Pimlets/Juniper.vkp", "5"}, 1, kBusyLine},
+        {{"--import", "chosen"}, 1, kBusyLine},
         {{"--auto-install", "chosen"},
          1,
          "FAILED: " + std::string(kInstallationBusy) + " " + lock_path + "\n"},

@@ -300,9 +300,39 @@ void remove_partial_backups(const fs::path& saves_dir) {
         platform::remove_tree(folder);
 }
 
-// Copies every entry of `source` into the existing folder `destination`, files replacing what
-// is there, links as links where the system can. On failure *failed, when given, names the
-// entry of the source that could not be copied.
+bool copy_entries(const fs::path& source, const fs::path& destination, fs::path* failed);
+
+// Copies one entry: a file replacing what is there, a folder with everything in it, a link as a
+// link where the system can. On failure *failed, when given, names what could not be copied.
+bool copy_entry(const fs::path& from, const fs::path& to, fs::path* failed) {
+    bool copied = true;
+    switch (platform::entry_info(from).kind) {
+        case platform::EntryKind::File:
+            copied = platform::copy_file_replacing(from, to);
+            break;
+        case platform::EntryKind::Folder:
+            // make_folder takes every name the source can hold ("Ugc " on Windows too).
+            if (platform::entry_info(to).kind != platform::EntryKind::Folder &&
+                !platform::make_folder(to)) {
+                copied = false;
+            } else {
+                return copy_entries(from, to, failed);  // *failed names the entry inside
+            }
+            break;
+        case platform::EntryKind::Link:
+            copied = platform::copy_link(from, to);
+            break;
+        case platform::EntryKind::Missing:
+            copied = false;
+            break;
+        case platform::EntryKind::Other:
+            break;
+    }
+    if (!copied && failed) *failed = from;
+    return copied;
+}
+
+// Copies every entry of `source` into the existing folder `destination`.
 bool copy_entries(const fs::path& source, const fs::path& destination, fs::path* failed) {
     std::optional<std::vector<fs::path>> names = platform::list_folder(source);
     if (!names) {
@@ -310,35 +340,7 @@ bool copy_entries(const fs::path& source, const fs::path& destination, fs::path*
         return false;
     }
     for (const fs::path& name : *names) {
-        const fs::path from = source / name;
-        const fs::path to = destination / name;
-        bool copied = true;
-        switch (platform::entry_info(from).kind) {
-            case platform::EntryKind::File:
-                copied = platform::copy_file_replacing(from, to);
-                break;
-            case platform::EntryKind::Folder:
-                // make_folder takes every name the source can hold ("Ugc " on Windows too).
-                if (platform::entry_info(to).kind != platform::EntryKind::Folder &&
-                    !platform::make_folder(to)) {
-                    copied = false;
-                } else if (!copy_entries(from, to, failed)) {
-                    return false;  // *failed names the entry inside
-                }
-                break;
-            case platform::EntryKind::Link:
-                copied = platform::copy_link(from, to);
-                break;
-            case platform::EntryKind::Missing:
-                copied = false;
-                break;
-            case platform::EntryKind::Other:
-                break;
-        }
-        if (!copied) {
-            if (failed) *failed = from;
-            return false;
-        }
+        if (!copy_entry(source / name, destination / name, failed)) return false;
     }
     return true;
 }
@@ -561,29 +563,10 @@ bool copy_player_data(const fs::path& userdata, const fs::path& work) {
     std::optional<std::vector<fs::path>> names = platform::list_folder(userdata);
     if (!names) return false;
     for (const fs::path& name : *names) {
-        const fs::path from = userdata / name;
         const fs::path to = work / name;
-        bool copied = true;
-        if (platform::path_to_utf8(name) == "save") {
-            copied = copy_folder_contents(linked_save, to);
-        } else {
-            switch (platform::entry_info(from).kind) {
-                case platform::EntryKind::File:
-                    copied = platform::copy_file_replacing(from, to);
-                    break;
-                case platform::EntryKind::Folder:
-                    copied = copy_folder_contents(from, to);
-                    break;
-                case platform::EntryKind::Link:
-                    copied = platform::copy_link(from, to);
-                    break;
-                case platform::EntryKind::Missing:
-                    copied = false;
-                    break;
-                case platform::EntryKind::Other:
-                    break;
-            }
-        }
+        const bool copied = platform::path_to_utf8(name) == "save"
+                                ? copy_folder_contents(linked_save, to)
+                                : copy_entry(userdata / name, to, nullptr);
         if (!copied) return false;
     }
     return copy_holds_everything(userdata, work);

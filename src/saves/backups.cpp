@@ -453,6 +453,43 @@ bool holds_a_link(const fs::path& folder) {
     return false;
 }
 
+namespace {
+
+// The note of a swap behind a link: in the build folder, the change's kind and the folder that
+// holds its record, one line each. It stands from before the swap's first step until the swap
+// is over, so a start after a crash finds the record even while the link names nothing.
+constexpr char kLinkedSwapNote[] = "VorrinLauncher.linked";
+
+fs::path linked_swap_note() {
+    return join_path(paths().build_dir, kLinkedSwapNote);
+}
+
+std::optional<std::pair<fs::path, SaveChange>> read_linked_swap_note() {
+    std::vector<uint8_t> bytes;
+    if (!platform::read_file(linked_swap_note(), 64 * 1024, bytes)) return std::nullopt;
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const size_t eol = text.find('\n');
+    if (eol == std::string_view::npos || !text.ends_with('\n')) return std::nullopt;
+    const std::string_view kind = text.substr(0, eol);
+    const std::string_view folder = text.substr(eol + 1, text.size() - eol - 2);
+    if (folder.empty() || (kind != "import" && kind != "restore")) return std::nullopt;
+    return std::pair{platform::utf8_to_path(folder),
+                     kind == "import" ? SaveChange::SaveImport : SaveChange::Restore};
+}
+
+}  // namespace
+
+bool note_linked_swap(SaveChange change, const fs::path& record_folder) {
+    const std::string text = std::string(change == SaveChange::SaveImport ? "import" : "restore") +
+                             "\n" + platform::path_to_utf8(record_folder) + "\n";
+    const auto* data = reinterpret_cast<const uint8_t*>(text.data());
+    return platform::replace_file_atomically(linked_swap_note(), {data, text.size()});
+}
+
+void forget_linked_swap() {
+    platform::remove_file(linked_swap_note());
+}
+
 SettleReport settle_player_data() {
     // A launcher that holds the installation is in the middle of its own change, which it
     // finishes itself: settling under it would race its renames.
@@ -462,15 +499,12 @@ SettleReport settle_player_data() {
     SettleReport report;
     // Outermost first: a restore puts a whole `userdata` in place, with whatever it holds. A
     // folder behind a link (a synced save) is swapped with its record beside it, where the
-    // link names it.
+    // link names it; that folder is the player's own, settled only while the note says a swap
+    // works there.
     std::vector<std::pair<fs::path, SaveChange>> places = {{p.build_dir, SaveChange::Restore}};
-    const fs::path userdata_behind = platform::folder_link_target(p.userdata_dir);
-    if (!userdata_behind.empty())
-        places.emplace_back(userdata_behind.parent_path(), SaveChange::Restore);
+    const auto linked = read_linked_swap_note();
+    if (linked) places.push_back(*linked);
     places.emplace_back(p.userdata_dir, SaveChange::SaveImport);
-    const fs::path save_behind = platform::folder_link_target(save_dir());
-    if (!save_behind.empty())
-        places.emplace_back(save_behind.parent_path(), SaveChange::SaveImport);
     places.emplace_back(save_dir(), SaveChange::AvatarImport);
     for (const auto& [folder, change] : places) {
         SettleFound found = SettleFound::Nothing;
@@ -484,6 +518,7 @@ SettleReport settle_player_data() {
             return report;
         }
     }
+    if (linked) forget_linked_swap();
     remove_partial_backups(p.saves_dir);
     return report;
 }

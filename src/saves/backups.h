@@ -100,6 +100,13 @@ struct SettleReport {
     SaveChange change = SaveChange::AvatarImport;
 };
 
+// Notes, before a swap behind a link (a synced save) begins, the kind of change and the folder
+// beside the linked folder that will hold its record, so that settle_player_data finds it even
+// while the link names nothing; false when the note could not be written (the swap must not
+// begin then). The swap forgets it once it is over.
+bool note_linked_swap(SaveChange change, const std::filesystem::path& record_folder);
+void forget_linked_swap();
+
 // Finishes or undoes what a crash left half done in the player data: a restore, a save import or
 // an avatar write whose commit record stands is carried out, a new save never committed is
 // removed, and working backup folders and temporary files of launchers that no longer run go.

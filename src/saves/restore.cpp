@@ -93,6 +93,17 @@ std::optional<SaveWriteSet::Commit> swap_in_backup(const fs::path& backup, const
     return rest == SaveWriteSet::Commit::NotWritten ? SaveWriteSet::Commit::Unfinished : rest;
 }
 
+// The swap with the note that lets a start after a crash find a record beside a linked folder.
+std::optional<SaveWriteSet::Commit> swap_in_noted(const fs::path& backup, const RestoreTargets& t,
+                                                  bool* link_not_made) {
+    const fs::path& behind = t.linked_save.empty() ? t.userdata : t.linked_save;
+    const bool linked = !t.linked_save.empty() || t.userdata != paths().userdata_dir;
+    if (linked && !note_linked_swap(SaveChange::Restore, behind.parent_path())) return std::nullopt;
+    std::optional<SaveWriteSet::Commit> swapped = swap_in_backup(backup, t, link_not_made);
+    if (linked && swapped != SaveWriteSet::Commit::Unfinished) forget_linked_swap();
+    return swapped;
+}
+
 }  // namespace
 
 void restore_backup(LauncherState& state, const fs::path& backup) {
@@ -127,7 +138,7 @@ void restore_backup(LauncherState& state, const fs::path& backup) {
             // under a record: a crash or a failure leaves the old `userdata` or the new one.
             bool link_not_made = false;
             std::optional<SaveWriteSet::Commit> swapped =
-                swap_in_backup(backup, restore_targets(p.userdata_dir), &link_not_made);
+                swap_in_noted(backup, restore_targets(p.userdata_dir), &link_not_made);
             if (link_not_made) failure = kRestoreLinkNotMade;
             switch (swapped.value_or(SaveWriteSet::Commit::NotWritten)) {
                 case SaveWriteSet::Commit::Done:

@@ -230,6 +230,8 @@ bool fill_new_save(const fs::path& source, const fs::path& save_dir, const fs::p
     return true;
 }
 
+Replaced swap_in_save(const fs::path& source, const fs::path& target, fs::path* failed);
+
 // Puts the imported save in place of the current one as one step: it is made whole and flushed
 // beside the save, then swapped in under a record. Where `userdata/save` is a link to a folder
 // elsewhere (a synced save), the link stays and the folder it names is replaced the same way,
@@ -243,6 +245,16 @@ Replaced replace_save(const fs::path& source, const fs::path& save_dir, fs::path
     const fs::path target = !behind_link.empty()      ? behind_link
                             : behind_userdata.empty() ? save_dir
                                                       : join_path(behind_userdata, "save");
+    const bool linked = target != save_dir;
+    if (linked && !note_linked_swap(SaveChange::SaveImport, target.parent_path()))
+        return Replaced::Failed;
+    Replaced replaced = swap_in_save(source, target, failed);
+    if (linked && replaced != Replaced::Unfinished) forget_linked_swap();
+    return replaced;
+}
+
+// The staged swap of `target` (a plain folder, or the one a link names) for the new save.
+Replaced swap_in_save(const fs::path& source, const fs::path& target, fs::path* failed) {
     SaveWriteSet writes(target.parent_path());
     fs::path fresh = writes.stage_folder(target);
     if (fresh.empty() || !fill_new_save(source, target, fresh, failed)) return Replaced::Failed;

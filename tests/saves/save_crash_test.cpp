@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <random>
+#include <string>
+#include <system_error>
 #include <thread>
 
 #include "platform/env.h"
 #include "platform/fs.h"
 #include "platform/text.h"
+#include "platform/tree.h"
 #include "save_fixtures.h"
 #include "saves/backups.h"
 #include "saves/save_editor.h"
@@ -205,14 +209,22 @@ TEST(SaveCrash, EachStepOfTheWriteEndsAllOldOrAllNew) {
 // (undone before the record, finished from it on), and leaves no working file or folder.
 class OperationCrash : public test_support::SaveTree {
   protected:
-    void make_installation() {
+    // `linked`: the save lies in synced/save, and userdata/save is a link to it.
+    void make_installation(bool linked = false) {
         fs::remove_all(p().build_dir / "userdata");
         fs::remove_all(p().saves_dir);
+        fs::remove_all(tmp / "synced");
+        const fs::path save = linked ? tmp / "synced" / "save" : userdata("save");
         for (const char* name : {"Map", "Pimlet", "Player"})
-            test_support::write_file(userdata("save/" + std::string(name) + ".sav"),
+            test_support::write_file(save / (std::string(name) + ".sav"),
                                      std::string("old ") + name);
-        test_support::write_file(userdata("save/Ugc/UgcFacePaint001.canvas.zs"), "old canvas");
-        test_support::write_file(userdata("save/notes.txt"), "loose");
+        test_support::write_file(save / "Ugc/UgcFacePaint001.canvas.zs", "old canvas");
+        test_support::write_file(save / "notes.txt", "loose");
+        if (linked) {
+            std::error_code ec;
+            fs::create_directories(userdata(), ec);
+            fs::create_directory_symlink(save, userdata("save"), ec);
+        }
         test_support::write_file(userdata("settings.dat"), "settings");
         for (const char* name : {"Map", "Pimlet", "Player"})
             test_support::write_file(tmp / "chosen" / (std::string(name) + ".sav"),
@@ -235,10 +247,22 @@ class OperationCrash : public test_support::SaveTree {
         if (line) *line = child.read_line(got, 0) ? got : "";
         return code;
     }
+    // `userdata` with what a link in it names.
+    std::map<std::string, std::string> player_data() const {
+        auto all = test_support::tree(userdata());
+        for (const auto& [name, what] : test_support::tree(tmp / "synced"))
+            all["synced/" + name] = what;
+        return all;
+    }
     std::string leftovers() const {
         std::string found;
-        for (const auto& [name, what] : test_support::tree(p().build_dir)) {
+        for (const auto& [name, what] : test_support::tree(tmp / "synced")) {
             if (name.ends_with(".tmp") || name.find(kSaveCommitRecord) != std::string::npos)
+                found += "synced/" + name + ";";
+        }
+        for (const auto& [name, what] : test_support::tree(p().build_dir)) {
+            if (name.ends_with(".tmp") || name.find(kSaveCommitRecord) != std::string::npos ||
+                name == "VorrinLauncher.linked")
                 found += name + ";";
         }
         return found;
@@ -250,28 +274,37 @@ TEST_F(OperationCrash, EachStepEndsWithTheOldSaveOrTheNewOne) {
         const char* op;
         const char* finished;
         const char* undone;
+        bool linked = false;  // the save behind a link: its record lies beside the folder
     } rows[] = {
         {"import", "A save import that was cut short is now finished.",
          "A save import that was cut short was undone: the save is as it was before it."},
         {"restore", "A restore that was cut short is now finished.",
          "A restore that was cut short was undone: the save is as it was before it."},
+        {"import", "A save import that was cut short is now finished.",
+         "A save import that was cut short was undone: the save is as it was before it.", true},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.op);
+        SCOPED_TRACE(std::string(row.op) + (row.linked ? ", linked save" : ""));
+        if (row.linked) {
+            make_installation(true);
+            if (platform::entry_info(userdata("save")).kind != platform::EntryKind::Link) {
+                continue;  // no folder links here (Wine): the e2e runs show them to Windows
+            }
+        }
         const std::string source = platform::path_to_utf8(
             std::string(row.op) == "import" ? tmp / "chosen" : saves("backup_20251224_080000"));
         // The operation's result, run once to its end.
-        make_installation();
-        const auto old_tree = test_support::tree(userdata());
+        make_installation(row.linked);
+        const auto old_tree = player_data();
         ASSERT_EQ(run({row.op, source}), 0);
-        const auto new_tree = test_support::tree(userdata());
+        const auto new_tree = player_data();
         ASSERT_NE(new_tree, old_tree);
         bool ran_through = false;
         int finished = 0;
         int undone = 0;
         for (int step = 1; step <= 40 && !ran_through; ++step) {
             SCOPED_TRACE("ended at step " + std::to_string(step));
-            make_installation();
+            make_installation(row.linked);
             ASSERT_TRUE(platform::set_env("LAUNCHER_TEST_CRASH_STEP", std::to_string(step)));
             int ended = run({row.op, source});
             platform::unset_env("LAUNCHER_TEST_CRASH_STEP");
@@ -281,7 +314,7 @@ TEST_F(OperationCrash, EachStepEndsWithTheOldSaveOrTheNewOne) {
             }
             std::string said;
             ASSERT_EQ(run({"settle"}, &said), 0);  // the restart
-            const auto now = test_support::tree(userdata());
+            const auto now = player_data();
             if (ran_through) {
                 EXPECT_EQ(now, new_tree);
                 EXPECT_EQ(said, "");

@@ -330,6 +330,14 @@ TEST_F(SaveWrites, OnlyWhatALauncherNotedMakingIsRemoved) {
 TEST(EntryQuestions, OnlyNotFoundIsMissing) {
     test_support::TempFolder tmp;
     write_file(tmp / "file", "x");
+#ifdef _WIN32
+    // A share of a host that cannot be reached: nobody can say what is there.
+    const fs::path unanswered = L"\\\\nohost.invalid\\share\\save";
+#else
+    // A link that names itself: the path can never be followed.
+    fs::create_symlink("loop", tmp / "loop");
+    const fs::path unanswered = tmp / "loop" / "save";
+#endif
     const struct {
         const char* what;
         fs::path path;
@@ -338,7 +346,7 @@ TEST(EntryQuestions, OnlyNotFoundIsMissing) {
         {"a file", tmp / "file", platform::EntryKind::File},
         {"nothing of that name", tmp / "none", platform::EntryKind::Missing},
         {"below a file", tmp / "file" / "x", platform::EntryKind::Missing},
-        {"a name longer than any file system takes", tmp / std::string(300, 'n'), std::nullopt},
+        {"a path the system cannot follow", unanswered, std::nullopt},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -350,7 +358,7 @@ TEST(EntryQuestions, OnlyNotFoundIsMissing) {
     }
     // A record that cannot be asked about is not taken for none: nothing may change the save.
     SettleFound found = SettleFound::Nothing;
-    EXPECT_FALSE(settle_save_writes(tmp / std::string(300, 'n'), &found));
+    EXPECT_FALSE(settle_save_writes(unanswered, &found));
     EXPECT_EQ(found, SettleFound::Stuck);
 }
 

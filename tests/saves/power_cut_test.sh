@@ -38,6 +38,8 @@ loop=$(losetup --find --show "$work/disk.img" 2>/dev/null) || skip "no loop devi
 mkdir -p "$work/mnt"
 mount -o noauto_da_alloc,commit=600 "$loop" "$work/mnt" || skip "cannot mount the image"
 export HOME="$work/home" XDG_DATA_HOME="$work/home/data"
+# Game names of this run's own: a copy of the game running elsewhere does not refuse the imports.
+export LAUNCHER_TEST_GAME_PROGRAMS="vorrin_play_cut$$.exe,vorrin_native_cut$$.exe"
 mkdir -p "$XDG_DATA_HOME"
 
 failures=0

@@ -406,4 +406,24 @@ TEST_F(StartLeftovers, OnlyTheLaunchersOwnReplaceTemporariesGo) {
     EXPECT_EQ(everything(), expected);
 }
 
+// A save that came in holding files named like the launcher's temporaries keeps them through
+// every start, and no start reports a change it did not cut short.
+TEST_F(StartLeftovers, PlayerFilesNamedLikeTemporariesSurviveTheStart) {
+    const std::string names[] = {
+        "save/Ugc/photo.3999999.7.tmp",     "save/Notes.new.3999999.1.tmp/page.txt",
+        "save/" + dead_temp("Pimlet.sav"),  "save/Ugc/" + dead_temp("UgcFacePaint001.canvas.zs"),
+        dead_temp("save.new") + "/Map.sav",
+    };
+    write_file(userdata("save/Pimlet.sav"), "pimlet");
+    for (const std::string& name : names)
+        write_file(userdata(name), "the player's " + name);
+    const Tree before = everything();
+    for (int start = 0; start < 2; ++start) {
+        SettleReport report = settle_player_data();
+        EXPECT_EQ(report.found, SettleFound::Nothing);
+        EXPECT_EQ(settle_message(report), "");
+        EXPECT_EQ(everything(), before);
+    }
+}
+
 }  // namespace

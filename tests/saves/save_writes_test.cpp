@@ -177,24 +177,47 @@ TEST_F(SaveWrites, AStagedFileThatIsGoneIsNeverTakenForDone) {
 }
 
 // Every change of one byte of a checked record, anywhere in it, is caught: nothing of it is
-// carried out, and the save keeps its old files, none of them mixed with new ones.
+// carried out, and the save keeps its old files, none of them mixed with new ones. Both kinds of
+// record: file pairs, and a folder swap (here of the Ugc folder).
 TEST_F(SaveWrites, EveryChangeOfOneByteOfARecordIsCaught) {
-    const std::string record = pairs(true);
-    for (size_t i = 0; i < record.size(); ++i) {
-        SCOPED_TRACE("byte " + std::to_string(i) + " of [" + record + "]");
-        SetUp();
-        stage_dead_write();
-        std::string changed = record;
-        changed[i] = static_cast<char>(changed[i] ^ (changed[i] == '0' ? 0x02 : 0x01));
-        write_file(save / kSaveCommitRecord, changed);
-        SettleFound found = SettleFound::Finished;
-        EXPECT_TRUE(settle_save_writes(save, &found));
-        // The header itself changed: no record of the launcher's; it stays as it is.
-        const bool ours = changed.starts_with("VorrinLauncher commit ");
-        EXPECT_EQ(found, ours ? SettleFound::DamagedRecord : SettleFound::Nothing);
-        Tree expected = old_save;
-        if (!ours) expected[kSaveCommitRecord] = changed;
-        ASSERT_EQ(tree(save), expected);
+    const std::string fresh = dead_temp("Ugc.new");
+    const std::string aside = dead_temp("Ugc.old");
+    const struct {
+        const char* what;
+        std::function<void()> stage;
+        std::string record;
+    } rows[] = {
+        {"file pairs", [&] { stage_dead_write(); }, pairs(true)},
+        {"a folder swap",
+         [&] {
+             write_file(save / fresh / "UgcFacePaint001.canvas.zs", "new canvas");
+             write_file(save / made_list_name(),
+                        made_list({fresh, aside, dead_temp(kSaveCommitRecord)}));
+         },
+         checked_record("swap\t" + fresh + "\tUgc\t" + aside + "\n")},
+    };
+    for (const auto& row : rows) {
+        for (size_t i = 0; i < row.record.size(); ++i) {
+            SCOPED_TRACE(std::string(row.what) + ", byte " + std::to_string(i) + " of [" +
+                         row.record + "]");
+            SetUp();
+            row.stage();
+            std::string changed = row.record;
+            changed[i] = static_cast<char>(changed[i] ^ (changed[i] == '0' ? 0x02 : 0x01));
+            write_file(save / kSaveCommitRecord, changed);
+            SettleFound found = SettleFound::Finished;
+            EXPECT_TRUE(settle_save_writes(save, &found));
+            // The header itself changed: no record of the launcher's, and it stays as it is;
+            // what the dead launcher made goes all the same (a new folder: an undone change).
+            const bool ours = changed.starts_with("VorrinLauncher commit ");
+            const SettleFound leftovers = row.record.starts_with("VorrinLauncher commit 2\nswap")
+                                              ? SettleFound::Undone
+                                              : SettleFound::Nothing;
+            EXPECT_EQ(found, ours ? SettleFound::DamagedRecord : leftovers);
+            Tree expected = old_save;
+            if (!ours) expected[kSaveCommitRecord] = changed;
+            ASSERT_EQ(tree(save), expected);
+        }
     }
 }
 

@@ -104,53 +104,83 @@ run_case setting "Setting saved." setting vsync off
 run_case restore "Save restored. Your previous save is in the backups." restore \
   "$drive$work/mnt/restore/port/build/saves/backup_20251224_080000"
 
-# The file system vanishes right after the import's record is in place (the child waits there:
-# three save files, the Ugc folder, the flush of the new save, then the record).
+# An import that waits right after its record is in place (three save files, the Ugc folder,
+# the flush of the new save, then the record) while `$1` is run; its line is left in $line and
+# its exit in $ended.
+paused_import() {
+  coproc PAUSED {
+    LAUNCHER_TEST_PAUSE_STEP=6 run_child "$drive$work/mnt/$case/port/build/work/VorrinLauncher.exe" \
+      import "$drive$work/mnt/$case/chosen" 2>&1
+    echo "exit $?"
+  }
+  # Bash forgets a coproc's descriptors once it ends: these copies stay.
+  local from_child to_child pid=$PAUSED_PID paused= got
+  exec {from_child}<&"${PAUSED[0]}" {to_child}>&"${PAUSED[1]}"
+  while [ "$paused" != paused ] && IFS= read -r -t 120 paused <&"$from_child"; do :; done
+  [ "$paused" = paused ] || fail "the import did not stop after its record: [$paused]"
+  [ -f "$work/mnt/$case/port/build/userdata/VorrinLauncher.commit" ] || fail "no record at the pause"
+  "$1"
+  echo >&"$to_child"
+  line=
+  ended=
+  while IFS= read -r -t 120 got <&"$from_child"; do
+    case "$got" in
+      "exit "*) ended=$got ;;
+      *) [ -z "$line" ] && line=$got ;;
+    esac
+  done
+  exec {from_child}<&- {to_child}>&-
+  wait "$pid" 2>/dev/null
+  case "$line" in
+    "Save imported."*) fail "said [$line] though the change could not be asked about" ;;
+  esac
+  [ "$ended" != "exit 0" ] || fail "exit 0 though the change could not be asked about: [$line]"
+}
+
+# The next start finishes the import: the save is the chosen one, file for file.
+expect_finished_from() {
+  local build=$1/$case/port/build
+  local settled
+  settled=$(run_child "$drive$build/work/VorrinLauncher.exe" settle)
+  [ "$settled" = "A save import that was cut short is now finished." ] ||
+    fail "the next start said [$settled]"
+  for f in Map.sav Pimlet.sav Player.sav Ugc/UgcFacePaint004.canvas.zs; do
+    cmp -s "$1/$case/chosen/$f" "$build/userdata/save/$f" ||
+      fail "$f is not the imported one after the next start"
+  done
+  echo "[$case] $line ($ended); next start: $settled"
+}
+
+# Every question about `userdata` fails (it is a link to itself, which no lookup can follow)
+# right after the record is in place; afterwards it is put back.
+case=unanswered
+make_tree unanswered
+unreachable() {
+  mv "$work/mnt/unanswered/port/build/userdata" "$work/mnt/unanswered/port/build/userdata.away"
+  ln -s userdata "$work/mnt/unanswered/port/build/userdata"
+}
+paused_import unreachable
+rm "$work/mnt/unanswered/port/build/userdata"
+mv "$work/mnt/unanswered/port/build/userdata.away" "$work/mnt/unanswered/port/build/userdata"
+expect_finished_from "$work/mnt"
+
+# The file system vanishes (EXT4_IOC_SHUTDOWN without flushing the journal: every later call
+# fails with an I/O error) right after the record is in place. The disk as it then stood holds
+# the record, and the next start finishes the import from it.
 case=vanish
 make_tree vanish
 sync
-coproc VANISH {
-  LAUNCHER_TEST_PAUSE_STEP=6 run_child "$drive$work/mnt/vanish/port/build/work/VorrinLauncher.exe" \
-    import "$drive$work/mnt/vanish/chosen" 2>&1
-  echo "exit $?"
-}
-# Bash forgets a coproc's descriptors once it ends: these copies stay.
-exec {from_child}<&"${VANISH[0]}" {to_child}>&"${VANISH[1]}"
-vanish_pid=$VANISH_PID
-paused=
-while [ "$paused" != paused ] && IFS= read -r -t 120 paused <&"$from_child"; do :; done
-[ "$paused" = paused ] || fail "the import did not stop after its record: [$paused]"
-[ -f "$work/mnt/vanish/port/build/userdata/VorrinLauncher.commit" ] || fail "no record at the pause"
-# EXT4_IOC_SHUTDOWN without flushing the journal: every later call fails with an I/O error.
-python3 -c 'import fcntl, os, struct, sys
+shutdown() {
+  python3 -c 'import fcntl, os, struct, sys
 fd = os.open(sys.argv[1], os.O_RDONLY)
 fcntl.ioctl(fd, 0x8004587D, struct.pack("I", 2))' "$work/mnt" || fail "no shutdown"
-echo >&"$to_child"
-line=
-ended=
-while IFS= read -r -t 120 got <&"$from_child"; do
-  case "$got" in
-    "exit "*) ended=$got ;;
-    *) [ -z "$line" ] && line=$got ;;
-  esac
-done
-wait "$vanish_pid" 2>/dev/null
+}
+paused_import shutdown
 cp --sparse=always "$work/disk.img" "$work/cut.img"
-case "$line" in
-  "Save imported."*) fail "said [$line] with the disk gone" ;;
-esac
-[ "$ended" != "exit 0" ] || fail "exit 0 with the disk gone: [$line]"
 e2fsck -fy "$work/cut.img" >/dev/null 2>&1
 rm -rf "$work/cut" && mkdir -p "$work/cut"
 debugfs -R "rdump /vanish $work/cut" "$work/cut.img" >/dev/null 2>&1 || fail "no tree in the copy"
-settled=$(run_child "$drive$work/cut/vanish/port/build/work/VorrinLauncher.exe" settle)
-[ "$settled" = "A save import that was cut short is now finished." ] ||
-  fail "the next start said [$settled]"
-for f in Map.sav Pimlet.sav Player.sav Ugc/UgcFacePaint004.canvas.zs; do
-  cmp -s "$work/cut/vanish/chosen/$f" "$work/cut/vanish/port/build/userdata/save/$f" ||
-    fail "$f is not the imported one after the next start"
-done
-echo "[vanish] $line ($ended); next start: $settled"
+expect_finished_from "$work/cut"
 
 [ "$failures" -eq 0 ] && echo "every published file was whole after each cut"
 [ "$failures" -eq 0 ]

@@ -531,20 +531,20 @@ SaveWriteSet::~SaveWriteSet() {
 
 bool SaveWriteSet::note_made(const fs::path& made) {
     std::string line;
-    const bool fresh = made_list_.empty();
-    if (fresh) {
+    if (made_list_.empty()) {
         made_list_ = folder_ / made_list_name(platform::current_process_id());
         // A list of an earlier change of this process that was never settled still names what
         // it made: it is kept, and this change's names are added to it.
         line = present(made_list_) ? "" : std::string(kMadeHeader) + "\n";
     }
     line += relative_text(folder_, made) + "\n";
+    // Written through to the system at once, so that a kill leaves it whole; it reaches the disk
+    // with the staged files, before the record (commit). A power cut before that can leave a
+    // temporary that no list names: it stays, as anything the launcher cannot show it made.
     std::FILE* out = platform::open_file(made_list_, "ab");
     if (!out) return false;
     bool ok = std::fwrite(line.data(), 1, line.size(), out) == line.size();
-    ok = std::fclose(out) == 0 && ok;
-    // The name must be on the disk before what it names can be.
-    return ok && platform::flush_tree(made_list_) && (!fresh || platform::flush_folder(folder_));
+    return std::fclose(out) == 0 && ok;
 }
 
 void SaveWriteSet::forget_made() {
@@ -638,6 +638,9 @@ SaveWriteSet::Commit SaveWriteSet::commit() {
                   relative_text(folder_, s.target) + "\t" + std::to_string(digests_[i].size) +
                   "\t" + digests_[i].sha256 + "\n";
     }
+    const fs::path record_path = folder_ / kSaveCommitRecord;
+    const fs::path record_temp = platform::temporary_name_for(record_path);
+    if (!note_made(record_temp) || !platform::flush_tree(made_list_)) return Commit::NotWritten;
     for (const fs::path& folder : staged_folders) {
         if (!platform::flush_folder(folder)) return Commit::NotWritten;
     }
@@ -649,11 +652,7 @@ SaveWriteSet::Commit SaveWriteSet::commit() {
     // its folder flushed). A record already there belongs to a change not yet finished, which
     // must not be overrun; a folder or a player's file of that name keeps the change from
     // being made at all.
-    const fs::path record_path = folder_ / kSaveCommitRecord;
-    const fs::path record_temp = platform::temporary_name_for(record_path);
-    if (!note_made(record_temp) || !platform::write_new_file(record_temp, bytes_of(record))) {
-        return Commit::NotWritten;
-    }
+    if (!platform::write_new_file(record_temp, bytes_of(record))) return Commit::NotWritten;
     if (!platform::rename_no_replace(record_temp, record_path)) {
         platform::remove_file(record_temp);
         return Commit::NotWritten;
@@ -686,8 +685,10 @@ SaveWriteSet::Commit SaveWriteSet::commit() {
     if (!platform::remove_file(record_path) || stands(record_path) != false) {
         return Commit::Unfinished;
     }
+    // One flush for both: a list that outlives its record names nothing that is left.
+    if (!made_list_.empty()) platform::remove_file(made_list_);
+    made_list_.clear();
     platform::flush_folder(folder_);
-    forget_made();
     return Commit::Done;
 }
 

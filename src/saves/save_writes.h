@@ -1,11 +1,12 @@
 // Changes of the save that a crash cannot split. Every new file is written first under a
 // temporary name beside its target (or a whole new folder is filled beside the folder it
 // replaces), and flushed, each name noted in this process's list of what it made before it is
-// made; then a small commit record names them all, with the size and digest each target must
-// hold, under a checksum; then each is renamed over its target (a folder: the old one aside, the
-// new one in, the old one removed); then the record goes. A kill before the record leaves the old
-// files (and temporaries that settle_save_writes removes, by the list); a kill after it leaves a
-// record that settle_save_writes carries out to the end. docs/commit-record.md gives the format.
+// made; then the list and the folders are flushed, and a small commit record names them all,
+// with the size and digest each target must hold, under a checksum; then each is renamed over
+// its target (a folder: the old one aside, the new one in, the old one removed); then the record
+// goes. A kill before the record leaves the old files (and temporaries that settle_save_writes
+// removes, by the list); a kill after it leaves a record that settle_save_writes carries out to
+// the end. docs/commit-record.md gives the format.
 #pragma once
 
 #include <cstdint>

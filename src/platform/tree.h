@@ -23,6 +23,11 @@ struct EntryInfo {
 // folder links as links. Missing also when the entry cannot be asked about.
 EntryInfo entry_info(const std::filesystem::path& path);
 
+// The same, for decisions that must not take a failed question for an absent entry: Missing
+// only when the system says that nothing has that name; nullopt when it cannot answer (an I/O
+// error, a file system gone, no right to look).
+std::optional<EntryInfo> checked_entry_info(const std::filesystem::path& path);
+
 // The names of the entries directly inside a folder, in the file system's order; nullopt when
 // it cannot be listed. Takes paths of any length on every system.
 std::optional<std::vector<std::filesystem::path>> list_folder(const std::filesystem::path& folder);
@@ -32,10 +37,11 @@ std::optional<std::vector<std::filesystem::path>> list_folder(const std::filesys
 bool remove_tree(const std::filesystem::path& path);
 
 // Renames a folder or file; fails when `to` exists already (a folder included, empty or not),
-// so two processes can never both take one name.
+// so two processes can never both take one name. The folder of `to` is flushed afterwards.
 bool rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Renames the file `from` over `to` in one step and flushes the change to the disk.
+// Renames the file `from` over `to` in one step and flushes the change to the disk (the folder
+// of `to` included).
 bool move_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Creates `path` (it must not exist), writes the bytes and flushes them to the disk. On failure
@@ -61,7 +67,7 @@ bool make_folder(const std::filesystem::path& path);
 bool flush_tree(const std::filesystem::path& path);
 
 // Flushes a folder's own entries (names, renames) to the disk. Windows has no such flush for
-// every file system; there the renames are written through instead, and this answers true.
+// every file system; where it has none this answers true.
 bool flush_folder(const std::filesystem::path& folder);
 
 // Gives `to` the permission bits (POSIX; the owner too when the process may) or the attributes

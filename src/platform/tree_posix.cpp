@@ -16,13 +16,29 @@ namespace platform {
 
 namespace fs = std::filesystem;
 
-EntryInfo entry_info(const fs::path& path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return {};
+namespace {
+
+EntryInfo info_of(const struct stat& st) {
     if (S_ISLNK(st.st_mode)) return {EntryKind::Link, 0};
     if (S_ISDIR(st.st_mode)) return {EntryKind::Folder, 0};
     if (S_ISREG(st.st_mode)) return {EntryKind::File, static_cast<uint64_t>(st.st_size)};
     return {EntryKind::Other, 0};
+}
+
+}  // namespace
+
+EntryInfo entry_info(const fs::path& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return {};
+    return info_of(st);
+}
+
+std::optional<EntryInfo> checked_entry_info(const fs::path& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0) return info_of(st);
+    // A parent that is a file holds nothing of that name either.
+    if (errno == ENOENT || errno == ENOTDIR) return EntryInfo{};
+    return std::nullopt;
 }
 
 std::optional<std::vector<fs::path>> list_folder(const fs::path& folder) {

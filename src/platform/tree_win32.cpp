@@ -26,16 +26,33 @@ bool gone(DWORD error) {
 
 }  // namespace
 
-EntryInfo entry_info(const fs::path& path) {
-    // GetFileAttributesExW describes the entry itself and opens nothing, so a file that another
-    // program holds open without sharing is still seen with its size.
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(win32_path(path).c_str(), GetFileExInfoStandard, &data)) return {};
+namespace {
+
+EntryInfo info_of(const WIN32_FILE_ATTRIBUTE_DATA& data) {
     if (names_another_place(data.dwFileAttributes)) return {EntryKind::Link, 0};
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return {EntryKind::Folder, 0};
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) return {EntryKind::Other, 0};
     uint64_t size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     return {EntryKind::File, size};
+}
+
+}  // namespace
+
+EntryInfo entry_info(const fs::path& path) {
+    // GetFileAttributesExW describes the entry itself and opens nothing, so a file that another
+    // program holds open without sharing is still seen with its size.
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(win32_path(path).c_str(), GetFileExInfoStandard, &data)) return {};
+    return info_of(data);
+}
+
+std::optional<EntryInfo> checked_entry_info(const fs::path& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (GetFileAttributesExW(win32_path(path).c_str(), GetFileExInfoStandard, &data)) {
+        return info_of(data);
+    }
+    if (gone(GetLastError())) return EntryInfo{};
+    return std::nullopt;
 }
 
 std::optional<std::vector<fs::path>> list_folder(const fs::path& folder) {
@@ -86,10 +103,24 @@ bool remove_tree(const fs::path& path) {
     return (RemoveDirectoryW(win32_path(path).c_str()) || gone(GetLastError())) && ok;
 }
 
+namespace {
+
+// MOVEFILE_WRITE_THROUGH alone does not put the new name on the disk everywhere (Wine ignores
+// it): the folder that holds the name is flushed after every rename.
+void flush_parent(const fs::path& path) {
+    fs::path folder = path.parent_path();
+    flush_folder(folder.empty() ? fs::path(L".") : folder);
+}
+
+}  // namespace
+
 bool rename_no_replace(const fs::path& from, const fs::path& to) {
     // Without MOVEFILE_REPLACE_EXISTING the move fails when anything holds the name.
-    return MoveFileExW(win32_path(from).c_str(), win32_path(to).c_str(), MOVEFILE_WRITE_THROUGH) !=
-           0;
+    if (!MoveFileExW(win32_path(from).c_str(), win32_path(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
+        return false;
+    }
+    flush_parent(to);
+    return true;
 }
 
 bool move_replacing(const fs::path& from, const fs::path& to) {
@@ -110,9 +141,10 @@ bool move_replacing(const fs::path& from, const fs::path& to) {
     }
     const ULONGLONG until = GetTickCount64() + 2000;
     while (true) {
-        // WRITE_THROUGH: returns once the rename is on the disk.
+        // WRITE_THROUGH where the system honours it; the folder's flush below either way.
         if (MoveFileExW(source.c_str(), target.c_str(),
                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            flush_parent(to);
             return true;
         }
         const DWORD error = GetLastError();
@@ -153,8 +185,8 @@ bool flush_file(const std::wstring& path) {
 }  // namespace
 
 bool flush_folder(const fs::path& folder) {
-    // NTFS flushes a folder's entries through a handle to it; where a file system cannot, the
-    // renames were written through already (MOVEFILE_WRITE_THROUGH).
+    // NTFS (and Wine, with an fsync of the folder) flushes a folder's entries through a handle
+    // to it; a file system that cannot has nothing more to offer.
     HANDLE handle = CreateFileW(win32_path(folder).c_str(), GENERIC_READ | GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);

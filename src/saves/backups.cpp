@@ -42,6 +42,17 @@ const char kCutShortSaveImportDamaged[] =
 const char kCutShortRestoreDamaged[] =
     "The record of an unfinished restore was damaged: the save is as it was before that "
     "restore, which the backups also hold.";
+const char kCutShortImportUndone[] =
+    "An avatar import that was cut short was undone: the save is as it was before it.";
+const char kCutShortImportLost[] =
+    "An avatar import that was cut short could not be finished: a file it had written is gone, "
+    "so the save may hold part of it. The backups hold the save from before it.";
+const char kCutShortSaveImportLost[] =
+    "A save import that was cut short could not be finished: a file it had written is gone, so "
+    "the save may hold part of it. The backups hold the save from before it.";
+const char kCutShortRestoreLost[] =
+    "A restore that was cut short could not be finished: a file it had written is gone, so the "
+    "save may hold part of it. The backups hold the save from before it.";
 const char kCutShortStuck[] =
     "A change of the save that was cut short cannot be finished yet: close every program that "
     "uses the save, then start the launcher again.";
@@ -520,6 +531,15 @@ SettleReport settle_player_data() {
     }
     if (linked) forget_linked_swap();
     remove_partial_backups(p.saves_dir);
+    // What a cut-short atomic replace left of the launcher's own files, by their names only.
+    const std::string order_name = kOrderRecordName;
+    const std::string_view order[] = {order_name};
+    remove_stale_replace_temporaries(p.saves_dir, order);
+    const std::string settings[] = {platform::path_to_utf8(p.graphics_ini.filename()),
+                                    platform::path_to_utf8(p.launcher_ini.filename()),
+                                    platform::path_to_utf8(p.controllers_ini.filename())};
+    const std::string_view settings_names[] = {settings[0], settings[1], settings[2]};
+    remove_stale_replace_temporaries(p.graphics_ini.parent_path(), settings_names);
     return report;
 }
 
@@ -536,7 +556,13 @@ std::string settle_message(const SettleReport& report) {
                    : import ? kCutShortSaveImportDamaged
                             : kCutShortRestoreDamaged;
         case SettleFound::Undone:
-            return import ? kCutShortSaveImportUndone : kCutShortRestoreUndone;
+            return avatar   ? kCutShortImportUndone
+                   : import ? kCutShortSaveImportUndone
+                            : kCutShortRestoreUndone;
+        case SettleFound::Lost:
+            return avatar   ? kCutShortImportLost
+                   : import ? kCutShortSaveImportLost
+                            : kCutShortRestoreLost;
         case SettleFound::Stuck:
             return kCutShortStuck;
         case SettleFound::Nothing:

@@ -1,9 +1,12 @@
 // Changes of the save that a crash cannot split. Every new file is written first under a
 // temporary name beside its target (or a whole new folder is filled beside the folder it
-// replaces), and flushed; then a small commit record names them all; then each is renamed over
+// replaces), and flushed, each name noted in this process's list of what it made before it is
+// made; then the list and the folders are flushed, and a small commit record names them all,
+// with the size and digest each target must hold, under a checksum; then each is renamed over
 // its target (a folder: the old one aside, the new one in, the old one removed); then the record
 // goes. A kill before the record leaves the old files (and temporaries that settle_save_writes
-// removes); a kill after it leaves a record that settle_save_writes carries out to the end.
+// removes, by the list); a kill after it leaves a record that settle_save_writes carries out to
+// the end. docs/commit-record.md gives the format.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +14,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Writes a new file (one that does not exist yet); true on success. Tests make it fail.
@@ -19,11 +23,16 @@ using FileWriter = std::function<bool(const std::filesystem::path&, std::span<co
 // The record's name inside the save folder.
 inline constexpr const char* kSaveCommitRecord = "VorrinLauncher.commit";
 
+// The list of what one process made in a folder: "<record name>.<process id>.made".
+inline constexpr const char* kMadeListSuffix = ".made";
+
 // The exit code of a process ended by the test switch LAUNCHER_TEST_CRASH_STEP (see commit).
 inline constexpr int kTestCrashExitCode = 86;
 
 // One step of a change of the save, counted for LAUNCHER_TEST_CRASH_STEP: the process ends there
-// at once when the switch names this step.
+// at once when the switch names this step. LAUNCHER_TEST_PAUSE_STEP instead prints "paused" on
+// the error output at that step and waits for a line on the input (a test changes the disk
+// meanwhile).
 void save_write_step();
 
 class SaveWriteSet {
@@ -66,8 +75,17 @@ class SaveWriteSet {
     };
     std::filesystem::path folder_;
     FileWriter writer_;
+    struct Digest {
+        uint64_t size = 0;
+        std::string sha256;  // hex
+    };
+    // Notes `made` (inside the folder) in the list of what this process made, before it is made.
+    bool note_made(const std::filesystem::path& made);
+    void forget_made();
     std::function<void(const std::filesystem::path&)> dispose_;
     std::vector<Staged> staged_;
+    std::vector<Digest> digests_;      // by staged_ entry; files only
+    std::filesystem::path made_list_;  // empty until something is noted
     bool committed_ = false;
 };
 
@@ -75,12 +93,23 @@ class SaveWriteSet {
 enum class SettleFound {
     Nothing,        // no record
     Finished,       // a record stood and its change was carried out to the end
-    DamagedRecord,  // a record that cannot be read was removed: the old files stay
-    Undone,         // a new folder filled by a launcher that is gone, never committed, was removed
-    Stuck,          // a record stands that cannot be carried out now: nothing may change the save
+    DamagedRecord,  // a record of the launcher's that does not check was removed, not acted on
+    Undone,         // a change that never took effect was removed: the old files stay
+    Lost,           // a record whose staged file is gone though part of it took effect: the save
+                    // may hold part of the change (the backups hold it from before)
+    Stuck,          // a record stands that cannot be carried out now (or the file system cannot
+                    // say what stands): nothing may change the save
 };
 
-// Carries out a commit record that a crash left in `save_folder`, then removes the temporary
-// files and folders that launchers no longer running left there and in its Ugc folder. True
-// when no record is left. `found`, when given, says what there was.
+// Carries out a commit record that a crash left in `save_folder`, then removes what the lists of
+// launchers no longer running say they made there (nothing else: a player's file named like a
+// temporary stays). Only a regular file that begins with the record's header is taken for a
+// record; a folder or a player's file of that name is left alone. True when no record is left.
+// `found`, when given, says what there was.
 bool settle_save_writes(const std::filesystem::path& save_folder, SettleFound* found = nullptr);
+
+// Removes from `folder` the files "<name>.<process id>.<n>.tmp" that an atomic replace of one of
+// the files `names` (a settings file, the backups' order record) leaves when it is cut short,
+// for process ids that no longer run. Nothing else in the folder is touched.
+void remove_stale_replace_temporaries(const std::filesystem::path& folder,
+                                      std::span<const std::string_view> names);

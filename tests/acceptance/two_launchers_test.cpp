@@ -208,7 +208,8 @@ TEST(TwoLaunchers, ADamagedRecordLeavesTheSaveAsItWasAndIsReported) {
     EXPECT_EQ(installation.name_in_slot(5), "Sorrel");
     auto after = test_support::tree(installation.save());
     for (const auto& [name, bytes] : before) {
-        if (name.ends_with(".tmp") || name == kSaveCommitRecord) {
+        // The record, its list of what it made and the temporaries go.
+        if (name.ends_with(".tmp") || name.starts_with(kSaveCommitRecord)) {
             EXPECT_FALSE(after.contains(name)) << name;
         } else {
             EXPECT_EQ(after[name], bytes) << name;

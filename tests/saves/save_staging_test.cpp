@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "dead_launcher.h"
 #include "menu/pages.h"
 #include "platform/fs.h"
 #include "platform/text.h"
@@ -287,36 +288,48 @@ TEST_F(SaveStaging, AStuckRecordStopsEveryChangeOfTheSave) {
 // [SECTION] A crash at each point of a folder swap
 
 // The states a kill can leave a swap of `userdata/save` in, and what the next settle makes of
-// each: finished from the record on, undone before it.
+// each: finished from the record on, undone before it; a record of either format.
 TEST_F(SaveStaging, ASwapCutShortIsFinishedOrUndone) {
     const std::string fresh = dead("save.new");
     const std::string aside = dead("save.old");
-    const std::string record =
-        "VorrinLauncher commit 1\nswap\t" + fresh + "\tsave\t" + aside + "\nend\n";
+    const std::string swap = "swap\t" + fresh + "\tsave\t" + aside + "\n";
     const struct {
         const char* what;
         bool record, fresh, target, aside;
         SettleFound found;
-        const char* map;  // Map.sav afterwards
+        const char* map;  // Map.sav afterwards; null for no save at all
     } rows[] = {
         {"filled, no record", false, true, true, false, SettleFound::Undone, "old"},
         {"record written", true, true, true, false, SettleFound::Finished, "new"},
         {"old moved aside", true, true, false, true, SettleFound::Finished, "new"},
         {"new in place", true, false, true, true, SettleFound::Finished, "new"},
         {"old removed", true, false, true, false, SettleFound::Finished, "new"},
+        {"the new folder gone, the old one aside", true, false, false, true, SettleFound::Undone,
+         "old"},
+        {"the new folder gone, and no save", true, false, false, false, SettleFound::Lost, nullptr},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        fs::remove_all(userdata());
-        if (row.target) write_file(userdata("save/Map.sav"), row.fresh ? "old" : "new");
-        if (row.fresh) write_file(userdata(fresh + "/Map.sav"), "new");
-        if (row.aside) write_file(userdata(aside + "/Map.sav"), "old");
-        if (row.record) write_file(userdata() / kSaveCommitRecord, record);
-        SettleReport report = settle_player_data();
-        EXPECT_EQ(report.found, row.found);
-        EXPECT_EQ(report.change, SaveChange::SaveImport);
-        EXPECT_EQ(tree(userdata()), (std::map<std::string, std::string>{
-                                        {"save", "<folder>"}, {"save/Map.sav", row.map}}));
+    for (bool checked : {true, false}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.what) + (checked ? "" : ", first format"));
+            fs::remove_all(userdata());
+            fs::create_directories(userdata());
+            if (row.target) write_file(userdata("save/Map.sav"), row.fresh ? "old" : "new");
+            if (row.fresh) write_file(userdata(fresh + "/Map.sav"), "new");
+            if (row.aside) write_file(userdata(aside + "/Map.sav"), "old");
+            write_file(userdata() / test_support::made_list_name(),
+                       test_support::made_list({fresh, aside, dead(kSaveCommitRecord)}));
+            if (row.record) {
+                write_file(userdata() / kSaveCommitRecord,
+                           checked ? test_support::checked_record(swap)
+                                   : test_support::first_format_record(swap));
+            }
+            SettleReport report = settle_player_data();
+            EXPECT_EQ(report.found, row.found);
+            EXPECT_EQ(report.change, SaveChange::SaveImport);
+            std::map<std::string, std::string> expected;
+            if (row.map) expected = {{"save", "<folder>"}, {"save/Map.sav", row.map}};
+            EXPECT_EQ(tree(userdata()), expected);
+        }
     }
     EXPECT_EQ(settle_message({SettleFound::Undone, SaveChange::SaveImport}),
               "A save import that was cut short was undone: the save is as it was before it.");

@@ -98,7 +98,7 @@ void launch_game(LauncherState& state) {
     start.log_file = state.game_log_path;
     if (!platform::start_game_process(start, state.game_process)) {
         state.game_process = platform::ProcessRecord{};
-        state.launch_error = "Windows error " + std::to_string(platform::last_failure().code);
+        state.launch_error = platform::system_error_text(platform::last_failure().code);
         return;
     }
     state.game_start_ticks = SDL_GetTicks();

@@ -202,8 +202,13 @@ TEST_F(Launch, AFailedStartLeavesTheWindowAndGivesTheSystemError) {
     launch_game(*state_);
     EXPECT_FALSE(state_->game_process.running());
     EXPECT_EQ(state_->game_process.process_id(), 0u);
-    EXPECT_TRUE(std::regex_match(state_->launch_error, std::regex("Windows error [1-9][0-9]*")))
-        << state_->launch_error;
+    // Each build names its own system's error: an errno is no Windows error.
+#ifdef _WIN32
+    const std::regex expected("Windows error [1-9][0-9]*");
+#else
+    const std::regex expected("system error [1-9][0-9]* \\(.+\\)");
+#endif
+    EXPECT_TRUE(std::regex_match(state_->launch_error, expected)) << state_->launch_error;
     EXPECT_FALSE(hidden(window_));
     EXPECT_EQ(status_block_content(*state_, 0).headline,
               "The game did not start: " + state_->launch_error + ".");

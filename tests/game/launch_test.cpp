@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "game/exit_verdict.h"
+#include "menu/dialogs.h"
 #include "menu/status_block.h"
 #include "platform/env.h"
 #include "platform/fs.h"
@@ -284,7 +285,13 @@ TEST_F(Launch, AnUnfinishedInstallGoesOnInsteadOfPlaying) {
 TEST_F(Launch, MissingGameDataOpensTheFolderChooser) {
     fs::remove_all(folder_ / "romfs");
     state_->folder_dialog_kind = ChooserKind::PimletFile;
+    // A chooser that opens (this machine has none: SDL's would refuse at once).
+    static std::vector<ChooserKind> shown;
+    shown.clear();
+    set_chooser_shower([](LauncherState&, const ChooserRequest& r) { shown.push_back(r.kind); });
     launch_game(*state_);
+    set_chooser_shower(nullptr);
+    EXPECT_EQ(shown, std::vector<ChooserKind>{ChooserKind::GameFolder});
     EXPECT_FALSE(state_->game_process.running());
     EXPECT_EQ(state_->launch_error, "");
     EXPECT_TRUE(state_->launch_after_folder_choice);

@@ -115,6 +115,10 @@ TEST_F(RowActions, InstallInputAnswersFillTheirField) {
     }
 }
 
+// GCC 12 at -O3 (the MinGW build) sees a false overlap in the string assignments below once
+// everything is inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 TEST_F(RowActions, CancelErrorAndNoAnswerChangeNothing) {
     for (int how = 0; how < 4; ++how) {
         SCOPED_TRACE(how);
@@ -146,6 +150,7 @@ TEST_F(RowActions, CancelErrorAndNoAnswerChangeNothing) {
         EXPECT_EQ(state->status_text, said[how]);
     }
 }
+#pragma GCC diagnostic pop
 
 // Without any chooser on the desktop (Linux with neither a portal nor zenity) SDL answers at
 // once with an error: every row that opens one says so, on its own page.

@@ -146,6 +146,16 @@ TEST_F(StatusBlock, InstallBarAtNoneAndAllDone) {
     // A step name far too long is cut with the whole line at 159 bytes.
     state->install_steps[1].title = std::string(400, 'x');
     EXPECT_EQ(content(5000).headline, std::string(159, 'x'));
+
+    // After a close request the warning takes the step's words, whatever their length; the
+    // bar, the percent and the time left stay, and they are what a narrow window keeps.
+    state->close_requested = true;
+    c = content(5000);
+    EXPECT_EQ(c.headline, "Closing stops the install  -  100 %  -  about a minute left");
+    EXPECT_EQ(c.headline_keep, std::string_view("  -  100 %  -  about a minute left").size());
+    EXPECT_TRUE(c.bar);
+    EXPECT_EQ(c.fraction, 1);
+    EXPECT_EQ(c.icon, StatusIcon::Spinner);
 }
 
 TEST_F(StatusBlock, OtherPages) {

@@ -23,6 +23,9 @@ std::string wide_to_utf8(std::wstring_view wide);
 // there are not one (or there are none).
 size_t utf8_character(std::string_view bytes, char32_t& code_point);
 
+// Appends the UTF-8 form of a code point (at most U+10FFFF, no surrogate: the caller's to check).
+void append_utf8(std::string& out, char32_t code_point);
+
 // A text as it may go to a terminal, on one line: every control character (C0 but TAB, DEL and
 // the C1 controls) and every byte that is not part of well-formed UTF-8 is written as \xHH, the
 // byte's value in two lower-case hex digits (ESC is \x1b, a C1 CSI is \xc2\x9b). So no escape

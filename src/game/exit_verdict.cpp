@@ -27,6 +27,19 @@ bool is_driver_module(const std::string& module) {
     return false;
 }
 
+// Windows' exception codes a crashed game ends with; its log then often says nothing of it.
+struct KnownCode {
+    uint32_t code;
+    std::string_view verdict;
+};
+constexpr KnownCode kKnownCodes[] = {
+    {0xC0000005u, "The game crashed (access violation). Please report it with its log (see MORE)."},
+    {0xC0000409u, "The game crashed (stack overrun). Please report it with its log (see MORE)."},
+    {0xC00000FDu, "The game crashed (stack overflow). Please report it with its log (see MORE)."},
+    {0x80000003u, "The game stopped at a breakpoint. Please report it with its log (see MORE)."},
+    {0x40010004u, "A debugger or the system ended it (log: see MORE)."},
+};
+
 }  // namespace
 
 std::string read_log_tail(const std::filesystem::path& log) {
@@ -79,6 +92,9 @@ std::string classify_exit_text(std::string_view tail, uint32_t exit_code) {
             return "The game crashed in " + module + ". Please report it with its log (see MORE).";
         }
         return "The game crashed. Please report it with its log (see MORE).";
+    }
+    for (const KnownCode& known : kKnownCodes) {
+        if (known.code == exit_code) return std::string(known.verdict);
     }
     return "The reason is in its log: see MORE.";
 }

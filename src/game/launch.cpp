@@ -18,6 +18,7 @@
 #include "platform/fs.h"
 #include "platform/game_process.h"
 #include "platform/local_time.h"
+#include "platform/process.h"
 #include "platform/process_snapshot.h"
 #include "platform/text.h"
 #include "saves/backups.h"
@@ -28,8 +29,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The path between double quotes, its own wide text unchanged (a quote cannot be in a Windows
+// file name; POSIX spawns the argv itself).
 std::wstring quoted(const fs::path& p) {
-    return L"\"" + platform::utf8_to_wide(platform::path_to_utf8(p)) + L"\"";
+    return platform::quote_path(p);
 }
 
 void set_game_environment(const fs::path& game_folder) {
@@ -98,7 +101,7 @@ void launch_game(LauncherState& state) {
     start.log_file = state.game_log_path;
     if (!platform::start_game_process(start, state.game_process)) {
         state.game_process = platform::ProcessRecord{};
-        state.launch_error = "Windows error " + std::to_string(platform::last_failure().code);
+        state.launch_error = platform::system_error_text(platform::last_failure().code);
         return;
     }
     state.game_start_ticks = SDL_GetTicks();

@@ -281,6 +281,11 @@ bool unpack_zip(const std::filesystem::path& archive, const std::filesystem::pat
                              one_line(platform::path_to_utf8(target_folder)) + ".");
         return false;
     }
+    if (check.verdict == ZipVerdict::NotPlain) {
+        platform::print_line("Unpacking " + name + " refused: its member \"" +
+                             one_line(check.member) + "\" would not be a plain file or folder.");
+        return false;
+    }
     if (check.verdict == ZipVerdict::Unreadable) {
         platform::print_line("Unpacking " + name +
                              " failed: it is not a zip archive whose members can be read.");

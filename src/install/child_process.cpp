@@ -157,28 +157,7 @@ void ChildProcess::stop() {
 }
 
 std::wstring quote_argument(const std::filesystem::path& path) {
-    std::wstring text = platform::utf8_to_wide(platform::path_to_utf8(path));
-    std::wstring out = L"\"";
-    size_t backslashes = 0;
-    for (wchar_t c : text) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == L'"') {
-            // Only reachable on POSIX (Windows names cannot hold a quote): escaped, so a name
-            // cannot end the quoting and add arguments of its own.
-            out.append(backslashes * 2 + 1, L'\\');
-        } else {
-            out.append(backslashes, L'\\');
-        }
-        backslashes = 0;
-        out.push_back(c);
-    }
-    // Trailing backslashes are doubled, so the closing quote is not read as escaped.
-    out.append(backslashes * 2, L'\\');
-    out.push_back(L'"');
-    return out;
+    return platform::quote_path(path);
 }
 
 std::optional<int> run_and_wait(const std::wstring& command_line,

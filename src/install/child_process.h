@@ -115,9 +115,10 @@ class ChildProcess {
     std::atomic<int64_t> give_up_at{0};  // steady-clock ns after which the reader ends; 0: never
 };
 
-// The path between double quotes, in the form the Windows rules read back as that one path: a
-// trailing backslash is doubled so that the closing quote is not taken as escaped. An empty path
-// gives "".
+// The path between double quotes, in the form the Windows rules read back as that one path, as
+// an argument or as the program: a trailing backslash is doubled so that the closing quote is
+// not taken as escaped. An empty path gives "". (platform::quote_path says how a quote in a
+// POSIX name is carried.)
 std::wstring quote_argument(const std::filesystem::path& path);
 
 // Runs a short tool to its end with the launcher's own standard handles; its exit code, or none

@@ -158,5 +158,7 @@ InstallProgress install_progress(const LauncherState& state, uint64_t now_ticks)
     std::snprintf(buffer, sizeof buffer, "%s  -  %d %%  -  %s", step_text.c_str(),
                   static_cast<int>(100 * out.fraction), time_text.c_str());
     out.headline = buffer;
+    out.tail =
+        "  -  " + std::to_string(static_cast<int>(100 * out.fraction)) + " %  -  " + time_text;
     return out;
 }

@@ -29,6 +29,7 @@ struct InstallProgress {
     double fraction = 0;  // 0 ... 1
     int64_t minutes_left = 0;
     std::string headline;  // "<step>  -  <n> %  -  <time left>", at most 159 bytes
+    std::string tail;      // "  -  <n> %  -  <time left>", whatever the step's name
 };
 
 InstallProgress install_progress(const LauncherState& state, uint64_t now_ticks);

@@ -11,6 +11,13 @@ constexpr uint32_t kEnd64Locator = 0x07064b50;
 constexpr uint32_t kEnd64Record = 0x06064b50;
 constexpr uint16_t kZip64Extra = 0x0001;
 constexpr uint16_t kUnicodePathExtra = 0x7075;  // Info-ZIP: a name that unpackers may prefer
+// Extra fields that carry a file's type or a link: libarchive's "xl" (the central directory's
+// attributes repeated in the local header, where bsdtar takes them from), PKWARE's Unix field
+// (its data after the fixed 12 bytes is a link's target) and the ASi Unix field (a mode and a
+// link's target).
+constexpr uint16_t kLibarchiveExtra = 0x6c78;
+constexpr uint16_t kPkwareUnixExtra = 0x000d;
+constexpr uint16_t kAsiUnixExtra = 0x756e;
 constexpr size_t kEndRecordSize = 22;
 constexpr size_t kCentralHeaderSize = 46;
 constexpr size_t kLocalHeaderSize = 30;
@@ -74,9 +81,19 @@ bool find_directory(const Reader& r, Directory& dir) {
     return r.has(dir.offset, dir.size);
 }
 
-// Walks an extra-field block; false when it is malformed or a name in it is refused.
+// What a Unix mode makes of a member: a link, a plain file or folder, or something else.
+ZipVerdict mode_verdict(uint32_t mode) {
+    const uint32_t type = mode & 0170000;
+    if (type == 0120000) return ZipVerdict::Outside;
+    if (type != 0 && type != 0100000 && type != 0040000) return ZipVerdict::NotPlain;
+    if ((mode & 06000) != 0) return ZipVerdict::NotPlain;
+    return ZipVerdict::Inside;
+}
+
+// Walks an extra-field block; false when it is malformed or a name in it is refused, with the
+// refused name in `refused` (empty: the member's own) and the verdict in `verdict`.
 bool check_extras(std::string_view extra, bool need_offset, uint64_t& local_offset, uint32_t csize,
-                  uint32_t usize, std::string& refused) {
+                  uint32_t usize, std::string& refused, ZipVerdict& verdict) {
     Reader r(extra);
     uint64_t at = 0;
     while (at + 4 <= r.size()) {
@@ -94,8 +111,29 @@ bool check_extras(std::string_view extra, bool need_offset, uint64_t& local_offs
             std::string_view name = r.slice(body + 5, len - 5);
             if (!zip_member_stays_inside(name)) {
                 refused = std::string(name);
+                verdict = ZipVerdict::Outside;
                 return false;
             }
+        } else if (id == kLibarchiveExtra) {
+            // Whatever it holds, the member's attributes would not be the ones checked here.
+            verdict = ZipVerdict::NotPlain;
+            // Its one-byte bitmap: bit 0 "version made by" (2 bytes), bit 1 the internal (2)
+            // and bit 2 the external attributes (4), in that order.
+            const auto bits = static_cast<unsigned>(len >= 1 ? r.get(body, 1) : 0);
+            const uint64_t external = 1 + (bits & 1 ? 2 : 0) + (bits & 2 ? 2 : 0);
+            if ((bits & 0x84) == 0x04 && external + 4 <= len &&
+                mode_verdict(static_cast<uint32_t>(r.get(body + external, 4) >> 16)) ==
+                    ZipVerdict::Outside) {
+                verdict = ZipVerdict::Outside;
+            }
+            return false;
+        } else if (id == kPkwareUnixExtra && len > 12) {
+            verdict = ZipVerdict::Outside;
+            return false;
+        } else if (id == kAsiUnixExtra && len >= 14) {
+            verdict = len > 14 ? ZipVerdict::Outside
+                               : mode_verdict(static_cast<uint32_t>(r.get(body + 4, 2)));
+            if (verdict != ZipVerdict::Inside) return false;
         }
         at = body + len;
     }
@@ -147,19 +185,23 @@ ZipCheck check_zip_members(std::string_view archive) {
         std::string_view name = r.slice(at + kCentralHeaderSize, name_len);
         std::string_view extra = r.slice(at + kCentralHeaderSize + name_len, extra_len);
 
-        if (!zip_member_stays_inside(name) || (host == kUnixHost && (mode & 0170000) == 0120000)) {
-            result.verdict = ZipVerdict::Outside;
+        const ZipVerdict by_mode = host == kUnixHost ? mode_verdict(mode) : ZipVerdict::Inside;
+        if (!zip_member_stays_inside(name) || by_mode != ZipVerdict::Inside) {
+            result.verdict = by_mode == ZipVerdict::NotPlain ? by_mode : ZipVerdict::Outside;
             result.member = std::string(name);
             return result;
         }
         std::string refused;
-        if (!check_extras(extra, local == 0xFFFFFFFF, local, csize, usize, refused)) {
-            if (!refused.empty()) {
-                result.verdict = ZipVerdict::Outside;
-                result.member = refused;
+        ZipVerdict verdict = ZipVerdict::Unreadable;
+        auto refuse = [&] {
+            if (verdict != ZipVerdict::Unreadable) {
+                result.verdict = verdict;
+                result.member = refused.empty() ? std::string(name) : refused;
             }
             return result;
-        }
+        };
+        if (!check_extras(extra, local == 0xFFFFFFFF, local, csize, usize, refused, verdict))
+            return refuse();
 
         if (!r.has(local, kLocalHeaderSize) || r.get(local, 4) != kLocalHeader) return result;
         uint64_t local_name_len = r.get(local + 26, 2);
@@ -169,13 +211,8 @@ ZipCheck check_zip_members(std::string_view archive) {
         uint64_t ignored = 0;
         std::string_view local_extra =
             r.slice(local + kLocalHeaderSize + local_name_len, local_extra_len);
-        if (!check_extras(local_extra, false, ignored, csize, usize, refused)) {
-            if (!refused.empty()) {
-                result.verdict = ZipVerdict::Outside;
-                result.member = refused;
-            }
-            return result;
-        }
+        if (!check_extras(local_extra, false, ignored, csize, usize, refused, verdict))
+            return refuse();
         at = next;
     }
     result.verdict = ZipVerdict::Inside;

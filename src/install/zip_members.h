@@ -12,11 +12,15 @@ enum class ZipVerdict {
     Inside,      // every member stays inside the target folder
     Unreadable,  // not a zip archive whose member list can be read
     Outside,     // a member is absolute, climbs out with "..", or is a symbolic link
+    // A member that would not be a plain file or folder: a FIFO, a device, a socket, setuid or
+    // setgid bits, or an extra field that sets its attributes where the central directory
+    // does not show them (libarchive's "xl").
+    NotPlain,
 };
 
 struct ZipCheck {
     ZipVerdict verdict = ZipVerdict::Unreadable;
-    std::string member;  // the first member refused (Outside)
+    std::string member;  // the first member refused (Outside, NotPlain)
 };
 
 ZipCheck check_zip_members(std::string_view archive);

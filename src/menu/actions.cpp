@@ -72,6 +72,21 @@ void open_folder_made_first(LauncherState& state, const fs::path& folder, const 
     shell_openers().open(folder);
 }
 
+// An editor handed a folder, a device (/dev/zero) or a FIFO would hang, fill the memory or
+// show nonsense: only a regular file is edited.
+void refuse_to_edit(LauncherState& state, const fs::path& file, std::string_view name) {
+    if (platform::exists(file) && !platform::is_file(file)) {
+        set_status(state,
+                   std::string(name) +
+                       " is not a regular file (a folder or a device is in its place): nothing "
+                       "was opened.",
+                   false);
+    } else {
+        set_status(state, std::string(name) + " could not be written, so it cannot be opened.",
+                   false);
+    }
+}
+
 fs::path logs_folder() {
     return join_path(paths().build_dir, "logs");
 }
@@ -215,8 +230,11 @@ constexpr std::array<RowActionEntry, kRowActionCount> kRowActions{{
      }},
     // controls
     {A::EditControllersIni, on({P::Controls}),
-     [](State, Row) {
-         ensure_controllers_file(paths().controllers_ini);
+     [](State s, Row) {
+         if (!ensure_controllers_file(paths().controllers_ini)) {
+             refuse_to_edit(s, paths().controllers_ini, "controllers.ini");
+             return;
+         }
          shell_openers().edit(paths().controllers_ini);
      }},
     // more
@@ -227,7 +245,14 @@ constexpr std::array<RowActionEntry, kRowActionCount> kRowActions{{
          shell_openers().open(logs);
      }},
     {A::EditGraphicsIni, on({P::More}),
-     [](State, Row) { shell_openers().edit(paths().graphics_ini); }},
+     [](State s, Row) {
+         // Not made first: a missing file is the editor's to create.
+         if (platform::exists(paths().graphics_ini) && !platform::is_file(paths().graphics_ini)) {
+             refuse_to_edit(s, paths().graphics_ini, "graphics.ini");
+             return;
+         }
+         shell_openers().edit(paths().graphics_ini);
+     }},
     {A::ClearShaderCache, on({P::More}),
      [](State s, Row) {
          if (second_press(s)) clear_shader_cache(s);

@@ -42,15 +42,21 @@ void take_game_folder(LauncherState& state, const std::string& path) {
 
 void take_dialog_answer(LauncherState& state) {
     std::string path;
+    std::string error;
     bool answered;
     {
         std::lock_guard<std::mutex> lock(state.dialog_mutex);
         path = std::exchange(state.dialog_result, std::string());
+        error = std::exchange(state.dialog_error, std::string());
         answered = std::exchange(state.dialog_answered, false);
     }
     if (!answered) return;
     if (path.empty()) {
         state.launch_after_folder_choice = false;
+        // A cancel says nothing; an error is not a cancel.
+        if (!error.empty())
+            set_status(state, "The file chooser failed (SDL: " + error + "): nothing was chosen.",
+                       false);
         return;
     }
     switch (state.folder_dialog_kind) {

@@ -1,10 +1,12 @@
 #include "menu/dialogs.h"
 
 #include <SDL3/SDL_dialog.h>
+#include <SDL3/SDL_error.h>
 
 #include <mutex>
 #include <utility>
 
+#include "menu/status_line.h"
 #include "platform/text.h"
 #include "shell/state.h"
 
@@ -62,6 +64,18 @@ ChooserRequest chooser_for(ChooserKind kind, std::string default_location) {
 void open_chooser(LauncherState& state, ChooserKind kind, const std::string& default_location) {
     state.folder_dialog_kind = kind;
     shower(state, chooser_for(kind, default_location));
+    // A chooser that cannot be shown at all answers during the call, on this thread, with an
+    // error: that is said here, as no chooser (a later error is the chooser's own).
+    std::string why;
+    {
+        std::lock_guard<std::mutex> lock(state.dialog_mutex);
+        if (!state.dialog_answered || state.dialog_error.empty()) return;
+        why = std::exchange(state.dialog_error, std::string());
+        state.dialog_result.clear();
+        state.dialog_answered = false;
+    }
+    state.launch_after_folder_choice = false;
+    set_status(state, "No file chooser can be opened here (SDL: " + why + ").", false);
 }
 
 void set_chooser_shower(ChooserShower replacement) {
@@ -91,5 +105,11 @@ void dialog_callback(void* userdata, const char* const* filelist, int) {
     if (state == g_retired) return;
     std::lock_guard<std::mutex> lock(state->dialog_mutex);
     state->dialog_result = filelist && filelist[0] ? filelist[0] : "";
+    // No list at all is SDL's error (no chooser on this desktop, or it broke), not a cancel.
+    state->dialog_error.clear();
+    if (filelist == nullptr) {
+        const char* why = SDL_GetError();
+        state->dialog_error = why && *why ? why : "no reason given";
+    }
     state->dialog_answered = true;
 }

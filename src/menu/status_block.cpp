@@ -35,12 +35,7 @@ StatusBlockContent install_page(const LauncherState& s, uint64_t now_ticks) {
     const InstallPhase phase = s.install_phase;
     if (s.installation_wait.action && !s.status_text.empty())
         return make(s.status_text, kGood, StatusIcon::Spinner, "");
-    // The close warning is longer than a headline holds at any 16:9 size: the most of it,
-    // ending in what to do, goes on the subline where it is read whole.
-    if (phase == InstallPhase::Installing && s.close_requested)
-        return make(std::string(kCloseWarningHead), kProblem, StatusIcon::None,
-                    std::string(kCloseWarningTail));
-    if (phase == InstallPhase::Installing && !s.status_text.empty())
+    if (phase == InstallPhase::Installing && !s.status_text.empty() && !s.close_requested)
         return make(s.status_text, kProblem, StatusIcon::None, s.install_detail);
     if (phase == InstallPhase::PreparingRuntime)
         return make("Getting the installer ready (a minute or two, once)...", kGood,
@@ -61,11 +56,24 @@ StatusBlockContent install_page(const LauncherState& s, uint64_t now_ticks) {
         c.bar = true;
         c.fraction = p.fraction;
         c.minutes_left = p.minutes_left;
+        // The close warning takes the step's words only: the bar, the percent and the time
+        // left stay, as the install goes on. The rest of the warning, ending in what to do,
+        // goes on the subline where it is read whole.
+        if (s.close_requested) {
+            c.headline = std::string(kCloseWarningHead) + p.tail;
+            c.headline_keep = p.tail.size();
+            c.colour = kProblem;
+            c.subline = std::string(kCloseWarningTail);
+        }
         return c;
     }
     if (phase == InstallPhase::Failed)
         return make(s.install_error, kProblem, StatusIcon::Cross, s.install_hint);
     if (phase != InstallPhase::Idle && phase != InstallPhase::InputsReady) return {};
+    // What a row refused (a chooser that cannot be opened) is said before what to choose.
+    if (!s.status_text.empty())
+        return make(s.status_text, s.status_ok ? kGood : kProblem,
+                    s.status_ok ? StatusIcon::CheckMark : StatusIcon::Cross, kFromYourConsole);
     if (!s.dump_folder.empty() || (!s.game_file.empty() && !s.keys_file.empty()))
         return make("Ready: press INSTALL.", kGood, StatusIcon::CheckMark, kFromYourConsole);
     if (!s.game_file.empty())
@@ -73,6 +81,11 @@ StatusBlockContent install_page(const LauncherState& s, uint64_t now_ticks) {
                     kFromYourConsole);
     return make("Choose your Vorrin game file (.gpa, .gpz or .crd).", kProblem, StatusIcon::Cross,
                 kFromYourConsole);
+}
+
+// The two folders of a game dump, written with this system's separator.
+std::string game_parts() {
+    return std::string("exefs") + kPathSeparator + " and romfs" + kPathSeparator;
 }
 
 std::string resolution_part(const LauncherState& s) {
@@ -115,8 +128,8 @@ StatusBlockContent home_page(const LauncherState& s) {
         c = make(text, kGood, StatusIcon::CheckMark, "");
     } else if (built) {
         c = make(game_folder_setting(s).empty()
-                     ? "Choose the game folder."
-                     : "That folder is not Vorrin (exefs\\ and romfs\\).",
+                     ? std::string("Choose the game folder.")
+                     : "That folder is not Vorrin (" + game_parts() + ").",
                  kProblem, StatusIcon::Cross, "");
     } else if (!s.status_text.empty()) {
         c = make(s.status_text, kProblem, StatusIcon::Cross, "");
@@ -148,7 +161,7 @@ StatusBlockContent home_page(const LauncherState& s) {
                     (s.save_bytes != 0 ? "Island saved " + s.save_date_text : "New island") + dot +
                     resolution_part(s);
     } else {
-        c.subline = "Needs your own dump of the game: exefs\\ and romfs\\ in one folder";
+        c.subline = "Needs your own dump of the game: " + game_parts() + " in one folder";
     }
     return c;
 }
@@ -163,9 +176,8 @@ StatusBlockContent other_page(const LauncherState& s) {
         case MenuPage::Saves:
             headline = s.save_bytes != 0 ? "Your island, saved " + s.save_date_text + "."
                                          : "No save yet: the game starts a new island.";
-            subline =
-                "Backups go to build\\saves. Restoring or importing backs up your current save "
-                "first.";
+            subline = std::string("Backups go to build") + kPathSeparator +
+                      "saves. Restoring or importing backs up your current save first.";
             break;
         case MenuPage::Controls:
             headline = !s.controller_name.empty() ? "Controller ready."

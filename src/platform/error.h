@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -30,5 +31,12 @@ const Failure& last_failure();
 bool fail(FailureKind kind, uint32_t code = 0);
 // The same with the system's last error (GetLastError on Windows, errno elsewhere).
 bool fail_with_system_error();
+
+// A system error code as the user reads it: "Windows error 2" on Windows; on POSIX the errno
+// with its name, "system error 8 (Exec format error)".
+std::string system_error_text(uint32_t code);
+// True for the codes that mean the place cannot be written: a read-only file system or no right
+// to write there.
+bool is_read_only_error(uint32_t code);
 
 }  // namespace platform

@@ -28,7 +28,7 @@ class FileLock {
 
     // Creates the file when it is missing, then tries for the lock until `wait_ms` have
     // passed. Busy when another holder kept it all that time; Failed when the file cannot be
-    // opened (a folder in its place, no right to write).
+    // opened (a folder in its place, no right to write), with the reason in last_failure().
     LockResult acquire(const std::filesystem::path& file, uint32_t wait_ms);
     bool held() const { return handle_ != kNone; }
     void release();

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/error.h"
+
 namespace platform {
 
 LockResult FileLock::acquire(const std::filesystem::path& file, uint32_t wait_ms) {
@@ -15,7 +17,10 @@ LockResult FileLock::acquire(const std::filesystem::path& file, uint32_t wait_ms
     // No link is followed and nothing blocks: the lock file is the launcher's own, and a FIFO
     // put in its place must not stop the caller.
     int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
-    if (fd < 0) return LockResult::Failed;
+    if (fd < 0) {
+        fail_with_system_error();
+        return LockResult::Failed;
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
@@ -24,6 +29,7 @@ LockResult FileLock::acquire(const std::filesystem::path& file, uint32_t wait_ms
         }
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK) {
+            fail_with_system_error();
             ::close(fd);
             return LockResult::Failed;
         }

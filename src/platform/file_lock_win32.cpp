@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/error.h"
 #include "platform/long_path_win32.h"
 
 namespace platform {
@@ -16,7 +17,10 @@ LockResult FileLock::acquire(const std::filesystem::path& file, uint32_t wait_ms
     HANDLE h = CreateFileW(win32_path(file).c_str(), GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return LockResult::Failed;
+    if (h == INVALID_HANDLE_VALUE) {
+        fail_with_system_error();
+        return LockResult::Failed;
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
     for (;;) {
         OVERLAPPED at{};
@@ -26,6 +30,7 @@ LockResult FileLock::acquire(const std::filesystem::path& file, uint32_t wait_ms
         }
         DWORD error = GetLastError();
         if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+            fail(FailureKind::System, error);
             CloseHandle(h);
             return LockResult::Failed;
         }

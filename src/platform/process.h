@@ -140,6 +140,14 @@ bool run_and_wait(std::wstring_view command_line, const std::filesystem::path& w
 bool start_detached(std::wstring_view command_line, const std::filesystem::path& working_dir,
                     uint32_t& process_id);
 
+// A path as one quoted token of a command line that split_command_line (and on Windows the
+// child's own reading of its command line) gives back as exactly that path, as an argument and
+// in the program's place, whose rule knows no escapes. Windows: between double quotes, with a
+// quote (no file name holds one) escaped and trailing backslashes doubled. POSIX, where names
+// may hold both and the line is read only by split_command_line: a quote or a trailing backslash
+// is written as the wide form of its raw byte (see utf8_to_wide), which no rule gives a meaning.
+std::wstring quote_path(const std::filesystem::path& path);
+
 // The Windows rules (CommandLineToArgvW) for splitting a command line into arguments: the
 // program name ends at the first space or tab, or at its closing quote; in the arguments,
 // 2n backslashes before a quote give n and the quote toggles quoting, 2n+1 give n and a
@@ -156,9 +164,9 @@ bool process_exists(uint32_t process_id);
 // Opens a file for appending in binary mode ("ab"); null when it cannot be opened.
 std::FILE* open_append(const std::filesystem::path& path);
 
-// One line of windowless output, flushed at once so that whoever reads the pipe sees it now. A
-// piece of a longer line (`continues`) goes out without a line end, so that the output holds
-// every byte as it came.
+// One line of windowless output, flushed at once so that whoever reads the pipe sees it now.
+// It goes out terminal_safe: whatever a name or a child's line holds, it is one line of plain
+// text. A piece of a longer line (`continues`) goes out without a line end.
 void print_line(std::string_view line, bool continues = false);
 
 // Writes bytes to standard output or error unchanged (no text-mode line-end translation).

@@ -1,4 +1,5 @@
 #include "platform/process.h"
+#include "platform/text.h"
 
 #include <cstdio>
 
@@ -141,7 +142,8 @@ std::vector<std::wstring> split_command_line(std::wstring_view line) {
 }
 
 void print_line(std::string_view line, bool continues) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    const std::string safe = terminal_safe(line);
+    std::fwrite(safe.data(), 1, safe.size(), stdout);
     if (!continues) std::fputc('\n', stdout);
     std::fflush(stdout);
 }

@@ -598,6 +598,26 @@ bool start_detached(std::wstring_view command_line, const std::filesystem::path&
     return true;
 }
 
+std::wstring quote_path(const std::filesystem::path& path) {
+    const std::wstring text = utf8_to_wide(path.native());
+    size_t trailing = 0;
+    while (trailing < text.size() && text[text.size() - 1 - trailing] == L'\\')
+        ++trailing;
+    auto raw_byte = [](char byte) { return static_cast<wchar_t>(0xDC00 + byte); };
+    std::wstring out = L"\"";
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'"') {
+            out.push_back(raw_byte('"'));
+        } else if (i >= text.size() - trailing) {
+            out.push_back(raw_byte('\\'));
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    out.push_back(L'"');
+    return out;
+}
+
 std::vector<std::string> own_arguments() {
     std::vector<std::string> args;
     std::ifstream in("/proc/self/cmdline", std::ios::binary);

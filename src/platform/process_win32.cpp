@@ -209,6 +209,25 @@ bool start_detached(std::wstring_view command_line, const std::filesystem::path&
     return true;
 }
 
+std::wstring quote_path(const std::filesystem::path& path) {
+    std::wstring out = L"\"";
+    size_t backslashes = 0;
+    for (wchar_t c : path.native()) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        // A quote cannot be in a file name; escaped, it cannot end the quoting either.
+        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        out.push_back(c);
+    }
+    // Trailing backslashes are doubled, so the closing quote is not read as escaped.
+    out.append(backslashes * 2, L'\\');
+    out.push_back(L'"');
+    return out;
+}
+
 std::vector<std::string> own_arguments() {
     std::vector<std::string> args;
     int count = 0;

@@ -11,9 +11,27 @@ namespace platform {
 std::filesystem::path utf8_to_path(std::string_view utf8);
 std::string path_to_utf8(const std::filesystem::path& path);
 
-// Windows' own wide text; on POSIX these are the identity on UTF-8 bytes widened per code point.
+// Windows' own wide text. On POSIX a wide text is only the launcher's own carrier of bytes (a
+// command line before it is split into argv): each well-formed UTF-8 character becomes its code
+// point and every other byte b the lone surrogate U+DC00 + b, which wide_to_utf8 turns back into
+// b, so any byte string makes the round trip unchanged.
 std::wstring utf8_to_wide(std::string_view utf8);
 std::string wide_to_utf8(std::wstring_view wide);
+
+// The well-formed UTF-8 character at the start of `bytes` (shortest form, no surrogate, at most
+// U+10FFFF): its length in bytes, 1 to 4, with its code point in `code_point`; 0 when the bytes
+// there are not one (or there are none).
+size_t utf8_character(std::string_view bytes, char32_t& code_point);
+
+// Appends the UTF-8 form of a code point (at most U+10FFFF, no surrogate: the caller's to check).
+void append_utf8(std::string& out, char32_t code_point);
+
+// A text as it may go to a terminal, on one line: every control character (C0 but TAB, DEL and
+// the C1 controls) and every byte that is not part of well-formed UTF-8 is written as \xHH, the
+// byte's value in two lower-case hex digits (ESC is \x1b, a C1 CSI is \xc2\x9b). So no escape
+// sequence, line end or NUL reaches the terminal; what follows an ESC is plain text without it.
+// Printable text, tabs and backslashes stay as they are.
+std::string terminal_safe(std::string_view bytes);
 
 // Case folding of the ASCII letters only; every other byte (all of UTF-8 beyond ASCII) stays.
 constexpr char ascii_lower(char c) {

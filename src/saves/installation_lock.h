@@ -17,6 +17,11 @@ inline constexpr char kInstallationLockName[] = "launcher.lock";
 inline constexpr char kInstallationBusy[] =
     "Another launcher is changing this installation: nothing was changed. Try again when it "
     "has finished.";
+inline constexpr char kInstallationReadOnly[] =
+    "The installation is read-only here (its build folder cannot be written): nothing was "
+    "changed.";
+inline constexpr char kInstallationMissing[] =
+    "The installation's build folder is missing: nothing was changed.";
 inline constexpr char kInstallationLockFailed[] =
     "The installation's lock file (launcher.lock in the build folder) cannot be opened: nothing "
     "was changed.";
@@ -28,7 +33,7 @@ class InstallationLock {
     explicit InstallationLock(uint32_t wait_ms = kInstallationLockWaitMs);
     ~InstallationLock();
     InstallationLock(InstallationLock&& other) noexcept
-        : result_(other.result_), counted_(other.counted_) {
+        : result_(other.result_), failure_(other.failure_), counted_(other.counted_) {
         other.counted_ = false;
     }
     InstallationLock& operator=(InstallationLock&&) = delete;
@@ -42,5 +47,6 @@ class InstallationLock {
 
   private:
     platform::LockResult result_ = platform::LockResult::Failed;
+    uint32_t failure_ = 0;  // the system's reason when the lock file could not be opened
     bool counted_ = false;
 };

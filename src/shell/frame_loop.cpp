@@ -16,6 +16,7 @@
 #include "menu/installation_wait.h"
 #include "menu/menu_list.h"
 #include "menu/status_block.h"
+#include "platform/process.h"
 #include "platform/stop_request.h"
 #include "shell/backdrop.h"
 #include "shell/frame_key.h"
@@ -200,8 +201,7 @@ bool take_screenshot(SDL_Renderer* renderer, const std::string& file) {
     SDL_Surface* surface = SDL_RenderReadPixels(renderer, nullptr);
     bool saved = surface && SDL_SaveBMP(surface, file.c_str());
     if (surface) SDL_DestroySurface(surface);
-    std::printf("%s %s\n", saved ? "saved" : "could not save", file.c_str());
-    std::fflush(stdout);
+    platform::print_line(std::string(saved ? "saved " : "could not save ") + file);
     return saved;
 }
 

@@ -3,6 +3,7 @@
 #include <SDL3/SDL.h>
 
 #include <cmath>
+#include <string>
 
 #include "menu/actions.h"
 #include "menu/menu_list.h"
@@ -129,6 +130,15 @@ void handle_click(LauncherState& state, const SDL_MouseButtonEvent& button) {
     }
 }
 
+void say_unmapped(LauncherState& state, SDL_JoystickID id) {
+    const char* name = SDL_GetJoystickNameForID(id);
+    set_status(state,
+               std::string("A controller without a mapping is connected: ") +
+                   (name && *name ? name : "one without a name") +
+                   ". The menu cannot use it: use the keyboard or the mouse.",
+               false);
+}
+
 // One stick direction: acts on press, then after 0.4 s, then every 0.12 s while held.
 template <class Act>
 void repeat_direction(float value, float& timer, float dt, Act act) {
@@ -173,6 +183,11 @@ void handle_event(LauncherState& state, const SDL_Event& event) {
         case SDL_EVENT_GAMEPAD_ADDED:
             SDL_OpenGamepad(event.gdevice.which);
             refresh_state(state);
+            break;
+        case SDL_EVENT_JOYSTICK_ADDED:
+            // A gamepad also comes as SDL_EVENT_GAMEPAD_ADDED; one SDL has no mapping for
+            // comes only this way and works nothing: the player is told rather than ignored.
+            if (!SDL_IsGamepad(event.jdevice.which)) say_unmapped(state, event.jdevice.which);
             break;
         case SDL_EVENT_GAMEPAD_REMOVED:
             // The handle opened when it was added is released with the device.

@@ -115,6 +115,7 @@ struct LauncherState {
     uint64_t game_start_ticks = 0;
     std::mutex dialog_mutex;
     std::string dialog_result;
+    std::string dialog_error;  // SDL's reason when a chooser answered with an error, not a cancel
     bool dialog_answered = false;
     InstallPhase install_phase = InstallPhase::Idle;
     ChildProcess installer_child;

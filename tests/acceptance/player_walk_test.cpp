@@ -265,7 +265,10 @@ const char kNotPartOfIt[] = "This folder is not the game, only a part its instal
 const char kReleasePage[] = "Press PLAY and download Vorrin PC Setup.exe from the release page.";
 const char kBuildsOnThisPc[] =
     "It builds the game on this PC from your own game files and keys: about 40 minutes, once.";
-const char kNeedsDump[] = "Needs your own dump of the game: exefs\\ and romfs\\ in one folder";
+// The dump's two folders, written as this system writes folders.
+const std::string kDumpParts =
+    std::string("exefs") + kPathSeparator + " and romfs" + kPathSeparator;
+const std::string kNeedsDump = "Needs your own dump of the game: " + kDumpParts + " in one folder";
 
 // [SECTION] The first start, before and after the installation's own files are there.
 
@@ -378,12 +381,14 @@ void Acceptance::install_from_the_menu() {
     EXPECT_FALSE(state->quit_requested);
     EXPECT_TRUE(state->installer_child.running());
     c = status();
-    // Split where both parts are seen whole; what to do ends the subline.
-    EXPECT_EQ(c.headline, "Closing stops the install");
+    // The warning takes the step's words; the bar, the percent and the time left stay, and
+    // what to do ends the subline.
+    EXPECT_TRUE(c.headline.starts_with("Closing stops the install  -  ")) << c.headline;
+    EXPECT_TRUE(c.headline.ends_with(" left")) << c.headline;
     EXPECT_EQ(c.subline,
               "(it goes on where it was when you press PLAY again). Close again to stop.");
     EXPECT_EQ(c.colour.r, kProblem.r);
-    EXPECT_FALSE(c.bar);
+    EXPECT_TRUE(c.bar);
 
     press(RowAction::StopInstall);
     EXPECT_EQ(value(0), "Press again");
@@ -493,7 +498,7 @@ void Acceptance::game_folder_states() {
     const Choice choices[] = {
         {"installed", std::nullopt, "Choose the game folder.", false, StatusIcon::Cross, kNeedsDump,
          "Choose..."},
-        {"a wrong folder", downloads, "That folder is not Vorrin (exefs\\ and romfs\\).", false,
+        {"a wrong folder", downloads, "That folder is not Vorrin (" + kDumpParts + ").", false,
          StatusIcon::Cross, kNeedsDump, "Wrong folder"},
         {"the dump", dump(), "Game ready.", true, StatusIcon::CheckMark,
          ready_subline("New island"), "1.0.4"},
@@ -607,7 +612,8 @@ void Acceptance::saves() {
     press(RowAction::OpenSaves);  // SAVE DATA
     ASSERT_EQ(state->page, MenuPage::Saves);
     const std::string saves_subline =
-        "Backups go to build\\saves. Restoring or importing backs up your current save first.";
+        std::string("Backups go to build") + kPathSeparator +
+        "saves. Restoring or importing backs up your current save first.";
     EXPECT_EQ(status().headline, "Your island, saved Jan 05, 21:30.");
     EXPECT_EQ(status().subline, saves_subline);
 

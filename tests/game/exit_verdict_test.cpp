@@ -62,7 +62,21 @@ TEST(ExitVerdict, Table) {
          "The graphics driver crashed (): the next start uses the other renderer."},
         {2, "", kInLog},
         {3, "cannot open x", kInLog},
-        {0xC0000005u, "", kInLog},
+        // Windows' exception codes say what they mean; the log, whatever else it holds, has
+        // no reason for them but a lack of memory.
+        {0xC0000005u, "",
+         "The game crashed (access violation). Please report it with its log (see MORE)."},
+        {0xC0000005u, "renderer: vulkan\n",
+         "The game crashed (access violation). Please report it with its log (see MORE)."},
+        {0xC0000005u, "cannot allocate 5 bytes", kMemory},
+        {0xC0000409u, "",
+         "The game crashed (stack overrun). Please report it with its log (see MORE)."},
+        {0xC00000FDu, "",
+         "The game crashed (stack overflow). Please report it with its log (see MORE)."},
+        {0x80000003u, "",
+         "The game stopped at a breakpoint. Please report it with its log (see MORE)."},
+        {0x40010004u, "", "A debugger or the system ended it (log: see MORE)."},
+        {0xC0000006u, "", kInLog},
         {0, "", kInLog},
     };
     for (const Row& row : rows) {

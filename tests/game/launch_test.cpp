@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "game/exit_verdict.h"
+#include "menu/dialogs.h"
 #include "menu/status_block.h"
 #include "platform/env.h"
 #include "platform/fs.h"
@@ -202,8 +203,13 @@ TEST_F(Launch, AFailedStartLeavesTheWindowAndGivesTheSystemError) {
     launch_game(*state_);
     EXPECT_FALSE(state_->game_process.running());
     EXPECT_EQ(state_->game_process.process_id(), 0u);
-    EXPECT_TRUE(std::regex_match(state_->launch_error, std::regex("Windows error [1-9][0-9]*")))
-        << state_->launch_error;
+    // Each build names its own system's error: an errno is no Windows error.
+#ifdef _WIN32
+    const std::regex expected("Windows error [1-9][0-9]*");
+#else
+    const std::regex expected("system error [1-9][0-9]* \\(.+\\)");
+#endif
+    EXPECT_TRUE(std::regex_match(state_->launch_error, expected)) << state_->launch_error;
     EXPECT_FALSE(hidden(window_));
     EXPECT_EQ(status_block_content(*state_, 0).headline,
               "The game did not start: " + state_->launch_error + ".");
@@ -279,7 +285,13 @@ TEST_F(Launch, AnUnfinishedInstallGoesOnInsteadOfPlaying) {
 TEST_F(Launch, MissingGameDataOpensTheFolderChooser) {
     fs::remove_all(folder_ / "romfs");
     state_->folder_dialog_kind = ChooserKind::PimletFile;
+    // A chooser that opens (this machine has none: SDL's would refuse at once).
+    static std::vector<ChooserKind> shown;
+    shown.clear();
+    set_chooser_shower([](LauncherState&, const ChooserRequest& r) { shown.push_back(r.kind); });
     launch_game(*state_);
+    set_chooser_shower(nullptr);
+    EXPECT_EQ(shown, std::vector<ChooserKind>{ChooserKind::GameFolder});
     EXPECT_FALSE(state_->game_process.running());
     EXPECT_EQ(state_->launch_error, "");
     EXPECT_TRUE(state_->launch_after_folder_choice);

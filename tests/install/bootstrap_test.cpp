@@ -610,6 +610,10 @@ TEST_F(Bootstrap, ArchiveMembersOutsideTheTargetAreRefused) {
         {"absolute", {{"/tmp/vorrin_boot_x", "escaped"}}, "/tmp/vorrin_boot_x"},
         {"drive", {{"C:/x", "escaped"}}, "C:/x"},
         {"symbolic link", {{"link", "../../x", 0120777}, {"link/y", "escaped"}}, "link"},
+        {"link made by a local xl field",
+         {{"link", "../../x", 0100644, "", "", libarchive_attributes_extra(0120777)},
+          {"link/y", "escaped"}},
+         "link"},
         {"name with a line break", {{"../x\nmore", "escaped"}}, "../x?more"},
     };
     for (const Row& row : rows) {

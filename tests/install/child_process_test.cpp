@@ -73,17 +73,28 @@ class ChildTree : public testing::Test {
     fs::path log_ = port_ / "build" / "logs" / "launcher_install.log";
 };
 
+// On POSIX a quote or a trailing backslash of a name is carried as its raw byte (U+DC00 + the
+// byte), which no splitting rule reads; on Windows they are escaped by the Windows rules.
+#ifdef _WIN32
+#define RAW_OR(windows, posix) windows
+#else
+#define RAW_OR(windows, posix) posix
+#endif
+
 TEST(QuoteArgument, QuotesAndKeepsTheClosingQuote) {
     struct Row {
         const char* path;
-        const wchar_t* quoted;
+        std::wstring quoted;
     } rows[] = {
         {"C:\\Games\\Vorrin", L"\"C:\\Games\\Vorrin\""},
-        {"C:\\Games\\Vorrin\\", L"\"C:\\Games\\Vorrin\\\\\""},
+        {"C:\\Games\\Vorrin\\",
+         RAW_OR(L"\"C:\\Games\\Vorrin\\\\\"", L"\"C:\\Games\\Vorrin\xDC5C\"")},
         {"", L"\"\""},
         {"D:\\My Dumps\\a\\b", L"\"D:\\My Dumps\\a\\b\""},
-        {"x\\\\", L"\"x\\\\\\\\\""},
-        {"a\"b", L"\"a\\\"b\""},
+        {"x\\\\", RAW_OR(L"\"x\\\\\\\\\"", L"\"x\xDC5C\xDC5C\"")},
+        {"a\"b", RAW_OR(L"\"a\\\"b\"",
+                        L"\"a\xDC22"
+                        L"b\"")},
         {"Jörg 島", L"\"Jörg 島\""},
     };
     for (const auto& row : rows) {
@@ -95,6 +106,39 @@ TEST(QuoteArgument, QuotesAndKeepsTheClosingQuote) {
         ASSERT_EQ(args.size(), 3u);
         EXPECT_EQ(platform::wide_to_utf8(args[1]), row.path);
         EXPECT_EQ(args[2], L"next");
+    }
+}
+
+// Names with every character the rules or a shell treat specially, quoted and split again: the
+// same bytes come back as an argument and, where the system allows such a program name, in the
+// program's place, whose rule knows no escapes.
+TEST(QuoteArgument, QuotingAndSplittingAgreeOnEveryCharacter) {
+    struct Row {
+        const char* name;
+        bool program_on_windows;  // a Windows file name can hold no quote and end in no backslash
+    } rows[] = {
+        {"a\"b", false},       {"\"", false},        {"a b\"", false},
+        {"\"\"", false},       {"a\\\"b", false},    {"\\\\\"", false},
+        {"x\\", false},        {"x\\\\", false},     {"a b\\", false},
+        {"\\", false},         {"C:\\a b\\c", true}, {"a\\\\b", true},
+        {"%PATH% 100%", true}, {"a^b ^^", true},     {"a&b && c", true},
+        {"!x! !", true},       {"tab\there", true},  {" lead and trail ", true},
+        {"Jörg 島", true},     {"", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::wstring quoted = quote_argument(platform::utf8_to_path(row.name));
+        auto args = platform::split_command_line(L"p.exe " + quoted + L" " + quoted);
+        ASSERT_EQ(args.size(), 3u);
+        EXPECT_EQ(platform::wide_to_utf8(args[1]), row.name);
+        EXPECT_EQ(platform::wide_to_utf8(args[2]), row.name);
+#ifdef _WIN32
+        if (!row.program_on_windows) continue;
+#endif
+        args = platform::split_command_line(quoted + L" next");
+        ASSERT_EQ(args.size(), 2u);
+        EXPECT_EQ(platform::wide_to_utf8(args[0]), row.name);
+        EXPECT_EQ(args[1], L"next");
     }
 }
 
@@ -232,6 +276,48 @@ TEST_F(ChildTree, FolderEnvironmentAndArguments) {
         expected += "\t" + p;
     EXPECT_EQ(read_bytes(python_.parent_path() / "fake_python_calls.txt"), expected + "\n");
     platform::unset_env("VORRIN_CHILD_TEST");
+}
+
+// A program in a folder whose name holds what the rules and shells treat specially, given
+// arguments of the same kind (and, on POSIX, bytes that are not UTF-8): the real child starts and
+// records its arguments byte for byte.
+TEST_F(ChildTree, HostileNamesReachARealChildByteForByte) {
+#ifdef _WIN32
+    const std::string folder = "py %PATH% ^&! 100% ü";
+#else
+    const std::string folder = "py \"q\" a\\ %PATH% ^&! end\\";
+#endif
+    fs::path program = port_ / platform::utf8_to_path(folder) / "python.exe";
+    fs::create_directories(program.parent_path());
+    fs::copy_file(python_, program);
+    fs::path py = program.parent_path() / "args.py";
+    std::ofstream(py, std::ios::binary) << "# stand-in\n";
+    std::ofstream(program.parent_path() / "args.scenario", std::ios::binary) << "args\n";
+
+    std::vector<std::string> names = {
+        "a\"b",   "\"",       "a b\"", "\"\"",   "a\\\"b",     "\\\\\"",
+        "x\\",    "x\\\\",    "a b\\", "\\",     "C:\\a b\\c", "%PATH% 100%",
+        "a^b ^^", "a&b && c", "!x! !", " lead ", "",           "Jörg 島"};
+#ifndef _WIN32
+    // What a loose decoder would change: into U+FFFD, into "..", into a cut name.
+    for (const char* bytes : {"dump\xe9", "x/\xc0\xae\xc0\xae", "n\xc0\x80t", "\xff"})
+        names.push_back(bytes);
+#endif
+    std::wstring line = quote_argument(program) + L" -u " + quote_argument(py);
+    for (const auto& name : names)
+        line += L" " + quote_argument(platform::utf8_to_path(name));
+    ChildProcess child;
+    ASSERT_TRUE(child.start(line, log_)) << platform::last_failure().code;
+    Lines lines;
+    EXPECT_EQ(run_to_end(child, lines), 0u);
+    std::string expected_calls = "-u\t" + platform::path_to_utf8(py);
+    Lines expected_lines;
+    for (const auto& name : names) {
+        expected_calls += "\t" + name;
+        expected_lines.push_back("arg " + name);
+    }
+    EXPECT_EQ(lines, expected_lines);
+    EXPECT_EQ(read_bytes(program.parent_path() / "fake_python_calls.txt"), expected_calls + "\n");
 }
 
 // Nobody takes the lines for a while: the reader stops at its limit (the log, written as it

@@ -141,6 +141,8 @@ TEST(InstallProgress, EdgeCases) {
         InstallStep{"x", std::string(300, 'T'), 1.0, InstallStep::Status::Running});
     s.current_step = 0;
     EXPECT_EQ(install_progress(s, 0).headline, std::string(159, 'T'));
+    // The percent and the time left are there apart from the cut line, for whoever needs them.
+    EXPECT_EQ(install_progress(s, 0).tail, "  -  0 %  -  about a minute left");
 
     // An estimate too large to be real counts as missing (1 second), so nothing overflows.
     feed(s, R"({"ev":"plan","steps":[{"id":"a","title":"t","est_s":1e300}]})");

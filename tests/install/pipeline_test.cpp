@@ -186,6 +186,15 @@ TEST_F(Pipeline, InstallCommandLinesAsTheInterpreterReadsThem) {
          "--base\tC:\\games\\\t--keys\tC:\\keys\\\\"},
         {"UTF-8", "/sp\xc3\xa4t/g \xe2\x82\xac.pkg", "", "/k", "", "",
          "--base\t/sp\xc3\xa4t/g \xe2\x82\xac.pkg\t--keys\t/k"},
+        {"shell characters", "/a %PATH% ^&!.pkg", "", "/k", "", "/d ^& %x% !y!",
+         "--dump\t/d ^& %x% !y!"},
+#ifndef _WIN32
+        // POSIX names are bytes: none is decoded on its way (U+FFFD, an overlong "..", a cut).
+        {"bytes that are not UTF-8", "", "", "", "/fw\xff", "dump\xe9",
+         "--dump\tdump\xe9\t--firmware\t/fw\xff"},
+        {"an overlong parent", "", "", "", "", "x/\xc0\xae\xc0\xae", "--dump\tx/\xc0\xae\xc0\xae"},
+        {"an overlong NUL", "", "", "", "", "n\xc0\x80t", "--dump\tn\xc0\x80t"},
+#endif
     };
     script("install", "exit 1\n");
     for (const Row& row : rows) {
@@ -202,6 +211,28 @@ TEST_F(Pipeline, InstallCommandLinesAsTheInterpreterReadsThem) {
                   std::vector<std::string>{script_call("install.py") +
                                            "\t--no-gui\t--progress-json\t" + row.arguments});
     }
+}
+
+// The interpreter lies in the port folder, so the folder's name is in the program's place of
+// every step's command line, where the rules know no escapes.
+TEST(PipelineFolder, APortFolderWithQuotesAndShellCharactersStartsTheInstaller) {
+#ifdef _WIN32
+    TestTree tree{"vorrin_ %x% ^&! 100% "};
+#else
+    TestTree tree{"vorrin_\"q\" a\\ %x% ^&! "};
+#endif
+    tree.add_fake_python();
+    write_file(tree.port / "scripts" / "find_inputs.scenario",
+               "out {\"best\": {\"dump\": \"/d\"}}\n");
+    LauncherState s;
+    s.page = MenuPage::Install;
+    start_input_search(s);
+    ASSERT_TRUE(test_support::wait_until([&] {
+        step_installer_child(s);
+        return !installer_busy(s);
+    }));
+    EXPECT_EQ(s.install_phase, InstallPhase::InputsReady) << s.install_error << s.install_hint;
+    EXPECT_EQ(s.dump_folder, "/d");
 }
 
 TEST_F(Pipeline, SuccessfulInstallOpensTheHomePage) {
@@ -524,6 +555,18 @@ TEST_F(Pipeline, UnattendedFailuresPrintOneLine) {
          "FAILED: No room. Free 20 GB.\n"},
         {"exit 0 without the build", "out {}\n", "out Done\n",
          "Done\nFAILED: The install stopped with an error. Done\n"},
+        // A script's words never act on the terminal nor end the FAILED line early: an
+        // INSTALLED after it would read as success beside the exit code 1.
+        {"hostile error and hint", "out {}\n",
+         "out ##vesk {\"ev\":\"error\",\"msg\":\"Disk \\u001b]52;c;SGk=\\u0007 full\\r\\nINSTALLED"
+         "\",\"hint\":\"\\u001b[2J\\u0000x\"}\nexit 1\n",
+         "##vesk {\"ev\":\"error\",\"msg\":\"Disk \\u001b]52;c;SGk=\\u0007 full\\r\\nINSTALLED\","
+         "\"hint\":\"\\u001b[2J\\u0000x\"}\n"
+         "FAILED: Disk \\x1b]52;c;SGk=\\x07 full\\x0d\\x0aINSTALLED \\x1b[2J\\x00x\n"},
+        {"hostile plain lines", "out {}\n",
+         "raw \\x1b[31mred\\x1b[0m\\n\\x9b2J \\xc2\\x9b \\rback\\n\nexit 1\n",
+         "\\x1b[31mred\\x1b[0m\n\\x9b2J \\xc2\\x9b \\x0dback\n"
+         "FAILED: The install stopped with an error. \\x9b2J \\xc2\\x9b \\x0dback\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

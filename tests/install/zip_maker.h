@@ -12,6 +12,7 @@ struct ZipMember {
     uint32_t unix_mode = 0100644;  // 0120777 makes a symbolic link whose target is data
     std::string local_name;        // when set, the local header carries this name instead
     std::string extra;             // raw extra fields, in both headers
+    std::string local_extra;       // raw extra fields of the local header alone, after `extra`
 };
 
 inline uint32_t zip_crc32(const std::string& data) {
@@ -46,9 +47,10 @@ inline std::string make_zip(const std::vector<ZipMember>& members) {
         zip_put(out, m.data.size(), 4);
         zip_put(out, m.data.size(), 4);
         zip_put(out, local_name.size(), 2);
-        zip_put(out, m.extra.size(), 2);
+        zip_put(out, m.extra.size() + m.local_extra.size(), 2);
         out += local_name;
         out += m.extra;
+        out += m.local_extra;
         out += m.data;
 
         zip_put(directory, 0x02014b50, 4);
@@ -94,4 +96,23 @@ inline std::string unicode_path_extra(const std::string& name) {
     zip_put(extra, 0x7075, 2);
     zip_put(extra, body.size(), 2);
     return extra + body;
+}
+
+// One extra field: its id, its length and the body.
+inline std::string zip_extra(uint16_t id, const std::string& body) {
+    std::string extra;
+    zip_put(extra, id, 2);
+    zip_put(extra, body.size(), 2);
+    return extra + body;
+}
+
+// libarchive's "xl" field: a bitmap (bit 0 "version made by", bit 1 internal, bit 2 external
+// attributes), then those fields; made on Unix, so its mode counts for bsdtar.
+inline std::string libarchive_attributes_extra(uint32_t mode, uint8_t bits = 0x05) {
+    std::string body;
+    zip_put(body, bits, 1);
+    if (bits & 1) zip_put(body, (3u << 8) | 20, 2);
+    if (bits & 2) zip_put(body, 0, 2);
+    if (bits & 4) zip_put(body, static_cast<uint64_t>(mode) << 16, 4);
+    return zip_extra(0x6c78, body);
 }

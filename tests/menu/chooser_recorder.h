@@ -2,6 +2,8 @@
 // text editor. A fixture that drives rows through these and through dialog_callback.
 #pragma once
 
+#include <SDL3/SDL.h>
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,7 +48,10 @@ class RecordedMenuTest : public MenuTest {
     void cancel() { answer_list(std::vector<const char*>{nullptr}.data()); }
     void fail() { answer_list(nullptr); }
     void answer_list(const char* const* list) {
-        std::thread([&] { dialog_callback(state.get(), list, -1); }).join();
+        std::thread([&] {
+            dialog_callback(state.get(), list, -1);
+            SDL_CleanupTLS();  // the error SDL keeps for this thread, as SDL's own threads do
+        }).join();
         take_dialog_answer(*state);
     }
 

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include <SDL3/SDL.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "chooser_recorder.h"
@@ -108,20 +115,79 @@ TEST_F(RowActions, InstallInputAnswersFillTheirField) {
     }
 }
 
+// GCC 12 at -O3 (the MinGW build) sees a false overlap in the string assignments below once
+// everything is inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 TEST_F(RowActions, CancelErrorAndNoAnswerChangeNothing) {
-    for (int how = 0; how < 3; ++how) {
+    for (int how = 0; how < 4; ++how) {
         SCOPED_TRACE(how);
         state->game_file = "g";
         state->dump_folder.clear();
         state->launch_after_folder_choice = true;
         state->folder_dialog_kind = ChooserKind::DumpFolder;
+        state->status_text.clear();
         if (how == 0) cancel();
         if (how == 1) fail();
         if (how == 2) take_dialog_answer(*state);  // nothing answered yet
+        if (how == 3) {
+            // SDL's reason, set on the chooser's own thread as SDL does.
+            std::thread([&] {
+                SDL_SetError("portal broke");
+                dialog_callback(state.get(), nullptr, -1);
+                SDL_CleanupTLS();
+            }).join();
+            take_dialog_answer(*state);
+        }
         EXPECT_EQ(state->game_file, "g");
         EXPECT_EQ(state->dump_folder, "");
         // A cancel drops a pending "start afterwards"; a frame without an answer keeps it.
         EXPECT_EQ(state->launch_after_folder_choice, how == 2);
+        // An error is said, a cancel is not.
+        const char* said[] = {
+            "", "The file chooser failed (SDL: no reason given): nothing was chosen.", "",
+            "The file chooser failed (SDL: portal broke): nothing was chosen."};
+        EXPECT_EQ(state->status_text, said[how]);
+    }
+}
+#pragma GCC diagnostic pop
+
+// Without any chooser on the desktop (Linux with neither a portal nor zenity) SDL answers at
+// once with an error: every row that opens one says so, on its own page.
+TEST_F(RowActions, NoChooserAtAllIsSaid) {
+#ifdef _WIN32
+    // Windows always has its chooser: SDL's failure is made here as SDL makes it.
+    set_chooser_shower([](LauncherState& s, const ChooserRequest&) {
+        SDL_SetError("File dialog driver unsupported");
+        dialog_callback(&s, nullptr, -1);
+    });
+#else
+    set_chooser_shower(nullptr);
+    SDL_SetHint(SDL_HINT_FILE_DIALOG_DRIVER, "none");
+#endif
+    struct Row {
+        MenuPage page;
+        RowAction action;
+    };
+    const Row rows[] = {
+        {MenuPage::Home, RowAction::ChooseGameFolder},
+        {MenuPage::Saves, RowAction::ImportSave},
+        {MenuPage::Saves, RowAction::ImportPimlet},
+        {MenuPage::Install, RowAction::ChooseGameFile},
+        {MenuPage::Install, RowAction::ChooseDumpFolder},
+        {MenuPage::Install, RowAction::ChooseKeysFile},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "page " << row.page << " action " << row.action);
+        activate(row.page, row.action);
+        EXPECT_EQ(state->status_text.rfind("No file chooser can be opened here (SDL: ", 0), 0u)
+            << state->status_text;
+        EXPECT_FALSE(state->status_ok);
+        EXPECT_EQ(status_block_content(*state, 0).headline, state->status_text);
+        // Nothing is left to be taken as an answer later.
+        const std::string said = state->status_text;
+        take_dialog_answer(*state);
+        EXPECT_EQ(state->status_text, said);
     }
 }
 
@@ -435,6 +501,56 @@ TEST_F(RowActions, RowsOpenTheirFolderOrFile) {
     // EDIT GRAPHICS.INI does not make the file; EDIT CONTROLLERS.INI writes the template.
     EXPECT_FALSE(platform::exists(paths().graphics_ini));
     EXPECT_EQ(TestTree::read(paths().controllers_ini), controllers_template());
+}
+
+// A file to edit that is not a regular file is never handed to the editor: a folder would be
+// nonsense to it, /dev/zero would fill the memory and a FIFO would hang it.
+TEST_F(RowActions, OnlyARegularFileIsEdited) {
+    struct Row {
+        const char* what;
+        MenuPage page;
+        RowAction action;
+        fs::path file;
+        std::string name;
+        int kind;  // 0 a folder, 1 a FIFO, 2 a link to /dev/zero
+    };
+    const Row rows[] = {
+        {"controllers.ini a folder", MenuPage::Controls, RowAction::EditControllersIni,
+         paths().controllers_ini, "controllers.ini", 0},
+        {"graphics.ini a folder", MenuPage::More, RowAction::EditGraphicsIni, paths().graphics_ini,
+         "graphics.ini", 0},
+#ifndef _WIN32
+        {"controllers.ini a FIFO", MenuPage::Controls, RowAction::EditControllersIni,
+         paths().controllers_ini, "controllers.ini", 1},
+        {"graphics.ini /dev/zero", MenuPage::More, RowAction::EditGraphicsIni, paths().graphics_ini,
+         "graphics.ini", 2},
+        {"controllers.ini /dev/zero", MenuPage::Controls, RowAction::EditControllersIni,
+         paths().controllers_ini, "controllers.ini", 2},
+#endif
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(row.file);
+        fs::create_directories(row.file.parent_path());
+        if (row.kind == 0) fs::create_directories(row.file / "inside");
+#ifndef _WIN32
+        if (row.kind == 1) {
+            ASSERT_EQ(::mkfifo(row.file.c_str(), 0644), 0);
+        }
+        if (row.kind == 2) fs::create_symlink("/dev/zero", row.file);
+#endif
+        edited().clear();
+        activate(row.page, row.action);
+        EXPECT_TRUE(edited().empty());
+        EXPECT_EQ(state->status_text,
+                  row.name +
+                      " is not a regular file (a folder or a device is in its place): nothing "
+                      "was opened.");
+        EXPECT_FALSE(state->status_ok);
+        EXPECT_EQ(status_block_content(*state, 0).headline, state->status_text);
+        EXPECT_EQ(platform::is_file(row.file), false);  // nothing written in its place
+        fs::remove_all(row.file);
+    }
 }
 
 TEST_F(RowActions, AFolderThatCannotBeMadeIsReportedAndNotOpened) {

@@ -54,12 +54,14 @@ TEST_F(StatusBlock, InstallPageByPhase) {
     const Row rows[] = {
         {"installing, a status line", InstallPhase::Installing, "Close again to stop.", "", "", "",
          "Close again to stop.", false, StatusIcon::None, "detail", false},
-        // The close warning is split where both parts fit: what to do ends the subline.
+        // The close warning takes the step's words only: the bar, the percent and the time left
+        // stay; what to do ends the subline.
         {"installing, the close warning", InstallPhase::Installing,
          "Closing stops the install (it goes on where it was when you press PLAY again). Close "
          "again to stop.",
-         "", "", "", "Closing stops the install", false, StatusIcon::None,
-         "(it goes on where it was when you press PLAY again). Close again to stop.", false, true},
+         "", "", "", "Closing stops the install  -  0 %  -  about a minute left", false,
+         StatusIcon::Spinner,
+         "(it goes on where it was when you press PLAY again). Close again to stop.", true, true},
         // The warning comes from the close itself, not from a line that reads like it.
         {"installing, the warning's words without a close", InstallPhase::Installing,
          "Closing stops the install (it goes on where it was when you press PLAY again). Close "
@@ -69,8 +71,9 @@ TEST_F(StatusBlock, InstallPageByPhase) {
          "again to stop.",
          false, StatusIcon::None, "detail", false},
         {"installing, closed once, another line since", InstallPhase::Installing, "Backup made.",
-         "", "", "", "Closing stops the install", false, StatusIcon::None,
-         "(it goes on where it was when you press PLAY again). Close again to stop.", false, true},
+         "", "", "", "Closing stops the install  -  0 %  -  about a minute left", false,
+         StatusIcon::Spinner,
+         "(it goes on where it was when you press PLAY again). Close again to stop.", true, true},
         {"failed after a close", InstallPhase::Failed, "", "", "", "", "It broke.", false,
          StatusIcon::Cross, "Try this.", false, true},
         {"preparing", InstallPhase::PreparingRuntime, "", "", "", "",
@@ -92,12 +95,17 @@ TEST_F(StatusBlock, InstallPageByPhase) {
         {"no game file", InstallPhase::Idle, "", "", "prod.keys", "",
          "Choose your Vorrin game file (.gpa, .gpz or .crd).", false, StatusIcon::Cross,
          kFromYourConsole, false},
+        // A row's refusal (no chooser here) is said, not hidden under what to choose.
+        {"a refusal while choosing", InstallPhase::InputsReady, "No file chooser can be opened.",
+         "", "", "", "No file chooser can be opened.", false, StatusIcon::Cross, kFromYourConsole,
+         false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         state->page = MenuPage::Install;
         state->install_phase = row.phase;
         state->status_text = row.status;
+        state->status_ok = false;
         state->close_requested = row.close_requested;
         state->game_file = row.game_file;
         state->keys_file = row.keys_file;
@@ -138,6 +146,16 @@ TEST_F(StatusBlock, InstallBarAtNoneAndAllDone) {
     // A step name far too long is cut with the whole line at 159 bytes.
     state->install_steps[1].title = std::string(400, 'x');
     EXPECT_EQ(content(5000).headline, std::string(159, 'x'));
+
+    // After a close request the warning takes the step's words, whatever their length; the
+    // bar, the percent and the time left stay, and they are what a narrow window keeps.
+    state->close_requested = true;
+    c = content(5000);
+    EXPECT_EQ(c.headline, "Closing stops the install  -  100 %  -  about a minute left");
+    EXPECT_EQ(c.headline_keep, std::string_view("  -  100 %  -  about a minute left").size());
+    EXPECT_TRUE(c.bar);
+    EXPECT_EQ(c.fraction, 1);
+    EXPECT_EQ(c.icon, StatusIcon::Spinner);
 }
 
 TEST_F(StatusBlock, OtherPages) {
@@ -151,8 +169,8 @@ TEST_F(StatusBlock, OtherPages) {
         bool good;
         std::string subline;
     };
-    const std::string saves_sub =
-        "Backups go to build\\saves. Restoring or importing backs up your current save first.";
+    const std::string saves_sub = std::string("Backups go to build") + kPathSeparator +
+                                  "saves. Restoring or importing backs up your current save first.";
     const std::string avatar_sub =
         "The resident's look, name, voice and personality become the imported Pimlet's. Your "
         "save is backed up first.";
@@ -222,6 +240,8 @@ TEST_F(StatusBlock, HomePage) {
     const std::string dot = " \x7F ";
     const std::string ready_sub = "Quintor Tessel" + dot + "Sunmere" + dot + "New island" + dot;
     const std::string folder_text = platform::path_to_utf8(tree.root / "my dump");
+    // Texts that name folders write them as this system does: "exefs/" on Linux.
+    const std::string parts = std::string("exefs") + kPathSeparator + " and romfs" + kPathSeparator;
     std::vector<Row> rows;
     auto add = [&](Row r) { rows.push_back(r); };
     add({.name = "running",
@@ -288,18 +308,18 @@ TEST_F(StatusBlock, HomePage) {
     add({.name = "folder not usable",
          .built = true,
          .ini_game = "D:/x",
-         .headline = "That folder is not Vorrin (exefs\\ and romfs\\).",
-         .subline = "Needs your own dump of the game: exefs\\ and romfs\\ in one folder"});
+         .headline = "That folder is not Vorrin (" + parts + ").",
+         .subline = "Needs your own dump of the game: " + parts + " in one folder"});
     add({.name = "folder not usable, GAME row focused",
          .built = true,
          .ini_game = "D:/x",
          .focused = 1,
-         .headline = "That folder is not Vorrin (exefs\\ and romfs\\).",
+         .headline = "That folder is not Vorrin (" + parts + ").",
          .subline = folder_text});
     add({.name = "no folder chosen",
          .built = true,
          .headline = "Choose the game folder.",
-         .subline = "Needs your own dump of the game: exefs\\ and romfs\\ in one folder"});
+         .subline = "Needs your own dump of the game: " + parts + " in one folder"});
     add({.name = "status",
          .status = "Backup made.",
          .scripts = true,

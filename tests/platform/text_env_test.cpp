@@ -7,7 +7,9 @@
 
 #include "platform/env.h"
 #include "platform/fs.h"
+#include "platform/process.h"
 #include "platform/text.h"
+#include "support/captured_stdout.h"
 #include "support/temp_tree.h"
 
 namespace {
@@ -22,6 +24,70 @@ TEST(Text, Utf8PathRoundTrip) {
         EXPECT_EQ(platform::wide_to_utf8(platform::utf8_to_wide(text)), text);
     }
     EXPECT_EQ(platform::utf8_to_wide("é"), L"\u00e9");
+}
+
+// Every line the launcher prints goes through print_line: whatever bytes a file name, a child's
+// line or an error message holds, the terminal gets one line of plain text.
+TEST(Text, PrintedLinesAreTerminalSafe) {
+    struct Row {
+        const char* what;
+        std::string line;
+        std::string printed;
+    };
+    const Row rows[] = {
+        {"plain text stays", "Imported Pimlet Zoë into slot 3.",
+         "Imported Pimlet Zoë into slot 3."},
+        {"tabs and backslashes stay", "a\tb C:\\Games\\Vorrin\\", "a\tb C:\\Games\\Vorrin\\"},
+        {"CJK and emoji stay", "島 🎮", "島 🎮"},
+        {"clipboard write (OSC 52)", "x\x1b]52;c;SGVsbG8=\x07y", "x\\x1b]52;c;SGVsbG8=\\x07y"},
+        {"clear screen", "\x1b[2Jname", "\\x1b[2Jname"},
+        {"line ends", "FAILED: a\r\nINSTALLED", "FAILED: a\\x0d\\x0aINSTALLED"},
+        {"NUL", std::string("a\0b", 3), "a\\x00b"},
+        {"DEL and other C0", "\x7f\x01\x08\x0b\x0c\x1f", "\\x7f\\x01\\x08\\x0b\\x0c\\x1f"},
+        {"C1 controls, CSI and NEL",
+         "\xc2\x9b"
+         "2J \xc2\x85 \xc2\x80",
+         "\\xc2\\x9b"
+         "2J \\xc2\\x85 \\xc2\\x80"},
+        {"first printable beyond C1", "\xc2\xa0", "\xc2\xa0"},
+        {"a raw C1 byte",
+         "\x9b"
+         "2J",
+         "\\x9b"
+         "2J"},
+        {"Latin-1, not UTF-8", "dump\xe9", "dump\\xe9"},
+        {"overlong dots", "x/\xc0\xae\xc0\xae", "x/\\xc0\\xae\\xc0\\xae"},
+        {"overlong NUL", "n\xc0\x80t", "n\\xc0\\x80t"},
+        {"encoded surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+        {"cut character at the end", "ab\xe5\xb3", "ab\\xe5\\xb3"},
+        {"empty", "", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(platform::terminal_safe(row.line), row.printed);
+        test_support::capture_stdout();
+        platform::print_line(row.line);
+        platform::print_line(row.line, true);
+        EXPECT_EQ(test_support::captured_stdout(), row.printed + "\n" + row.printed);
+    }
+}
+
+// On POSIX a wide text carries any bytes, so a path that is not UTF-8 makes the round trip; on
+// Windows paths are UTF-16 and what is not UTF-8 has no wide form.
+TEST(Text, WideTextCarriesEveryByteOnPosix) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows paths are UTF-16";
+#else
+    const std::string rows[] = {"dump\xe9",     "x/\xc0\xae\xc0\xae",   "n\xc0\x80t", "\xff\xfe",
+                                "\xed\xb2\x80", std::string("a\0b", 3), "ok é 島"};
+    for (const std::string& bytes : rows) {
+        SCOPED_TRACE(platform::terminal_safe(bytes));
+        EXPECT_EQ(platform::wide_to_utf8(platform::utf8_to_wide(bytes)), bytes);
+    }
+    // A decoder that reads the overlong form as '.' would turn the folder into its parent.
+    EXPECT_EQ(platform::utf8_to_wide("\xc0\xae").find(L'.'), std::wstring::npos);
+#endif
 }
 
 TEST(Text, NonAsciiNameReachesTheFileSystem) {

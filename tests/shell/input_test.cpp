@@ -391,6 +391,7 @@ TEST_F(WithVideo, VirtualGamepadDrivesTheMenu) {
 
     ASSERT_TRUE(wait_for(SDL_EVENT_GAMEPAD_ADDED));
     EXPECT_EQ(state->controller_name, "Test Pad");
+    EXPECT_EQ(state->status_text, "");  // a mapped pad is no complaint
     EXPECT_EQ(state->rows.at(4).value, "Test Pad");
     SDL_Gamepad* pad = SDL_GetGamepadFromID(id);
     ASSERT_NE(pad, nullptr) << "the added event opens the gamepad";
@@ -424,6 +425,26 @@ TEST_F(WithVideo, VirtualGamepadDrivesTheMenu) {
     ASSERT_TRUE(wait_for(SDL_EVENT_GAMEPAD_REMOVED));
     EXPECT_EQ(state->controller_name, "");
     EXPECT_EQ(state->rows.at(0).value, "None connected");
+}
+
+// A controller SDL has no mapping for works nothing: the player is told, by its name.
+TEST_F(WithVideo, AControllerWithoutAMappingIsSaid) {
+    SDL_VirtualJoystickDesc desc;
+    SDL_INIT_INTERFACE(&desc);
+    desc.type = SDL_JOYSTICK_TYPE_FLIGHT_STICK;
+    desc.naxes = 3;
+    desc.nbuttons = 4;
+    desc.name = "Odd Stick";
+    SDL_JoystickID id = SDL_AttachVirtualJoystick(&desc);
+    ASSERT_NE(id, 0u) << SDL_GetError();
+    ASSERT_TRUE(wait_for(SDL_EVENT_JOYSTICK_ADDED));
+    EXPECT_FALSE(SDL_IsGamepad(id));
+    EXPECT_EQ(state->status_text,
+              "A controller without a mapping is connected: Odd Stick. The menu cannot use it: use "
+              "the keyboard or the mouse.");
+    EXPECT_FALSE(state->status_ok);
+    EXPECT_EQ(state->controller_name, "");
+    ASSERT_TRUE(SDL_DetachVirtualJoystick(id));
 }
 
 TEST(CloseRequest, TwoAreNeededWhileAnInstallRuns) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../install/zip_maker.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -25,16 +26,6 @@ uint32_t get(std::string_view bytes, size_t at, int size) {
     for (int i = size - 1; i >= 0; --i)
         value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
     return value;
-}
-
-uint32_t crc32_of(std::string_view data) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char c : data) {
-        crc ^= c;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
 }
 
 int fail(const std::string& text) {
@@ -107,8 +98,8 @@ int unpack(const std::string& bytes) {
             return fail(name + ": Damaged zip archive: bad local header");
         const size_t data = local + 30 + get(bytes, local + 26, 2) + get(bytes, local + 28, 2);
         if (data + packed > bytes.size()) return fail(name + ": Truncated zip archive");
-        const std::string_view content(bytes.data() + data, packed);
-        if (crc32_of(content) != crc) {
+        const std::string content = bytes.substr(data, packed);
+        if (zip_crc32(content) != crc) {
             status = fail(name + ": ZIP bad CRC");
             continue;
         }

@@ -1,8 +1,12 @@
 # The licence texts of everything the shipped programs carry, installed beside the launcher as
-# build/work/licences/<name>.txt. Windows links SDL 3, the MinGW-w64 runtime (its C runtime and
-# the winpthreads thread library) and GCC's libstdc++ and libgcc statically; Linux links SDL 3
-# statically and the C++ runtime, libcurl and OpenSSL from the system. Both carry stb's code.
-# The font's licence stays beside the font (build/work/fonts).
+# build/work/licences/<name>.txt, with the project's own licence (LICENSE) as VorrinLauncher.txt.
+# Windows links SDL 3, the MinGW-w64 runtime (its C runtime and the winpthreads thread library)
+# and GCC's libstdc++ (with fast_float inside), libgcc and libssp statically; Linux links SDL 3
+# statically, the C library's start files, and the C++ runtime, libcurl and OpenSSL from the
+# system. Both carry stb's code. The texts that Debian's record of SDL's parts refers to under
+# /usr/share/common-licenses, which a Windows user does not have, are shipped too. The font's
+# licence stays beside the font (build/work/fonts). package.layout checks the list against
+# the programs' link maps.
 set(vorrin_sdl_root "${VORRIN_DEPS}/sdl3")
 file(GLOB vorrin_sdl_debian_copyright "${vorrin_sdl_root}/src/*/debian/copyright")
 if(NOT vorrin_sdl_debian_copyright)
@@ -11,14 +15,27 @@ if(NOT vorrin_sdl_debian_copyright)
 endif()
 list(GET vorrin_sdl_debian_copyright 0 vorrin_sdl_debian_copyright)
 set(vorrin_licence_defaults
+  "VorrinLauncher|${PROJECT_SOURCE_DIR}/LICENSE"
   "SDL3|${vorrin_sdl_root}/${vorrin_sdl_build}/share/licenses/SDL3/LICENSE.txt"
   # SDL bundles code of others (hidapi among them); Debian's record names every part.
   "SDL3-parts|${vorrin_sdl_debian_copyright}"
   "stb|/usr/share/doc/libstb-dev/copyright")
+file(STRINGS "${vorrin_sdl_debian_copyright}" vorrin_common_refs
+  REGEX "/usr/share/common-licenses/")
+string(REGEX MATCHALL "/usr/share/common-licenses/[A-Za-z0-9.+-]*[A-Za-z0-9+]"
+  vorrin_common_refs "${vorrin_common_refs}")
+list(TRANSFORM vorrin_common_refs REPLACE "^/usr/share/common-licenses/" "")
+list(APPEND vorrin_common_refs Apache-2.0)
+list(REMOVE_DUPLICATES vorrin_common_refs)
+list(SORT vorrin_common_refs)
+foreach(name ${vorrin_common_refs})
+  list(APPEND vorrin_licence_defaults "${name}|/usr/share/common-licenses/${name}")
+endforeach()
 if(WIN32)
   list(APPEND vorrin_licence_defaults
     "mingw-w64-runtime-and-winpthreads|/usr/share/doc/mingw-w64-x86-64-dev/copyright"
-    "gcc-runtime-libstdc++-libgcc|/usr/share/doc/gcc-mingw-w64-base/copyright")
+    "gcc-runtime-libstdc++-libgcc|/usr/share/doc/gcc-mingw-w64-base/copyright"
+    "fast_float|${PROJECT_SOURCE_DIR}/cmake/licences/fast_float.txt")
 else()
   # Debian renamed some of these packages (libssl3t64, libcurl4t64): the first that exists.
   function(vorrin_first_doc out)
@@ -39,7 +56,9 @@ else()
     "gcc-runtime-libstdc++-libgcc|${gcc_copyright}"
     "libcurl|${curl_copyright}"
     "openssl|${ssl_copyright}"
-    "openssl-apache-2.0|/usr/share/common-licenses/Apache-2.0")
+    "openssl-apache-2.0|/usr/share/common-licenses/Apache-2.0"
+    # crt1.o, crti.o, crtn.o and libc_nonshared.a, linked into every program.
+    "glibc|/usr/share/doc/libc6/copyright")
 endif()
 set(VORRIN_LICENCES ${vorrin_licence_defaults})
 
@@ -52,3 +71,8 @@ foreach(pair ${VORRIN_LICENCES})
   endif()
   install(FILES "${file}" DESTINATION build/work/licences RENAME ${name}.txt)
 endforeach()
+
+# What the Linux build needs of the system, at the top of the installation.
+if(NOT WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/DEPENDS-linux.txt DESTINATION . RENAME DEPENDS.txt)
+endif()

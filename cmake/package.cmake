@@ -13,8 +13,17 @@ foreach(name BUILD STAGING ZIP SOURCE PYTHON)
   endif()
 endforeach()
 
+# Whatever happens below, no zip of an earlier run stays at the package path to be taken for
+# this build's.
+file(REMOVE ${ZIP})
+
 # A launcher without download addresses cannot install anything, and without the release page
 # neither it nor the starters can send the player anywhere: such a build is for development.
+include(${CMAKE_CURRENT_LIST_DIR}/release_page.cmake)
+vorrin_release_page_problem("${RELEASE_PAGE}" page_problem)
+if(page_problem)
+  message(FATAL_ERROR "Not packing ${BUILD}: ${page_problem}.")
+endif()
 set(missing "")
 if("${PYTHON_HOST}" STREQUAL "" OR "${PACKAGE_HOST}" STREQUAL "")
   list(APPEND missing "no download addresses (configure with -DVORRIN_PYTHON_HOST=<host> -DVORRIN_PACKAGE_HOST=<host> and the five -DVORRIN_*_SHA256 digests)")
@@ -46,7 +55,6 @@ endif()
 set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
 
 file(REMOVE_RECURSE ${STAGING})
-file(REMOVE ${ZIP})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${STAGING} --strip
   RESULT_VARIABLE status OUTPUT_QUIET)
 if(NOT status EQUAL 0)
@@ -58,6 +66,7 @@ file(MAKE_DIRECTORY ${zip_dir})
 execute_process(COMMAND ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/pack_zip.py ${STAGING} ${ZIP} ${epoch}
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
+  file(REMOVE ${ZIP})
   message(FATAL_ERROR "could not write ${ZIP} (${status})")
 endif()
 message(STATUS "package: ${ZIP}")

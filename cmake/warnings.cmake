@@ -27,6 +27,5 @@ if(WIN32)
   # ASLR with 64-bit addresses and DEP: binutils' defaults, written out so none is lost.
   target_link_options(vorrin_build_flags INTERFACE -static -static-libgcc -static-libstdc++
     ${VORRIN_WIN32_SECURITY_LINK_FLAGS})
-else()
-  include(${CMAKE_CURRENT_LIST_DIR}/hardening.cmake)
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/hardening.cmake)

@@ -1,10 +1,12 @@
 #include "install/bootstrap.h"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <span>
 #include <system_error>
+#include <thread>
 
 #include "install/child_process.h"
 #include "install/zip_members.h"
@@ -46,8 +48,13 @@ void remove_quietly(const fs::path& path) {
 
 // Never enters a junction or link inside the folder (std::filesystem's removal would, on
 // Windows, where MinGW does not report folder links as links).
+// A folder that was a child's current folder a moment ago (the unpacker's) may refuse to go
+// until the system has let go of it (seen under Wine): that is waited out, for up to two
+// seconds, as a file's replacement waits out a reader.
 void remove_tree(const fs::path& path) {
-    platform::remove_tree(path);
+    for (int tries = 0; !platform::remove_tree(path) && platform::exists(path) && tries < 40;
+         ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 // Mode "wb": created or replaced. False when it cannot be opened or fully written.
@@ -313,6 +320,10 @@ bool unpack_zip(const std::filesystem::path& archive, const std::filesystem::pat
 }
 
 int run_bootstrap(const DownloadList& downloads) {
+    return run_bootstrap(downloads, platform::unpack_tool_path());
+}
+
+int run_bootstrap(const DownloadList& downloads, const std::filesystem::path& unpack_tool) {
     const PathSet& p = paths();
     fs::path downloads_dir = join_path(p.build_dir, "downloads");
     fs::path python_dir = join_path(join_path(p.port_dir, "deps"), "python");
@@ -343,7 +354,7 @@ int run_bootstrap(const DownloadList& downloads) {
         };
         remove_tree(python_dir);
         platform::create_directories(python_dir);
-        if (!unpack_zip(archive, python_dir)) return fail();
+        if (!unpack_zip(archive, python_dir, unpack_tool)) return fail();
 
         if (!patch_pth_file(python_dir)) {
             platform::print_line("The Python package has no python._pth to change.");
@@ -356,7 +367,7 @@ int run_bootstrap(const DownloadList& downloads) {
             fs::path file = join_path(downloads_dir, wheel.file_name);
             if (!download_verified(platform::utf8_to_wide(wheel.url), file, wheel.sha256, limits))
                 return fail();
-            if (!unpack_zip(file, site_packages)) return fail();
+            if (!unpack_zip(file, site_packages, unpack_tool)) return fail();
         }
 
         write_whole_file(join_path(site_packages, "vesk_scriptdir.pth"), kScriptDirPth);

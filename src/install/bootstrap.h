@@ -35,6 +35,8 @@ const DownloadList& built_in_downloads();
 int run_bootstrap();
 // The same with another list (tests serve their own files).
 int run_bootstrap(const DownloadList& downloads);
+// The same with another unpacker program in place of the system's (tests).
+int run_bootstrap(const DownloadList& downloads, const std::filesystem::path& unpack_tool);
 
 // The installer's interpreter: deps/python/python.exe when it is a file, else the path named in
 // build/python_path.txt; empty when neither gives one.

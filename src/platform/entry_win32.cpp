@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
@@ -6,6 +8,20 @@
 #include <SDL3/SDL_main.h>
 
 #include "platform/entry.h"
+
+namespace {
+
+// Every DLL loaded from now on comes from System32 only, never from the program's folder or the
+// current one, where anyone who can drop a file beside the launcher could plant a hid.dll or a
+// version.dll. Run as the first constructor, before any other code of the program: SDL loads
+// DLLs by name at run time, and the imports outside the known DLLs are delay-loaded (see
+// CMakeLists.txt), so they too go through this search.
+__attribute__((constructor(101))) void load_dlls_from_system32_only() {
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    SetDllDirectoryW(L"");
+}
+
+}  // namespace
 
 namespace platform {
 

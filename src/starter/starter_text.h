@@ -221,7 +221,7 @@ template <class C, size_t N>
 void missing_launcher_message(Text<C, N>& out, const char* release_page) {
     out.add_ascii(
         "The launcher (build\\work\\VorrinLauncher.exe) is not in this folder. Run "
-        "Vorrin-PC-Setup.exe again (");
+        "Vorrin PC Setup.exe again (");
     if (*release_page) {
         out.add_ascii("download it from the releases at ").add_ascii(release_page);
     } else {
@@ -237,7 +237,7 @@ template <class C, size_t N>
 void unusable_location_message(Text<C, N>& out) {
     out.add_ascii(
         "The build folder named in build_location.txt cannot be used: its path is over 260 "
-        "characters. Run Vorrin-PC-Setup.exe again and choose a folder with a shorter path.");
+        "characters. Run Vorrin PC Setup.exe again and choose a folder with a shorter path.");
 }
 
 // "Windows could not start %s (error %lu)."

@@ -42,7 +42,37 @@ int memcmp(const void* a, const void* b, size_t count) {
     return 0;
 }
 
-void starter_entry() {
+// The stack protector's guard and its failure. libssp has them too, but its guard comes from
+// ADVAPI32, which the starters do not import. The guard is mixed from what differs between
+// runs (time, counters, ids, the stack's address), as MSVC's run time does without a C library.
+uintptr_t __stack_chk_guard;
+
+[[noreturn]] void __stack_chk_fail() {
+    // STATUS_STACK_BUFFER_OVERRUN: the code Windows itself reports for a broken guard.
+    TerminateProcess(GetCurrentProcess(), 0xC0000409u);
+    __builtin_trap();
+}
+
+__attribute__((no_stack_protector)) static void set_stack_guard() {
+    FILETIME time;
+    GetSystemTimePreciseAsFileTime(&time);
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    uint64_t guard = (static_cast<uint64_t>(time.dwHighDateTime) << 32) ^ time.dwLowDateTime;
+    guard ^= static_cast<uint64_t>(counter.QuadPart) * 0x9E3779B97F4A7C15ull;
+    guard ^= (static_cast<uint64_t>(GetCurrentProcessId()) << 40) ^ GetCurrentThreadId();
+    guard ^= GetTickCount64() << 20;
+    guard ^= reinterpret_cast<uintptr_t>(&time);
+    // A zero byte at the bottom stops a string copy from reproducing the guard.
+    __stack_chk_guard = static_cast<uintptr_t>(guard & ~static_cast<uint64_t>(0xff));
+}
+
+__attribute__((no_stack_protector)) void starter_entry() {
+    // DLLs come from System32 only: USER32 loads more of them for the message box, and a
+    // starter sits in a folder that its user may share with downloads.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    SetDllDirectoryW(L"");
+    set_stack_guard();
     ExitProcess(static_cast<UINT>(starter::run_starter()));
 }
 

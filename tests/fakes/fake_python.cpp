@@ -6,7 +6,12 @@
 // program, separated by tabs, one call a line. The import check fails when
 // fake_python_import.txt lies beside the program: its first line is the exit code, the other
 // lines are printed on standard error.
+//
+// Beside a python*._pth file it is the embeddable distribution unpacked: as there, the import
+// check finds the packages in Lib/site-packages only when that file imports site (a line
+// beginning "import site"), and it wants the launcher's start-up file there too.
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,7 +25,42 @@ namespace {
 
 const char kImportCheck[] = "import zstandard, PIL, Crypto, lz4";
 
+const char* const kPackages[] = {"zstandard", "PIL", "Crypto", "lz4"};
+
+// The embeddable distribution's answer, or nothing when no python*._pth lies in the folder.
+std::optional<int> embedded_import_check(const std::filesystem::path& folder) {
+    std::optional<std::string> pth;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        std::string name = platform::path_to_utf8(entry.path().filename());
+        if (name.starts_with("python") && name.ends_with("._pth")) {
+            pth = platform::read_file(entry.path()).value_or("");
+            break;
+        }
+    }
+    if (!pth) return std::nullopt;
+    bool imports_site =
+        pth->starts_with("import site") || pth->find("\nimport site") != std::string::npos;
+    if (!imports_site) {
+        fakes::err("ModuleNotFoundError: No module named 'zstandard' (site is not imported)\n");
+        return 1;
+    }
+    auto site = folder / "Lib" / "site-packages";
+    if (!platform::is_file(site / "vesk_scriptdir.pth")) {
+        fakes::err("fake_python: no vesk_scriptdir.pth in site-packages\n");
+        return 1;
+    }
+    for (const char* package : kPackages) {
+        if (!platform::is_file(site / package / "__init__.py")) {
+            fakes::err(std::string("ModuleNotFoundError: No module named '") + package + "'\n");
+            return 1;
+        }
+    }
+    return 0;
+}
+
 int import_check(const std::filesystem::path& folder) {
+    if (auto embedded = embedded_import_check(folder)) return *embedded;
     auto control = platform::read_file(folder / "fake_python_import.txt");
     if (!control) return 0;
     std::istringstream in(*control);

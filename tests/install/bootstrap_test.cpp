@@ -44,17 +44,22 @@ const std::string kScriptDirPth =
     "import sys, os; a = sys.argv[0] if sys.argv else ''; (a and os.path.isfile(a) and "
     "sys.path.insert(0, os.path.dirname(os.path.abspath(a))))\r\n";
 
-// Stands in for the embeddable interpreter: the import works when the ._pth imports site and
-// the four packages and the start-up file lie in site-packages.
-const std::string kInterpreter = R"(#!/bin/sh
-here=$(dirname "$0")
-[ "$1" = "-c" ] && [ "$2" = "import zstandard, PIL, Crypto, lz4" ] || exit 2
-grep -q '^import site' "$here/python313._pth" || { echo "site is not imported" >&2; exit 1; }
-[ -f "$here/Lib/site-packages/vesk_scriptdir.pth" ] || exit 1
-for m in zstandard PIL Crypto lz4; do
-  [ -f "$here/Lib/site-packages/$m/__init__.py" ] || { echo "No module named '$m'" >&2; exit 1; }
-done
-)";
+// The embeddable interpreter: the stand-in Python, which beside a python*._pth file answers the
+// import check as the unpacked distribution would (site imported by the ._pth, the four
+// packages and the start-up file in site-packages). A Windows program under Wine, so the whole
+// bootstrap runs on both builds.
+const std::string& interpreter_bytes() {
+    static const std::string bytes =
+        platform::read_file(platform::utf8_to_path(FAKE_PYTHON_EXE)).value_or("");
+    return bytes;
+}
+
+// The system's unpacker where there is one (bsdtar on Linux); under Wine, whose system folder
+// has no tar.exe, the stand-in that unpacks as Windows' own does.
+std::filesystem::path unpack_program() {
+    std::filesystem::path system = platform::unpack_tool_path();
+    return platform::is_file(system) ? system : platform::utf8_to_path(FAKE_TAR_EXE);
+}
 
 std::string sha256_of(const std::string& bytes) {
     platform::Sha256 hash;
@@ -71,7 +76,7 @@ std::string sha256_of(const std::string& bytes) {
 }
 
 std::string python_zip(bool with_pth = true, const std::string& pth = kPth) {
-    std::vector<ZipMember> members = {{"python.exe", kInterpreter, 0100755},
+    std::vector<ZipMember> members = {{"python.exe", interpreter_bytes(), 0100755},
                                       {"python313.zip", "stdlib"},
                                       {"LICENSE.txt", "license"}};
     if (with_pth) members.push_back({"python313._pth", pth});
@@ -139,7 +144,7 @@ class Bootstrap : public testing::Test {
 
     Output run(const DownloadList& l) {
         test_support::capture_stdout();
-        int code = run_bootstrap(l);
+        int code = run_bootstrap(l, unpack_program());
         return {code, test_support::captured_stdout()};
     }
 
@@ -162,35 +167,9 @@ class Bootstrap : public testing::Test {
     LocalHttpServer server_;
 };
 
-// The whole bootstrap needs the system's unpacker and a shell to run the stand-in interpreter:
-// both are there on Linux; under Wine there is no tar.exe.
-bool can_run_whole_bootstrap() {
-    static const bool can = [] {
-        if (!platform::is_file(platform::unpack_tool_path())) return false;
-        fs::path probe =
-            test_support::unique_temp_path(test_support::test_named("vorrin_boot_probe_"));
-        fs::remove_all(probe);
-        write(probe / "python313._pth", "import site\n");
-        write(probe / "python.exe", kInterpreter);
-        fs::permissions(probe / "python.exe", fs::perms::owner_all);
-        for (const char* m : kModules)
-            write(probe / "Lib" / "site-packages" / m / "__init__.py", "");
-        write(probe / "Lib" / "site-packages" / "vesk_scriptdir.pth", kScriptDirPth);
-        bool ok = python_import_check(probe / "python.exe");
-        fs::remove_all(probe);
-        return ok;
-    }();
-    return can;
-}
-
-#define REQUIRE_WHOLE_BOOTSTRAP()   \
-    if (!can_run_whole_bootstrap()) \
-    GTEST_SKIP() << "no system unpacker or no shell for the stand-in interpreter here"
-
 // [SECTION] The whole bootstrap
 
 TEST_F(Bootstrap, FetchesUnpacksPatchesAndRecordsTheInterpreter) {
-    REQUIRE_WHOLE_BOOTSTRAP();
     Output out = run(list());
     EXPECT_EQ(out.text, all_downloads() + kReady);
     EXPECT_EQ(out.code, 0);
@@ -215,7 +194,6 @@ TEST_F(Bootstrap, FetchesUnpacksPatchesAndRecordsTheInterpreter) {
 }
 
 TEST_F(Bootstrap, ASecondRunOnlyChecksAndRewritesPythonPath) {
-    REQUIRE_WHOLE_BOOTSTRAP();
     ASSERT_EQ(run(list()).code, 0);
     write(build_ / "python_path.txt", "C:\\elsewhere\\python.exe\r\n");
     fs::remove_all(downloads_);
@@ -248,7 +226,6 @@ TEST_F(Bootstrap, AWorkingInterpreterIsOnlyCheckedAndRecorded) {
 }
 
 TEST_F(Bootstrap, KeepsGoodDownloadsAndFetchesADamagedOneAgain) {
-    REQUIRE_WHOLE_BOOTSTRAP();
     write(downloads_ / kPythonName, "damaged");
     for (const char* name : kWheelNames)
         write(downloads_ / name, files_[name]);
@@ -263,7 +240,6 @@ TEST_F(Bootstrap, KeepsGoodDownloadsAndFetchesADamagedOneAgain) {
 }
 
 TEST_F(Bootstrap, WithoutAPthFileFailsAndRemovesThePythonFolder) {
-    REQUIRE_WHOLE_BOOTSTRAP();
     files_[kPythonName] = python_zip(false);
     server_.serve(path_of(kPythonName), files_[kPythonName]);
     write(python_ / "old.txt", "a Python folder from before");
@@ -278,7 +254,6 @@ TEST_F(Bootstrap, WithoutAPthFileFailsAndRemovesThePythonFolder) {
 }
 
 TEST_F(Bootstrap, AFailedWheelStopsTheRunAndRemovesThePythonFolder) {
-    REQUIRE_WHOLE_BOOTSTRAP();
     DownloadList l = list();
     l.wheels[1].url = server_.url(prefix_ + "/missing.whl");
 
@@ -296,7 +271,6 @@ TEST_F(Bootstrap, AFailedWheelStopsTheRunAndRemovesThePythonFolder) {
 }
 
 TEST_F(Bootstrap, AFailingFinalCheckRemovesThePythonFolder) {
-    REQUIRE_WHOLE_BOOTSTRAP();
     files_[kWheelNames[3]] = wheel("lz4", false);
     server_.serve(path_of(kWheelNames[3]), files_[kWheelNames[3]]);
     write(build_ / "python_path.txt", "old\r\n");
@@ -327,7 +301,13 @@ TEST_F(Bootstrap, WithoutTheUnpackerTheExitCodeIsMinusOne) {
     fs::create_directories(root_ / "empty-bin");
     platform::set_env("PATH", platform::path_to_utf8(root_ / "empty-bin"));
     bool unpacker = platform::is_file(platform::unpack_tool_path());
-    Output out = unpacker ? Output{} : run(list());
+    Output out;
+    if (!unpacker) {
+        // The system's own unpacker, as the launcher looks for it.
+        test_support::capture_stdout();
+        out.code = run_bootstrap(list());
+        out.text = test_support::captured_stdout();
+    }
     if (saved_path) {
         platform::set_env("PATH", *saved_path);
     } else {
@@ -662,11 +642,10 @@ TEST_F(Bootstrap, UnpackFailures) {
 }
 
 TEST_F(Bootstrap, UnpacksFoldersAndKeepsWhatIsThere) {
-    REQUIRE_WHOLE_BOOTSTRAP();
     fs::path target = root_ / "target";
     write(target / "before.txt", "kept");
     write(root_ / "good.zip", make_zip({{"a/", "", 040755}, {"a/b/c.txt", "c"}, {"d.txt", "d"}}));
-    EXPECT_TRUE(unpack_zip(root_ / "good.zip", target));
+    EXPECT_TRUE(unpack_zip(root_ / "good.zip", target, unpack_program()));
     EXPECT_EQ(slurp(target / "a" / "b" / "c.txt"), "c");
     EXPECT_EQ(slurp(target / "d.txt"), "d");
     EXPECT_EQ(slurp(target / "before.txt"), "kept");

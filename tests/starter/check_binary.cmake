@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # Checks a built Windows starter: a 64-bit GUI program that imports only KERNEL32.dll and
 # USER32.dll, with an icon and a version block holding its FileDescription, FileVersion and
 # ProductName.
@@ -14,6 +15,21 @@ if(NOT ANY_IMPORTS)
   if(NOT imports STREQUAL "KERNEL32.dll;USER32.dll")
     message(FATAL_ERROR "${PROGRAM} imports [${imports}], expected only KERNEL32.dll and USER32.dll")
   endif()
+endif()
+# KNOWN_DLLS: the launcher imports at load time only DLLs that Windows always takes from
+# System32 (its known DLLs); any other must be delay-loaded, so that a DLL of that name in the
+# program's folder is never loaded in its place.
+if(KNOWN_DLLS)
+  string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${dump}")
+  list(TRANSFORM imports REPLACE "DLL Name: " "")
+  string(REPLACE "|" ";" known "${KNOWN_DLLS}")
+  list(TRANSFORM known TOLOWER)
+  foreach(dll ${imports})
+    string(TOLOWER "${dll}" lower)
+    if(NOT lower IN_LIST known)
+      message(FATAL_ERROR "${PROGRAM} imports ${dll} at load time, which is no known DLL")
+    endif()
+  endforeach()
 endif()
 if(NOT dump MATCHES "Magic[ \t]+020b")
   message(FATAL_ERROR "${PROGRAM} is not a 64-bit (PE32+) program")

@@ -208,7 +208,7 @@ TEST(StarterPaths, OwnFolderIsCutAtTheLastSeparator) {
 TEST(StarterMessages, MissingLauncher) {
     const std::string begins =
         "The launcher (build\\work\\VorrinLauncher.exe) is not in this folder. Run "
-        "Vorrin-PC-Setup.exe again (";
+        "Vorrin PC Setup.exe again (";
     const std::string ends = " and choose this folder.";
     for (const char* page : {"", "https://example.org/vorrin/releases"}) {
         SCOPED_TRACE(page);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,10 +34,28 @@ struct Shape {
 };
 
 constexpr Shape kShapes[] = {
-    {960, 540},   {1080, 1920}, {800, 1280},  {1024, 1280}, {1024, 768},
-    {1280, 1024}, {1280, 800},  {1920, 1200}, {1366, 768},  {1600, 900},
-    {1920, 1080}, {2560, 1080}, {3440, 1440}, {3840, 2160}, {5120, 1440},
+    {960, 540},   {1080, 1920}, {800, 1280},  {720, 1280},  {1024, 1280}, {1024, 768},
+    {1280, 1024}, {1280, 800},  {1920, 1200}, {1366, 768},  {1600, 900},  {1920, 1080},
+    {2560, 1080}, {3440, 1440}, {3840, 2160}, {5120, 1440},
 };
+
+// The shapes above, and the first (and smallest) window on screens narrower than 960: the
+// window keeps inside them, below 960 x 540.
+std::vector<Shape> shapes() {
+    std::vector<Shape> all(std::begin(kShapes), std::end(kShapes));
+    for (Shape screen : {Shape{800, 1280}, Shape{720, 1280}}) {
+        const WindowPlace p = first_window_place(true, 0, 0, screen.width, screen.height);
+        for (Shape window : {Shape{p.width, p.height}, Shape{p.min_width, p.min_height}}) {
+            // Once each: a frame drawn again at the same shape comes from the kept layer.
+            if (std::none_of(all.begin(), all.end(), [&](Shape s) {
+                    return s.width == window.width && s.height == window.height;
+                })) {
+                all.push_back(window);
+            }
+        }
+    }
+    return all;
+}
 
 struct Box {
     std::string text;
@@ -374,7 +393,7 @@ TEST_P(LayoutShapes, TextsStandClearAndWhole) {
         s.residents = {{0, "Bixby"}, {3, "Rosalind"}, {7, "Tumbleweed"}, {9, "Pip"}};
         show(MenuPage::AvatarTarget);
     }
-    for (Shape shape : kShapes) {
+    for (Shape shape : shapes()) {
         SCOPED_TRACE(std::to_string(shape.width) + " x " + std::to_string(shape.height));
         std::vector<Box> boxes = draw_at(shape);
         facts(boxes);

@@ -269,13 +269,16 @@ bool glyph_inside(Checked& f, uint32_t g, int depth) {
         const uint64_t ends = begin + 10;
         if (ends + 2 * uint64_t(contours) + 2 > end) return false;
         int64_t previous = -1;
+        int64_t before_last = -1;
         for (int32_t i = 0; i < contours; ++i) {
             uint32_t e = 0;
             b.u16(ends + 2 * uint64_t(i), e);
             if (int64_t{e} <= previous) return false;
+            before_last = previous;
             previous = e;
         }
         const uint64_t points = static_cast<uint64_t>(previous) + 1;
+        const bool lone_last_point = previous - before_last == 1;
         uint32_t instructions = 0;
         b.u16(ends + 2 * uint64_t(contours), instructions);
         uint64_t p = ends + 2 * uint64_t(contours) + 2 + instructions;
@@ -298,6 +301,9 @@ bool glyph_inside(Checked& f, uint32_t g, int depth) {
                                            : 2);
             coordinate_bytes += times * each;
             done += times;
+            // stb starts a contour whose first point is off the curve by reading the point
+            // after it: for a last contour of that one point, past its own vertex array.
+            if (done == points && lone_last_point && !(flag & 1)) return false;
         }
         if (p + coordinate_bytes > end) return false;
     } else if (contours < 0) {

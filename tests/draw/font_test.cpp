@@ -314,6 +314,28 @@ TEST_F(FontDrawing, CharactersTheFontLacksComeFromAFallbackFont) {
     EXPECT_EQ(differing(pixels_of(canvas, atlas, "\xF4\x8F\xBF\xBD"), mark), 0);
 }
 
+// A font without U+FFFD (and no fallback) still draws a visible mark: an open box.
+TEST(FontMark, AFontWithoutTheReplacementCharacterDrawsABox) {
+#ifdef _WIN32
+    const std::filesystem::path otf =
+        "Z:\\usr\\share\\fonts\\opentype\\urw-base35\\NimbusSans-Regular.otf";
+#else
+    const std::filesystem::path otf = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+#endif
+    SoftwareCanvas canvas(400, 100);
+    ASSERT_TRUE(canvas.ok());
+    Font font;
+    if (!load_font(font, {otf})) GTEST_SKIP() << "no " << otf.string();
+    if (font.check.glyph(kReplacementMark) != 0) GTEST_SKIP() << "the font has U+FFFD";
+    const GlyphAtlas* atlas = atlas_for_size(font, canvas.renderer(), 32);
+    ASSERT_NE(atlas, nullptr);
+    const std::vector<Rgba> box = pixels_of(canvas, atlas, "\xE5\xB3\xB6");
+    EXPECT_GT(lit(box), 40);
+    EXPECT_GT(text_width(atlas, "\xE5\xB3\xB6"), 0);
+    EXPECT_EQ(differing(pixels_of(canvas, atlas, "\xFF"), box), 0);
+    EXPECT_GT(lit(pixels_of(canvas, atlas, "\xD0\x96")), 20);  // its Cyrillic, from CFF outlines
+}
+
 TEST_F(FontDrawing, TextIsDrawnFromThePenOnTheBaselineInItsColour) {
     const GlyphAtlas* atlas = atlas_for_size(font, canvas.renderer(), 40);
     ASSERT_NE(atlas, nullptr);

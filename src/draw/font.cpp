@@ -16,31 +16,35 @@
 
 namespace {
 
-bool init_font(Font& font) {
-    return init_checked_font(font.data, font.info);
-}
-
 // Packs the 95 glyphs at this pixel size into a side x side coverage bitmap; empty when they
-// do not fit.
+// do not fit. The packer keeps its skyline for the glyphs added later.
 std::vector<uint8_t> pack_glyphs(const Font& font, int pixel_size, int oversampling, int side,
                                  GlyphAtlas& atlas) {
     std::vector<uint8_t> bitmap(static_cast<size_t>(side) * side, 0);
-    if (!pack_checked_font(font.info, static_cast<float>(pixel_size), oversampling, bitmap.data(),
-                           side, kFirstGlyph, kGlyphCount, atlas.glyphs.data())) {
+    auto packer = std::make_unique<GlyphPacker>(side);
+    if (!packer->pack_range(font.info, static_cast<float>(pixel_size), oversampling, bitmap.data(),
+                            kFirstGlyph, kGlyphCount, atlas.glyphs.data())) {
         return {};
     }
+    atlas.packer = std::move(packer);
     return bitmap;
 }
 
-SDL_Texture* upload_coverage(SDL_Renderer* renderer, const std::vector<uint8_t>& coverage,
-                             int side) {
-    std::vector<uint8_t> rgba(coverage.size() * 4);
-    for (size_t i = 0; i < coverage.size(); ++i) {
+// White pixels whose alpha is the coverage.
+std::vector<uint8_t> coverage_pixels(const uint8_t* coverage, size_t count) {
+    std::vector<uint8_t> rgba(count * 4);
+    for (size_t i = 0; i < count; ++i) {
         rgba[i * 4 + 0] = 255;
         rgba[i * 4 + 1] = 255;
         rgba[i * 4 + 2] = 255;
         rgba[i * 4 + 3] = coverage[i];
     }
+    return rgba;
+}
+
+SDL_Texture* upload_coverage(SDL_Renderer* renderer, const std::vector<uint8_t>& coverage,
+                             int side) {
+    std::vector<uint8_t> rgba = coverage_pixels(coverage.data(), coverage.size());
     SDL_Texture* texture =
         SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, side, side);
     if (!texture) return nullptr;
@@ -50,6 +54,19 @@ SDL_Texture* upload_coverage(SDL_Renderer* renderer, const std::vector<uint8_t>&
 }
 
 }  // namespace
+
+Font& Font::operator=(Font&& other) noexcept {
+    data = std::move(other.data);
+    info = other.info;
+    other.info = stbtt_fontinfo{};
+    check = std::move(other.check);
+    fallback_files = std::move(other.fallback_files);
+    fallbacks = std::move(other.fallbacks);
+    atlases = std::move(other.atlases);
+    for (auto& [size, atlas] : atlases)
+        atlas.font = this;
+    return *this;
+}
 
 std::vector<std::filesystem::path> font_candidates(const std::filesystem::path& work_dir) {
     std::filesystem::path fonts = join_path(work_dir, "fonts");
@@ -61,19 +78,29 @@ std::vector<std::filesystem::path> font_candidates(const std::filesystem::path& 
 }
 
 bool load_font(Font& font, const std::vector<std::filesystem::path>& candidates) {
+    font.fallback_files.clear();
+    font.fallbacks.clear();
     for (const auto& candidate : candidates) {
         // A file this large is no font to draw a menu with; reading it whole would only cost
         // the memory.
         if (!platform::read_file(candidate, kMaxFontFileBytes, font.data)) continue;
-        if (init_font(font)) return true;
+        if (font.check.init(font.data, font.info)) return true;
     }
     font.data.clear();
     font.info = stbtt_fontinfo{};
+    font.check = FontCheck{};
     return false;
 }
 
 bool load_font(Font& font) {
-    return load_font(font, font_candidates(paths().work_dir));
+    const bool loaded = load_font(font, font_candidates(paths().work_dir));
+    if (loaded) set_fallback_fonts(font, platform::fallback_font_candidates());
+    return loaded;
+}
+
+void set_fallback_fonts(Font& font, std::vector<std::filesystem::path> files) {
+    font.fallback_files = std::move(files);
+    font.fallbacks.clear();
 }
 
 int atlas_pixel_size(float size) {
@@ -91,6 +118,9 @@ const GlyphAtlas* atlas_for_size(Font& font, SDL_Renderer* renderer, float size)
 
     GlyphAtlas atlas;
     atlas.oversampling = key < 40 ? 2 : 1;
+    atlas.pixel_size = pixel_size;
+    atlas.font = &font;
+    atlas.renderer = renderer;
     std::vector<uint8_t> coverage;
     int side = 256;
     for (; side <= kMaxAtlasSide; side *= 2) {
@@ -102,13 +132,210 @@ const GlyphAtlas* atlas_for_size(Font& font, SDL_Renderer* renderer, float size)
     atlas.texture = upload_coverage(renderer, coverage, side);
     if (!atlas.texture) return nullptr;
 
-    auto [it, inserted] = font.atlases.try_emplace(pixel_size, atlas);
-    if (!inserted) {
-        SDL_DestroyTexture(it->second.texture);
-        it->second = atlas;
-    }
+    auto [it, inserted] = font.atlases.try_emplace(pixel_size, std::move(atlas));
     return &it->second;
 }
+
+// [SECTION] Characters
+
+size_t next_character(std::string_view text, uint32_t& codepoint) {
+    auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+    const uint8_t lead = byte(0);
+    codepoint = kReplacementMark;
+    if (lead < 0x80) {
+        codepoint = lead;
+        return 1;
+    }
+    size_t length = 0;
+    uint32_t value = 0;
+    // The range the second byte must lie in: it rules out overlong forms, surrogates and code
+    // points past U+10FFFF.
+    uint8_t low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0Fu;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        value = lead & 0x07u;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 1;  // a continuation byte, or a byte that never starts a character
+    }
+    for (size_t i = 1; i < length; ++i) {
+        if (i >= text.size()) return i;
+        const uint8_t b = byte(i);
+        const uint8_t lo = i == 1 ? low : 0x80;
+        const uint8_t hi = i == 1 ? high : 0xBF;
+        if (b < lo || b > hi) return i;  // the bad sequence ends before this byte
+        value = (value << 6) | (b & 0x3Fu);
+    }
+    codepoint = value;
+    return length;
+}
+
+namespace {
+
+// C0, DEL and C1 controls: nothing to draw, nothing to measure.
+bool control_character(uint32_t cp) {
+    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+}
+
+// The font that holds the character, the launcher's own first, then the fallbacks in order
+// (each read when first needed); null when none does.
+const stbtt_fontinfo* font_with(Font& font, uint32_t cp, int& glyph) {
+    glyph = font.check.glyph(cp);
+    if (glyph != 0) return &font.info;
+    for (size_t i = 0; i < font.fallback_files.size(); ++i) {
+        if (i == font.fallbacks.size()) {
+            auto face = std::make_unique<FallbackFont>();
+            if (!platform::read_file(font.fallback_files[i], kMaxFontFileBytes, face->data) ||
+                !face->check.init(face->data, face->info)) {
+                face.reset();
+            }
+            font.fallbacks.push_back(std::move(face));
+        }
+        FallbackFont* face = font.fallbacks[i].get();
+        if (!face) continue;
+        glyph = face->check.glyph(cp);
+        if (glyph != 0) return &face->info;
+    }
+    return nullptr;
+}
+
+// The mark for a character no font holds where no font has U+FFFD either: an open box.
+RenderedGlyph box_mark(int pixel_size) {
+    RenderedGlyph r;
+    const int w = std::max(pixel_size * 5 / 10, 3);
+    const int h = std::max(pixel_size * 7 / 10, 4);
+    const int line = std::max(pixel_size / 14, 1);
+    r.width = w;
+    r.height = h;
+    r.coverage.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const bool edge = x < line || y < line || x >= w - line || y >= h - line;
+            r.coverage[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
+                edge ? 255 : 0;
+        }
+    }
+    const float side_bearing = 0.1f * static_cast<float>(pixel_size);
+    r.placed.xoff = side_bearing;
+    r.placed.xoff2 = side_bearing + static_cast<float>(w);
+    r.placed.yoff = -static_cast<float>(h);
+    r.placed.yoff2 = 0;
+    r.placed.xadvance = static_cast<float>(w) + 2 * side_bearing;
+    return r;
+}
+
+// A page with room for a w x h box: the first texture, the last page, or a new page.
+bool find_room(const GlyphAtlas& a, int w, int h, int& page, int& x, int& y) {
+    if (a.packer && a.packer->place(w, h, x, y)) {
+        page = 0;
+        return true;
+    }
+    if (!a.pages.empty() && a.pages.back().packer->place(w, h, x, y)) {
+        page = static_cast<int>(a.pages.size());
+        return true;
+    }
+    if (static_cast<int>(a.pages.size()) >= kMaxExtraPages) return false;
+    // Each new page twice the last, from 512 up to 2048: room for a few hundred more glyphs.
+    int side = a.pages.empty() ? 512 : std::min(a.pages.back().side * 2, 2048);
+    while (side < kMaxAtlasSide && side < 4 * (std::max(w, h) + 1))
+        side *= 2;
+    GlyphPage fresh;
+    fresh.side = side;
+    fresh.packer = std::make_unique<GlyphPacker>(side);
+    const std::vector<uint8_t> empty(static_cast<size_t>(side) * static_cast<size_t>(side), 0);
+    fresh.texture = upload_coverage(a.renderer, empty, side);
+    if (!fresh.texture || !fresh.packer->place(w, h, x, y)) {
+        if (fresh.texture) SDL_DestroyTexture(fresh.texture);
+        return false;
+    }
+    a.pages.push_back(std::move(fresh));
+    page = static_cast<int>(a.pages.size());
+    return true;
+}
+
+SDL_Texture* page_texture(const GlyphAtlas& a, int page) {
+    return page == 0 ? a.texture : a.pages[static_cast<size_t>(page - 1)].texture;
+}
+
+// Puts a rendered glyph on a page; false where no page has room.
+bool place_glyph(const GlyphAtlas& a, const RenderedGlyph& r, PlacedGlyph& out) {
+    out.box = r.placed;
+    out.page = 0;
+    if (r.width <= 0 || r.height <= 0) return true;  // no ink: only its advance
+    int page = 0, x = 0, y = 0;
+    if (!find_room(a, r.width, r.height, page, x, y)) return false;
+    const std::vector<uint8_t> rgba = coverage_pixels(r.coverage.data(), r.coverage.size());
+    const SDL_Rect where{x, y, r.width, r.height};
+    SDL_UpdateTexture(page_texture(a, page), &where, rgba.data(), r.width * 4);
+    out.page = page;
+    out.box.x0 = static_cast<uint16_t>(x);
+    out.box.y0 = static_cast<uint16_t>(y);
+    out.box.x1 = static_cast<uint16_t>(x + r.width);
+    out.box.y1 = static_cast<uint16_t>(y + r.height);
+    return true;
+}
+
+const PlacedGlyph& glyph_for(const GlyphAtlas& a, uint32_t cp);
+
+// A glyph of the fonts, or the replacement mark for a character none holds.
+PlacedGlyph make_glyph(const GlyphAtlas& a, uint32_t cp) {
+    PlacedGlyph made;
+    int glyph = 0;
+    const stbtt_fontinfo* info = a.font ? font_with(*a.font, cp, glyph) : nullptr;
+    if (info) {
+        const RenderedGlyph r =
+            render_checked_glyph(*info, glyph, static_cast<float>(a.pixel_size), a.oversampling);
+        if (place_glyph(a, r, made)) return made;
+    } else if (cp == kReplacementMark) {
+        if (place_glyph(a, box_mark(a.pixel_size), made)) return made;
+    }
+    if (cp == kReplacementMark) {
+        // Not even the mark found room: the first texture's '?' stands for it.
+        made.box = a.glyphs['?' - kFirstGlyph];
+        made.page = 0;
+        return made;
+    }
+    return glyph_for(a, kReplacementMark);
+}
+
+const PlacedGlyph& glyph_for(const GlyphAtlas& a, uint32_t cp) {
+    if (auto it = a.more.find(cp); it != a.more.end()) return it->second;
+    PlacedGlyph made;
+    if (control_character(cp)) {
+        made.drawn = false;
+    } else {
+        made = make_glyph(a, cp);
+    }
+    return a.more.emplace(cp, made).first->second;
+}
+
+// The glyph of the character at the start of the text, and its length; null: not drawn.
+const stbtt_packedchar* next_glyph(const GlyphAtlas& a, std::string_view text, size_t& length,
+                                   SDL_Texture*& texture) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    if (lead >= kFirstGlyph && lead <= 126) {
+        length = 1;
+        texture = a.texture;
+        return &a.glyphs[lead - kFirstGlyph];
+    }
+    uint32_t cp = 0;
+    length = next_character(text, cp);
+    const PlacedGlyph& g = glyph_for(a, cp);
+    if (!g.drawn) return nullptr;
+    texture = page_texture(a, g.page);
+    return &g.box;
+}
+
+}  // namespace
 
 namespace {
 
@@ -130,13 +357,25 @@ float draw_text(const GlyphAtlas* atlas, SDL_Renderer* renderer, float x, float 
     float pen = x;
     float left = x, top = y, right = x, bottom = y;
     bool inked = false;
-    for (unsigned char c : text) {
-        if (c < kFirstGlyph || c > 126) continue;
-        const stbtt_packedchar& g = atlas->glyphs[c - kFirstGlyph];
+    for (size_t at = 0; at < text.size();) {
+        size_t length = 1;
+        SDL_Texture* texture = atlas->texture;
+        const stbtt_packedchar* glyph = next_glyph(*atlas, text.substr(at), length, texture);
+        at += length;
+        if (!glyph) continue;
+        const stbtt_packedchar& g = *glyph;
+        if (g.x1 == g.x0) {
+            pen += g.xadvance;  // no ink (a space)
+            continue;
+        }
+        if (texture != atlas->texture) {
+            SDL_SetTextureColorModFloat(texture, colour.r, colour.g, colour.b);
+            SDL_SetTextureAlphaModFloat(texture, colour.a);
+        }
         SDL_FRect source{static_cast<float>(g.x0), static_cast<float>(g.y0),
                          static_cast<float>(g.x1 - g.x0), static_cast<float>(g.y1 - g.y0)};
         SDL_FRect dest{pen + g.xoff, y + g.yoff, g.xoff2 - g.xoff, g.yoff2 - g.yoff};
-        SDL_RenderTexture(renderer, atlas->texture, &source, &dest);
+        SDL_RenderTexture(renderer, texture, &source, &dest);
         if (text_watcher && dest.w > 0 && dest.h > 0) {
             left = inked ? std::min(left, dest.x) : dest.x;
             top = inked ? std::min(top, dest.y) : dest.y;
@@ -164,9 +403,12 @@ float draw_shadowed_text(const GlyphAtlas* atlas, SDL_Renderer* renderer, float 
 float text_width(const GlyphAtlas* atlas, std::string_view text) {
     if (!atlas) return 0;
     float width = 0;
-    for (unsigned char c : text) {
-        if (c < kFirstGlyph || c > 126) continue;
-        width += atlas->glyphs[c - kFirstGlyph].xadvance;
+    for (size_t at = 0; at < text.size();) {
+        size_t length = 1;
+        SDL_Texture* texture = nullptr;
+        const stbtt_packedchar* glyph = next_glyph(*atlas, text.substr(at), length, texture);
+        at += length;
+        if (glyph) width += glyph->xadvance;
     }
     return width;
 }

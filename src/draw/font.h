@@ -1,5 +1,7 @@
-// The launcher font and its per-size glyph atlases. Only printable ASCII (32 ... 126) is drawn;
-// every other byte is skipped. No shaping, kerning or wrapping: callers place their text.
+// The launcher font and its per-size glyph atlases. Texts are UTF-8: every character the font
+// (or a fallback font of the system) holds is drawn, a character none holds and every bad
+// byte sequence draw one replacement mark, control characters draw nothing. No shaping,
+// kerning or wrapping: callers place their text.
 #pragma once
 
 #include <stb_truetype.h>
@@ -8,8 +10,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
+
+#include "draw/font_check.h"
 
 #include <SDL3/SDL_pixels.h>
 #include <SDL3/SDL_rect.h>
@@ -23,34 +29,81 @@ inline constexpr int kMinAtlasPixelSize = 6;
 inline constexpr int kMaxAtlasSide = 4096;
 // Larger font files are passed over (the largest of Debian's CJK collections is under 100 MB).
 inline constexpr size_t kMaxFontFileBytes = size_t{128} << 20;
+inline constexpr uint32_t kReplacementMark = 0xFFFD;
+// Pages an atlas may add after its first; a glyph beyond them draws the replacement mark.
+inline constexpr int kMaxExtraPages = 8;
+
+struct Font;
+
+// One character of UTF-8 text at the start of `text` (not empty): its length in bytes and its
+// code point. A bad sequence (the longest start of a valid one, or a single byte) is one
+// character, the replacement mark.
+size_t next_character(std::string_view text, uint32_t& codepoint);
+
+// A glyph of an atlas: its box on a page, its offsets and advance.
+struct PlacedGlyph {
+    stbtt_packedchar box{};
+    int page = 0;       // 0: the atlas's first texture
+    bool drawn = true;  // false: a control character, neither drawn nor measured
+};
+
+// A texture of glyphs after the atlas's first, with the packer that fills it.
+struct GlyphPage {
+    SDL_Texture* texture = nullptr;  // owned by the renderer
+    int side = 0;
+    std::unique_ptr<GlyphPacker> packer;
+};
 
 struct GlyphAtlas {
     // side x side, ABGR8888, static, blended: white pixels whose alpha is the glyph coverage.
-    // Owned by the renderer.
+    // Owned by the renderer. Printable ASCII is packed into it when it is made; other glyphs
+    // go wherever they find room, in it or in later pages, when first drawn or measured.
     SDL_Texture* texture = nullptr;
     int32_t side = 0;
     int32_t oversampling = 1;
+    int32_t pixel_size = 0;
     std::array<stbtt_packedchar, kGlyphCount> glyphs{};
+
+    // Made on demand while the atlas is read (a measure needs the glyph's advance).
+    Font* font = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    mutable std::unique_ptr<GlyphPacker> packer;  // the first texture's
+    mutable std::vector<GlyphPage> pages;         // pages[k - 1] is page k
+    mutable std::unordered_map<uint32_t, PlacedGlyph> more;
+};
+
+// A font file other than the launcher's own, read when a character is first missing.
+struct FallbackFont {
+    std::vector<uint8_t> data;
+    stbtt_fontinfo info{};
+    FontCheck check;
 };
 
 struct Font {
-    std::vector<uint8_t> data;          // empty: no font, every text operation does nothing
-    stbtt_fontinfo info{};              // points into data: a copy would point into the original
-    std::map<int, GlyphAtlas> atlases;  // by pixel size, built on first use
+    std::vector<uint8_t> data;  // empty: no font, every text operation does nothing
+    stbtt_fontinfo info{};      // points into data: a copy would point into the original
+    FontCheck check;            // of data, for glyphs asked for after loading
+    // Tried in order for a character the font lacks; each file is read the first time one is.
+    std::vector<std::filesystem::path> fallback_files;
+    std::vector<std::unique_ptr<FallbackFont>> fallbacks;  // by file; null: not a usable font
+    std::map<int, GlyphAtlas> atlases;                     // by pixel size, built on first use
 
     Font() = default;
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
-    Font(Font&&) = default;
-    Font& operator=(Font&&) = default;
+    Font(Font&& other) noexcept { *this = std::move(other); }
+    Font& operator=(Font&& other) noexcept;
 };
 
 // work_dir/fonts/launcher.ttf, .otf, then the system's fallback fonts.
 std::vector<std::filesystem::path> font_candidates(const std::filesystem::path& work_dir);
 
-// Keeps the first candidate that is a usable font; false (and no font) when none is.
+// Keeps the first candidate that is a usable font; false (and no font) when none is. No
+// fallback fonts: set_fallback_fonts names them.
 bool load_font(Font& font, const std::vector<std::filesystem::path>& candidates);
-bool load_font(Font& font);  // the candidates of the resolved work folder
+// The candidates of the resolved work folder, with the system's fallback fonts.
+bool load_font(Font& font);
+void set_fallback_fonts(Font& font, std::vector<std::filesystem::path> files);
 
 // The cache key: size rounded half away from zero, at least 6 pixels.
 int atlas_pixel_size(float size);
@@ -67,6 +120,7 @@ float draw_text(const GlyphAtlas* atlas, SDL_Renderer* renderer, float x, float 
 // the right of it and 0.06 size below. Returns the text's advance.
 float draw_shadowed_text(const GlyphAtlas* atlas, SDL_Renderer* renderer, float size, float x,
                          float y, std::string_view text, SDL_FColor colour);
+// The advances of the text's characters, as draw_text draws them.
 float text_width(const GlyphAtlas* atlas, std::string_view text);
 
 // Where a drawn text lies: its pen start and baseline, its advance and the box its glyphs

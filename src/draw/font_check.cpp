@@ -9,6 +9,7 @@
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb_truetype.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -20,6 +21,8 @@ namespace {
 constexpr uint32_t kFirstCodepoint = 32;
 constexpr uint32_t kLastCodepoint = 126;
 constexpr int kMaxComponentDepth = 8;
+// A glyph box taller or wider than the largest atlas is never rendered.
+constexpr int kMaxGlyphSide = 4096;
 
 // Reads that fail instead of leaving the data.
 struct Bytes {
@@ -146,6 +149,7 @@ std::optional<uint32_t> glyph_for(const Checked& f, uint32_t cp) {
     }
     if (format == 2) return 0u;
     if (format == 4) {
+        if (cp > 0xFFFF) return 0u;  // as stb: the format holds no more
         uint32_t v = 0;
         if (!b.u16(uint64_t{im} + 6, v)) return std::nullopt;
         const uint16_t segcount = static_cast<uint16_t>(v >> 1);
@@ -265,13 +269,16 @@ bool glyph_inside(Checked& f, uint32_t g, int depth) {
         const uint64_t ends = begin + 10;
         if (ends + 2 * uint64_t(contours) + 2 > end) return false;
         int64_t previous = -1;
+        int64_t before_last = -1;
         for (int32_t i = 0; i < contours; ++i) {
             uint32_t e = 0;
             b.u16(ends + 2 * uint64_t(i), e);
             if (int64_t{e} <= previous) return false;
+            before_last = previous;
             previous = e;
         }
         const uint64_t points = static_cast<uint64_t>(previous) + 1;
+        const bool lone_last_point = previous - before_last == 1;
         uint32_t instructions = 0;
         b.u16(ends + 2 * uint64_t(contours), instructions);
         uint64_t p = ends + 2 * uint64_t(contours) + 2 + instructions;
@@ -294,6 +301,9 @@ bool glyph_inside(Checked& f, uint32_t g, int depth) {
                                            : 2);
             coordinate_bytes += times * each;
             done += times;
+            // stb starts a contour whose first point is off the curve by reading the point
+            // after it: for a last contour of that one point, past its own vertex array.
+            if (done == points && lone_last_point && !(flag & 1)) return false;
         }
         if (p + coordinate_bytes > end) return false;
     } else if (contours < 0) {
@@ -418,12 +428,30 @@ bool cff_inside(Checked& f, uint32_t& fdselect_offset) {
     return index_inside(b, &f.charstring_count) && f.charstring_count > 0;
 }
 
+// Everything stb reads for one glyph: its metrics, and its outline (TrueType) or its
+// charstring (CFF, whose reads stb bounds itself once the buffers are cut to the table).
+bool glyph_readable(Checked& f, uint32_t g) {
+    if (g >= f.num_glyphs || !metrics_inside(f, g)) return false;
+    return f.glyf.found ? glyph_inside(f, g, 0) : g < f.charstring_count;
+}
+
 }  // namespace
 
-bool init_checked_font(std::span<const uint8_t> data, stbtt_fontinfo& info) {
+struct FontCheckData : Checked {
+    bool truetype = false;
+};
+
+FontCheck::FontCheck() = default;
+FontCheck::~FontCheck() = default;
+FontCheck::FontCheck(FontCheck&&) noexcept = default;
+FontCheck& FontCheck::operator=(FontCheck&&) noexcept = default;
+
+bool FontCheck::init(std::span<const uint8_t> data, stbtt_fontinfo& info) {
+    d_.reset();
     // stb reads up to 16 bytes of a header before it checks anything.
     if (data.size() < 16 || data.size() >= 0x7FFFFFFF) return false;
-    Checked f;
+    auto checked = std::make_unique<FontCheckData>();
+    FontCheckData& f = *checked;
     f.b.d = data;
     const int fontstart = stbtt_GetFontOffsetForIndex(data.data(), 0);
     if (fontstart < 0 || !f.b.has(static_cast<uint64_t>(fontstart), 12)) return false;
@@ -442,9 +470,9 @@ bool init_checked_font(std::span<const uint8_t> data, stbtt_fontinfo& info) {
     if (ascent - descent < 64 || f.num_glyphs == 0) return false;
     if (!choose_index_map(f)) return false;
 
-    const bool truetype = f.glyf.found;
+    f.truetype = f.glyf.found;
     uint32_t fdselect = 0;
-    if (truetype) {
+    if (f.truetype) {
         if (!f.loca.found || f.loca_format > 1) return false;
     } else if (!f.cff.found || !cff_inside(f, fdselect)) {
         return false;
@@ -457,12 +485,10 @@ bool init_checked_font(std::span<const uint8_t> data, stbtt_fontinfo& info) {
         glyphs.push_back(*g);
     }
     for (uint32_t g : glyphs) {
-        if (g >= f.num_glyphs || !metrics_inside(f, g)) return false;
-        if (truetype && !glyph_inside(f, g, 0)) return false;
-        if (!truetype && g >= f.charstring_count) return false;
+        if (!glyph_readable(f, g)) return false;
     }
     if (!stbtt_InitFont(&info, data.data(), fontstart)) return false;
-    if (!truetype) {
+    if (!f.truetype) {
         // stb's buffers over the CFF table are 512 MB long whatever the table: cut them to it,
         // so that its checked reads of the charstrings stop at the table's end.
         info.cff.size = static_cast<int>(f.cff.length);
@@ -470,13 +496,27 @@ bool init_checked_font(std::span<const uint8_t> data, stbtt_fontinfo& info) {
             info.fdselect.size = static_cast<int>(f.cff.length) - static_cast<int>(fdselect);
         }
     }
+    d_ = std::move(checked);
     return true;
 }
 
-bool pack_checked_font(const stbtt_fontinfo& info, float pixel_size, int oversampling,
-                       uint8_t* bitmap, int side, int first, int count, stbtt_packedchar* out) {
-    stbtt_pack_context context;
-    if (!stbtt_PackBegin(&context, bitmap, side, side, side, 1, nullptr)) return false;
+int FontCheck::glyph(uint32_t codepoint) {
+    if (!d_ || codepoint > 0x10FFFF) return 0;
+    const std::optional<uint32_t> g = glyph_for(*d_, codepoint);
+    if (!g || *g == 0 || !glyph_readable(*d_, *g)) return 0;
+    return static_cast<int>(*g);
+}
+
+bool init_checked_font(std::span<const uint8_t> data, stbtt_fontinfo& info) {
+    FontCheck check;
+    return check.init(data, info);
+}
+
+namespace {
+
+// stb's packing calls on an open pack context: gather, pack, render.
+bool pack_glyph_range(stbtt_pack_context& context, const stbtt_fontinfo& info, float pixel_size,
+                      int oversampling, int side, int first, int count, stbtt_packedchar* out) {
     stbtt_PackSetOversampling(&context, oversampling, oversampling);
     stbtt_pack_range range{};
     range.font_size = pixel_size;
@@ -490,13 +530,95 @@ bool pack_checked_font(const stbtt_fontinfo& info, float pixel_size, int oversam
     // stb's skyline packer misbehaves on a box it could never place (a glyph larger than the
     // atlas, or one whose box is inside out): such an atlas does not fit.
     for (int i = 0; i < n; ++i) {
-        if (rects[i].w < 0 || rects[i].h < 0 || rects[i].w > side || rects[i].h > side) {
-            stbtt_PackEnd(&context);
+        if (rects[i].w < 0 || rects[i].h < 0 || rects[i].w > side || rects[i].h > side)
             return false;
-        }
     }
     stbtt_PackFontRangesPackRects(&context, rects.data(), n);
-    int packed = stbtt_PackFontRangesRenderIntoRects(&context, &info, &range, 1, rects.data());
+    return stbtt_PackFontRangesRenderIntoRects(&context, &info, &range, 1, rects.data()) != 0;
+}
+
+}  // namespace
+
+bool pack_checked_font(const stbtt_fontinfo& info, float pixel_size, int oversampling,
+                       uint8_t* bitmap, int side, int first, int count, stbtt_packedchar* out) {
+    stbtt_pack_context context;
+    if (!stbtt_PackBegin(&context, bitmap, side, side, side, 1, nullptr)) return false;
+    const bool packed =
+        pack_glyph_range(context, info, pixel_size, oversampling, side, first, count, out);
     stbtt_PackEnd(&context);
-    return packed != 0;
+    return packed;
+}
+
+RenderedGlyph render_checked_glyph(const stbtt_fontinfo& info, int glyph, float pixel_size,
+                                   int oversampling) {
+    // As stbtt_PackFontRangesGatherRects and RenderIntoRects make one glyph's box.
+    RenderedGlyph r;
+    const float scale = stbtt_ScaleForPixelHeight(&info, pixel_size);
+    const int over = std::max(oversampling, 1);
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    stbtt_GetGlyphBitmapBoxSubpixel(&info, glyph, scale * over, scale * over, 0, 0, &x0, &y0, &x1,
+                                    &y1);
+    int advance = 0, lsb = 0;
+    stbtt_GetGlyphHMetrics(&info, glyph, &advance, &lsb);
+    const float recip = 1.0f / static_cast<float>(over);
+    const float sub = stbtt__oversample_shift(over);
+    r.placed.xadvance = scale * static_cast<float>(advance);
+    if (x1 <= x0 || y1 <= y0 || x1 - x0 > kMaxGlyphSide || y1 - y0 > kMaxGlyphSide) {
+        return r;  // no ink (a space), or a box no atlas holds
+    }
+    r.width = x1 - x0 + over - 1;
+    r.height = y1 - y0 + over - 1;
+    r.coverage.assign(static_cast<size_t>(r.width) * static_cast<size_t>(r.height), 0);
+    stbtt_MakeGlyphBitmapSubpixel(&info, r.coverage.data(), r.width - over + 1, r.height - over + 1,
+                                  r.width, scale * over, scale * over, 0, 0, glyph);
+    if (over > 1) {
+        stbtt__h_prefilter(r.coverage.data(), r.width, r.height, r.width, over);
+        stbtt__v_prefilter(r.coverage.data(), r.width, r.height, r.width, over);
+    }
+    r.placed.xoff = static_cast<float>(x0) * recip + sub;
+    r.placed.yoff = static_cast<float>(y0) * recip + sub;
+    r.placed.xoff2 = static_cast<float>(x0 + r.width) * recip + sub;
+    r.placed.yoff2 = static_cast<float>(y0 + r.height) * recip + sub;
+    return r;
+}
+
+struct GlyphPacker::State {
+    stbtt_pack_context context{};
+    bool begun = false;
+    int side = 0;
+};
+
+GlyphPacker::GlyphPacker(int side) : s_(std::make_unique<State>()) {
+    s_->side = side;
+    s_->begun = side > 1 && stbtt_PackBegin(&s_->context, nullptr, side, side, side, 1, nullptr);
+}
+
+GlyphPacker::~GlyphPacker() {
+    if (s_->begun) stbtt_PackEnd(&s_->context);
+}
+
+bool GlyphPacker::pack_range(const stbtt_fontinfo& info, float pixel_size, int oversampling,
+                             uint8_t* bitmap, int first, int count, stbtt_packedchar* out) {
+    if (!s_->begun) return false;
+    const int side = s_->side;
+    std::memset(bitmap, 0, static_cast<size_t>(side) * static_cast<size_t>(side));
+    s_->context.pixels = bitmap;
+    const bool packed =
+        pack_glyph_range(s_->context, info, pixel_size, oversampling, side, first, count, out);
+    s_->context.pixels = nullptr;  // later glyphs are rendered on their own
+    return packed;
+}
+
+bool GlyphPacker::place(int w, int h, int& x, int& y) {
+    const int pad = s_->begun ? s_->context.padding : 0;
+    if (!s_->begun || w < 0 || h < 0 || w + pad > s_->side || h + pad > s_->side) return false;
+    stbrp_rect rect{};
+    rect.w = static_cast<stbrp_coord>(w + pad);
+    rect.h = static_cast<stbrp_coord>(h + pad);
+    stbtt_PackFontRangesPackRects(&s_->context, &rect, 1);
+    if (!rect.was_packed) return false;
+    // stb's padding lies left of and above its glyphs.
+    x = rect.x + pad;
+    y = rect.y + pad;
+    return true;
 }

@@ -37,15 +37,22 @@ float widest(const GlyphAtlas* a, const std::vector<MenuRow>& rows, bool labels)
 // The list's rows: sizes, right bound and every visible row's place, for a right bound that
 // may grow up to `right_limit` where values need the room.
 struct ListFit {
-    float size_fraction = 0;  // row text size, fraction of H
+    float size_fraction = 0;   // row text size, fraction of H
+    float value_fraction = 0;  // value text size, fraction of H
     float right = 0;
 };
+
+// Values are drawn at 0.74 of the labels' size; below this many pixels they are hard to read.
+constexpr float kLegibleValueSize = 13;
+// How far the headline's letters reach above its baseline, in its size.
+constexpr float kHeadlineAscent = 0.8f;
 
 ListFit fit_list(LauncherState& s, const FrameLayout& f, float base_fraction, float right_limit) {
     const float H = f.height;
     const float U = f.unit;
     ListFit fit;
     fit.size_fraction = base_fraction;
+    fit.value_fraction = 0.74f * base_fraction;
     fit.right = f.list_right;
     if (s.rows.empty() || !s.font.data.size() || !s.renderer) return fit;
     // Labels are never shortened: the text gets smaller where the widest would not fit.
@@ -60,7 +67,26 @@ ListFit fit_list(LauncherState& s, const FrameLayout& f, float base_fraction, fl
     }
     const float size = fit.size_fraction * H;
     const GlyphAtlas* label = atlas(s, size);
-    const GlyphAtlas* value = atlas(s, 0.74f * size);
+    // In a small window the values are drawn as large as the labels, up to a legible size,
+    // where every value that is whole at the usual size stays whole.
+    float value_size = 0.74f * size;
+    const float legible = std::min(size, kLegibleValueSize);
+    if (legible > value_size) {
+        const GlyphAtlas* usual = atlas(s, value_size);
+        const GlyphAtlas* larger = atlas(s, legible);
+        bool room = true;
+        for (const MenuRow& row : s.rows) {
+            if (row.value.empty()) continue;
+            const float start = f.content_left + text_width(label, row.label) + 0.08f * U + 0.5f;
+            if (start + text_width(usual, row.value) <= right_limit &&
+                start + text_width(larger, row.value) > right_limit) {
+                room = false;
+            }
+        }
+        if (room) value_size = legible;
+    }
+    fit.value_fraction = value_size / H;
+    const GlyphAtlas* value = atlas(s, value_size);
     float need = fit.right;
     for (const MenuRow& row : s.rows) {
         float end = f.content_left + text_width(label, row.label);
@@ -115,6 +141,35 @@ void place_rows(LauncherState& s, FrameLayout& f) {
     }
 }
 
+// The status block's top (the bar, else the headline's letters) stands at least a row's pitch
+// under the last visible row: any closer, the headline reads as one more row. The block moves
+// down as far as the window has room under its subline; the rows close up for the rest.
+void keep_status_clear_of_list(LauncherState& s, FrameLayout& f, ListLayout& base, int v,
+                               bool bar) {
+    const float H = f.height;
+    const float pitch = base.row_pitch * H;
+    const float step = pitch > 0 ? pitch : base.row_text_size * H / 0.78f;
+    const float last = f.list_top + static_cast<float>(std::max(v - 1, 0)) * pitch;
+    auto block_top = [&] {
+        return bar ? f.bar_top : f.headline_y - kHeadlineAscent * f.headline_size;
+    };
+    const float need = last + step - block_top();
+    if (need <= 0) return;
+    const float below = f.height - f.margin - (f.subline_y + 0.3f * f.subline_size);
+    const float push = std::clamp(below, 0.0f, need);
+    f.headline_y += push;
+    f.subline_y += push;
+    f.bar_top += push;
+    if (push >= need || v < 2) return;
+    // v rows and the gap of one pitch under them fill the room from the first row's baseline.
+    const float closer = (block_top() - f.list_top) / static_cast<float>(v);
+    if (closer <= 0 || closer >= pitch) return;
+    base.row_pitch = closer / H;
+    base.row_text_size = std::min(base.row_text_size, 0.78f * base.row_pitch);
+    s.row_pitch = base.row_pitch;
+    f.row_pitch = closer;
+}
+
 }  // namespace
 
 void lay_out_frame(LauncherState& s, float W, float H) {
@@ -129,7 +184,7 @@ void lay_out_frame(LauncherState& s, float W, float H) {
 
     // The scroll window first: the rows it shows decide the list's columns.
     const int count = static_cast<int>(s.rows.size());
-    const ListLayout base = list_layout(W, H, count, s.page == MenuPage::Home);
+    ListLayout base = list_layout(W, H, count, s.page == MenuPage::Home);
     s.list_top = base.list_top;
     s.row_pitch = base.row_pitch;
     const int v = visible_row_count(s);
@@ -163,6 +218,7 @@ void lay_out_frame(LauncherState& s, float W, float H) {
     f.bar_height = 0.016f * U;
     f.bar_radius = 0.008f * U;
     const bool bar = s.page == MenuPage::Install && s.install_phase == InstallPhase::Installing;
+    keep_status_clear_of_list(s, f, base, v, bar);
     const float status_top = (bar ? f.bar_top : f.headline_y - f.headline_size) - 0.02f * U;
 
     // The shader badge, sized for its text; smaller text where the window is too narrow.
@@ -262,7 +318,7 @@ void lay_out_frame(LauncherState& s, float W, float H) {
     f.forward_from = f.list_right - 0.06f * U;
     s.row_text_size = fit.size_fraction;
     f.row_size = fit.size_fraction * H;
-    f.value_size = 0.74f * f.row_size;
+    f.value_size = fit.value_fraction * H;
     s.content_left = f.content_left;
     s.list_left = f.list_left;
     s.list_right = f.list_right;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "draw/font.h"
 #include "draw/palette.h"
@@ -290,28 +291,48 @@ void draw_status_block(LauncherState& state, const StatusBlockContent& c, DrawPa
 
 namespace {
 
-// The longest start of `text` no wider than `room` (widths add up byte by byte).
-size_t fitting_start(const GlyphAtlas* atlas, std::string_view text, float room) {
+// Where the text's characters end: shortening cuts only between characters, so a character's
+// bytes stay whole and every width is the width the drawing gives.
+std::vector<size_t> character_ends(std::string_view text) {
+    std::vector<size_t> ends;
+    for (size_t at = 0; at < text.size();) {
+        uint32_t cp = 0;
+        at += next_character(text.substr(at), cp);
+        ends.push_back(at);
+    }
+    return ends;
+}
+
+// The length of the longest start of `text` no wider than `room` and no longer than
+// `max_bytes` (widths add up character by character).
+size_t fitting_start(const GlyphAtlas* atlas, std::string_view text, float room,
+                     size_t max_bytes = std::string_view::npos) {
     size_t n = 0;
     float width = 0;
-    while (n < text.size()) {
-        const float w = text_width(atlas, text.substr(n, 1));
+    for (size_t end : character_ends(text)) {
+        if (end > max_bytes) break;
+        const float w = text_width(atlas, text.substr(n, end - n));
         if (width + w > room) break;
         width += w;
-        ++n;
+        n = end;
     }
     return n;
 }
 
-// The longest end of `text` no wider than `room`.
-size_t fitting_end(const GlyphAtlas* atlas, std::string_view text, float room) {
+// The length of the longest end of `text` no wider than `room` and no longer than `max_bytes`.
+size_t fitting_end(const GlyphAtlas* atlas, std::string_view text, float room,
+                   size_t max_bytes = std::string_view::npos) {
+    const std::vector<size_t> ends = character_ends(text);
     size_t n = 0;
     float width = 0;
-    while (n < text.size()) {
-        const float w = text_width(atlas, text.substr(text.size() - n - 1, 1));
+    for (size_t k = ends.size(); k > 0; --k) {
+        const size_t begin = k >= 2 ? ends[k - 2] : 0;
+        const size_t length = text.size() - begin;
+        if (length > max_bytes) break;
+        const float w = text_width(atlas, text.substr(begin, ends[k - 1] - begin));
         if (width + w > room) break;
         width += w;
-        ++n;
+        n = length;
     }
     return n;
 }
@@ -322,8 +343,8 @@ std::string text_fit(const GlyphAtlas* atlas, std::string_view text, float max_w
     if (!atlas || max_width <= 0 || text_width(atlas, text) <= max_width) return std::string(text);
     const float dots = text_width(atlas, "...");
     // A copy and its "..." never longer than the text: at most size - 3 bytes are kept.
-    size_t keep = fitting_start(atlas, text, max_width - dots);
-    if (text.size() >= 4) keep = std::min(keep, text.size() - 3);
+    const size_t keep = fitting_start(atlas, text, max_width - dots,
+                                      text.size() >= 4 ? text.size() - 3 : text.size());
     if (keep >= 1 && text.size() >= 4 && max_width >= dots) {
         return std::string(text.substr(0, keep)) + "...";
     }
@@ -347,10 +368,13 @@ std::string text_fit_middle(const GlyphAtlas* atlas, std::string_view text, floa
     const float room = max_width - text_width(atlas, "...");
     if (room <= 0 || text.size() < 5) return text_fit(atlas, text, max_width);
     // The start takes half the room, the end the rest.
-    size_t head = fitting_start(atlas, text, room / 2);
+    const size_t head = fitting_start(atlas, text, room / 2);
     const float head_width = text_width(atlas, text.substr(0, head));
-    size_t tail = fitting_end(atlas, text.substr(head), room - head_width);
-    if (head + tail + 3 >= text.size()) tail = text.size() - head - 4;
+    // Never longer than the text: the start, the dots and the end leave out at least 4 bytes.
+    const size_t tail =
+        head + 4 <= text.size()
+            ? fitting_end(atlas, text.substr(head), room - head_width, text.size() - head - 4)
+            : 0;
     if (head == 0 || tail == 0) return text_fit(atlas, text, max_width);
     return std::string(text.substr(0, head)) + "..." + std::string(text.substr(text.size() - tail));
 }

@@ -17,6 +17,13 @@ std::vector<std::filesystem::path> system_font_candidates() {
             "/usr/share/fonts/truetype/freefont/FreeSans.ttf"};
 }
 
+std::vector<std::filesystem::path> fallback_font_candidates() {
+    // Debian's fonts-wqy-microhei, fonts-wqy-zenhei and fonts-noto-cjk.
+    return {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
+            "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc",
+            "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"};
+}
+
 // [SECTION] System folder and the zip unpacker
 
 namespace {

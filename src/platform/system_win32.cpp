@@ -11,6 +11,16 @@ std::vector<std::filesystem::path> system_font_candidates() {
             std::filesystem::path(L"C:/Windows/Fonts/segoeui.ttf")};
 }
 
+std::vector<std::filesystem::path> fallback_font_candidates() {
+    // Chinese (simplified, then traditional), Japanese and Korean UI fonts of Windows 10 and
+    // 11, then the older SimSun; a collection's first font is the one used.
+    return {std::filesystem::path(L"C:/Windows/Fonts/msyh.ttc"),
+            std::filesystem::path(L"C:/Windows/Fonts/msjh.ttc"),
+            std::filesystem::path(L"C:/Windows/Fonts/meiryo.ttc"),
+            std::filesystem::path(L"C:/Windows/Fonts/malgun.ttf"),
+            std::filesystem::path(L"C:/Windows/Fonts/simsun.ttc")};
+}
+
 // [SECTION] System folder and the zip unpacker
 
 std::filesystem::path system_folder() {

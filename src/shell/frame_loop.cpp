@@ -37,6 +37,51 @@ WindowSize initial_window_size(bool bounds_ok, int w, int h) {
     return size;
 }
 
+WindowPlace first_window_place(bool bounds_ok, int usable_x, int usable_y, int usable_width,
+                               int usable_height, WindowFrame frame) {
+    WindowPlace place;
+    const int room_w = usable_width - frame.left - frame.right;
+    const int room_h = usable_height - frame.top - frame.bottom;
+    if (!bounds_ok || usable_width <= 0 || usable_height <= 0 || room_w <= 0 || room_h <= 0)
+        return place;
+    // The smallest window in the 16:9 shape that fits: 960 x 540, or less on a small screen
+    // (a portrait handheld is 800 or 720 wide).
+    const double scale = std::min({1.0, room_w / 960.0, room_h / 540.0});
+    place.min_width = std::max(static_cast<int>(960 * scale), 1);
+    place.min_height = std::max(static_cast<int>(540 * scale), 1);
+    const WindowSize size = initial_window_size(true, usable_width, usable_height);
+    place.width = std::clamp(size.width, place.min_width, room_w);
+    place.height = std::clamp(size.height, place.min_height, room_h);
+    place.centred = false;
+    place.x = usable_x + frame.left + (room_w - place.width) / 2;
+    place.y = usable_y + frame.top + (room_h - place.height) / 2;
+    return place;
+}
+
+namespace {
+
+// Moves and sizes the window into the display's usable area once its frame is known (the
+// first place assumed one); a window that already fits stays where it is.
+void keep_window_on_display(SDL_Window* window, const SDL_Rect& usable, bool bounds_ok) {
+    WindowFrame frame;
+    if (!bounds_ok ||
+        !SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right)) {
+        return;
+    }
+    if (frame.top <= kAssumedWindowFrame.top && frame.left <= kAssumedWindowFrame.left &&
+        frame.bottom <= kAssumedWindowFrame.bottom && frame.right <= kAssumedWindowFrame.right) {
+        return;
+    }
+    const WindowPlace place =
+        first_window_place(true, usable.x, usable.y, usable.w, usable.h, frame);
+    if (place.centred) return;
+    SDL_SetWindowMinimumSize(window, place.min_width, place.min_height);
+    SDL_SetWindowSize(window, place.width, place.height);
+    SDL_SetWindowPosition(window, place.x, place.y);
+}
+
+}  // namespace
+
 bool software_gl_name(std::string_view gl_renderer) {
     for (std::string_view soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
         if (gl_renderer.find(soft) != std::string_view::npos) return true;
@@ -59,15 +104,31 @@ bool rasterises_on_the_processor(SDL_Renderer* renderer) {
     return gl_name && software_gl_name(reinterpret_cast<const char*>(gl_name));
 }
 
+// The window at its first place (SDL's centre where there is none) and size.
+SDL_Window* make_window(const WindowPlace& place, SDL_WindowFlags flags) {
+    SDL_PropertiesID props = SDL_CreateProperties();
+    SDL_SetStringProperty(props, SDL_PROP_WINDOW_CREATE_TITLE_STRING, "Vorrin");
+    SDL_SetNumberProperty(props, SDL_PROP_WINDOW_CREATE_X_NUMBER,
+                          place.centred ? SDL_WINDOWPOS_CENTERED : place.x);
+    SDL_SetNumberProperty(props, SDL_PROP_WINDOW_CREATE_Y_NUMBER,
+                          place.centred ? SDL_WINDOWPOS_CENTERED : place.y);
+    SDL_SetNumberProperty(props, SDL_PROP_WINDOW_CREATE_WIDTH_NUMBER, place.width);
+    SDL_SetNumberProperty(props, SDL_PROP_WINDOW_CREATE_HEIGHT_NUMBER, place.height);
+    SDL_SetNumberProperty(props, SDL_PROP_WINDOW_CREATE_FLAGS_NUMBER, static_cast<Sint64>(flags));
+    SDL_Window* window = SDL_CreateWindowWithProperties(props);
+    SDL_DestroyProperties(props);
+    return window;
+}
+
 }  // namespace
 
 bool create_window(bool hidden, SDL_Window** window, SDL_Renderer** renderer) {
     SDL_Rect usable{};
     bool ok = SDL_GetDisplayUsableBounds(SDL_GetPrimaryDisplay(), &usable);
-    WindowSize size = initial_window_size(ok, usable.w, usable.h);
+    const WindowPlace place = first_window_place(ok, usable.x, usable.y, usable.w, usable.h);
     SDL_WindowFlags flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY;
     if (hidden) flags |= SDL_WINDOW_HIDDEN;
-    *window = SDL_CreateWindow("Vorrin", size.width, size.height, flags);
+    *window = make_window(place, flags);
     if (!*window) return false;
     *renderer = SDL_CreateRenderer(*window, nullptr);
     if (!*renderer) return false;
@@ -82,7 +143,8 @@ bool create_window(bool hidden, SDL_Window** window, SDL_Renderer** renderer) {
         if (!*renderer) return false;
     }
     SDL_SetRenderVSync(*renderer, 1);
-    SDL_SetWindowMinimumSize(*window, 960, 540);
+    SDL_SetWindowMinimumSize(*window, place.min_width, place.min_height);
+    keep_window_on_display(*window, usable, ok);
     return true;
 }
 

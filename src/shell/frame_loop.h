@@ -20,6 +20,32 @@ struct WindowSize {
 // From the primary display's usable bounds (bounds_ok false: the query failed).
 WindowSize initial_window_size(bool bounds_ok, int usable_width, int usable_height);
 
+// What the window's frame (title bar, borders) takes around its inside, in window units.
+struct WindowFrame {
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+};
+// The frame assumed before the window exists (a title bar and thin borders, with room to spare).
+inline constexpr WindowFrame kAssumedWindowFrame{40, 8, 8, 8};
+
+// The window's first size and place and its minimum size, all inside the usable area of the
+// display with the frame around them: 960 x 540 at least where that fits (smaller, in the
+// same shape, where it does not), the first size at least that. Without bounds
+// (bounds_ok false or an empty area) 1600 x 900, centred, at least 960 x 540.
+struct WindowPlace {
+    int x = 0;
+    int y = 0;
+    bool centred = true;  // x and y unknown: SDL centres the window
+    int width = 1600;
+    int height = 900;
+    int min_width = 960;
+    int min_height = 540;
+};
+WindowPlace first_window_place(bool bounds_ok, int usable_x, int usable_y, int usable_width,
+                               int usable_height, WindowFrame frame = kAssumedWindowFrame);
+
 // Creates the window and its renderer (SDL's default; SDL's software renderer where that
 // default is an OpenGL that draws on the processor); false with SDL's error set when either
 // fails.

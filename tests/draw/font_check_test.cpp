@@ -125,6 +125,61 @@ TEST(FontCheck, DamagesThatMadeStbReadOutsideTheFontAreRefused) {
     }
 }
 
+// A glyph beyond ASCII is checked when it is first asked for: a damaged one is refused (it
+// draws the replacement mark), the font and its other glyphs are still taken.
+TEST(FontCheck, ADamagedGlyphBeyondAsciiIsRefusedAlone) {
+    const Bytes good = read_all(test_file("font.ttf"));
+    stbtt_fontinfo plain;
+    ASSERT_TRUE(init_checked_font(good, plain));
+    const uint32_t e_acute = 0xE9;
+    const int g = stbtt_FindGlyphIndex(&plain, static_cast<int>(e_acute));
+    ASSERT_GT(g, 0);
+    const bool long_loca = be16(good, table_of(good, "head") + 50) == 1;
+    // Where the glyph's bytes start in glyf.
+    auto glyph_at = [&](const Bytes& d) -> size_t {
+        const size_t loca = table_of(d, "loca");
+        return table_of(d, "glyf") +
+               (long_loca ? be32(d, loca + 4 * g) : 2 * be16(d, loca + 2 * g));
+    };
+    const struct {
+        const char* name;
+        std::function<void(Bytes&)> damage;
+    } rows[] = {
+        {"its loca entry past glyf",
+         [&](Bytes& d) {
+             const size_t loca = table_of(d, "loca");
+             if (long_loca) {
+                 put32(d, loca + 4 * (g + 1), 0x7FFFFFF0u);
+             } else {
+                 put16(d, loca + 2 * (g + 1), 0xFFFF);
+             }
+         }},
+        {"more contours than its bytes hold", [&](Bytes& d) { put16(d, glyph_at(d), 0x7FFF); }},
+        {"a box inside out",
+         [&](Bytes& d) {
+             put16(d, glyph_at(d) + 2, 0x7000);
+             put16(d, glyph_at(d) + 6, 0x0001);
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Bytes damaged = good;
+        row.damage(damaged);
+        FontCheck check;
+        stbtt_fontinfo info;
+        ASSERT_TRUE(check.init(damaged, info));
+        EXPECT_EQ(check.glyph(e_acute), 0);
+        EXPECT_GT(check.glyph('A'), 0);
+        EXPECT_GT(check.glyph(0x416), 0);  // Ж
+    }
+    FontCheck check;
+    stbtt_fontinfo info;
+    ASSERT_TRUE(check.init(good, info));
+    EXPECT_EQ(check.glyph(e_acute), g);
+    EXPECT_EQ(check.glyph(0x10FFFD), 0);  // not in the font
+    EXPECT_EQ(check.glyph(0x110000), 0);
+}
+
 // A damaged file among the candidates is passed over for the next one; a folder, an empty
 // file or a file too large to be a menu font too.
 TEST(FontCheck, ABadCandidateGoesToTheNextOne) {
@@ -169,8 +224,16 @@ TEST(FontCheck, TheFontsOfDebiansPackagesAreTaken) {
         // CFF2 (variable) fonts are beyond stb: it refuses them itself.
         if (offset < 0 || !stbtt_InitFont(&plain, data.data(), offset)) continue;
         stbtt_fontinfo info;
-        ASSERT_TRUE(init_checked_font(data, info));
+        FontCheck check;
+        ASSERT_TRUE(check.init(data, info));
         EXPECT_TRUE(packs(info));
+        // Glyphs beyond ASCII render from every kind of font (the CFF ones too).
+        for (uint32_t cp : {0xE9u, 0x416u, 0x5CF6u}) {
+            if (const int glyph = check.glyph(cp)) {
+                const RenderedGlyph r = render_checked_glyph(info, glyph, 24, 2);
+                EXPECT_GT(r.placed.xadvance, 0) << "U+" << std::hex << cp;
+            }
+        }
         ++taken;
         kinds.insert(ext);
     }

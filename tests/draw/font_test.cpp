@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "draw/render_fixture.h"
 #include "platform/system.h"
@@ -116,34 +118,222 @@ TEST_F(FontDrawing, TheSideDoublesUntilTheGlyphsFitAndGivesUpAbove4096) {
     EXPECT_NE(atlas_for_size(font, canvas.renderer(), 12), nullptr);  // others still work
 }
 
-TEST_F(FontDrawing, WidthsCountPrintableAsciiOnly) {
+// Each character of UTF-8 text: its bytes and code point; a bad sequence is one character (the
+// longest start of a valid sequence, or one byte) that reads as the replacement mark.
+TEST(NextCharacter, DecodesUtf8AndCutsBadSequencesShort) {
+    struct Row {
+        const char* name;
+        std::string text;
+        size_t length;
+        uint32_t codepoint;
+    };
+    const Row rows[] = {
+        {"ASCII", "Ab", 1, 'A'},
+        {"two bytes", "\xC3\xA9x", 2, 0xE9},
+        {"three bytes", "\xE5\xB3\xB6", 3, 0x5CF6},
+        {"four bytes", "\xF0\x9F\x98\x80", 4, 0x1F600},
+        {"the largest code point", "\xF4\x8F\xBF\xBF", 4, 0x10FFFF},
+        {"a lone continuation byte",
+         "\x80"
+         "A",
+         1, kReplacementMark},
+        {"a lead byte at the end", "\xC3", 1, kReplacementMark},
+        {"a lead byte before ASCII",
+         "\xC3"
+         "A",
+         1, kReplacementMark},
+        {"a cut three-byte sequence",
+         "\xE2\x82"
+         "A",
+         2, kReplacementMark},
+        {"an overlong slash", "\xC0\xAF", 1, kReplacementMark},
+        {"an overlong three-byte form", "\xE0\x80\xAF", 1, kReplacementMark},
+        {"a surrogate", "\xED\xA0\x80", 1, kReplacementMark},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", 1, kReplacementMark},
+        {"a byte that starts nothing", "\xFF", 1, kReplacementMark},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        uint32_t cp = 0;
+        EXPECT_EQ(next_character(row.text, cp), row.length);
+        EXPECT_EQ(cp, row.codepoint);
+    }
+}
+
+// Widths add up the characters as drawn: controls count nothing, every bad sequence and every
+// character the font lacks counts one mark, and draw_text advances by the same amount.
+TEST_F(FontDrawing, WidthsCountTheCharactersAsDrawn) {
     const GlyphAtlas* atlas = atlas_for_size(font, canvas.renderer(), 30);
     ASSERT_NE(atlas, nullptr);
-    float a = text_width(atlas, "A");
-    float b = text_width(atlas, "B");
+    const float a = text_width(atlas, "A");
+    const float b = text_width(atlas, "B");
+    const float e_acute = text_width(atlas, "\xC3\xA9");
+    const float mark = text_width(atlas, "\xEF\xBF\xBD");
     ASSERT_GT(a, 0);
+    ASSERT_GT(e_acute, 0);
+    ASSERT_GT(mark, 0);
+    ASSERT_NE(e_acute, mark);  // the font has the letter
     struct Row {
-        const char* text;
+        const char* name;
+        std::string text;
         float want;
     };
     const Row rows[] = {
-        {"", 0},
-        {"AB", a + b},
-        {"\tA\r\nB", a + b},  // control bytes are skipped, no new line
-        {"A\xc3\xa9"
+        {"empty", "", 0},
+        {"ASCII", "AB", a + b},
+        {"control bytes are skipped, no new line", "\tA\r\nB", a + b},
+        {"DEL and C1 controls", "A\x7F\xC2\x85", a},
+        {"an accented letter",
+         "A\xC3\xA9"
          "B",
-         a + b},  // UTF-8 of an accented letter: only the ASCII is measured
-        {"A\x7f", a},
+         a + e_acute + b},
+        {"a lead byte before ASCII",
+         "A\xC3"
+         "B",
+         a + mark + b},
+        {"a cut sequence is one mark",
+         "\xE2\x82"
+         "A",
+         mark + a},
+        {"an overlong form is two marks", "\xC0\xAE", 2 * mark},
+        {"a surrogate is three marks", "\xED\xA0\x80", 3 * mark},
+        {"a character no font holds", "\xF4\x8F\xBF\xBD", mark},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.text);
+        SCOPED_TRACE(row.name);
         EXPECT_FLOAT_EQ(text_width(atlas, row.text), row.want);
+        EXPECT_FLOAT_EQ(draw_text(atlas, canvas.renderer(), 10, 50, row.text, {1, 1, 1, 1}),
+                        row.want);
     }
-    EXPECT_FLOAT_EQ(draw_text(atlas, canvas.renderer(), 10, 50,
-                              "A\xc3\xa9"
-                              "B",
-                              {1, 1, 1, 1}),
-                    a + b);
+}
+
+// The pixels of one text drawn alone at (10, 60) on a cleared canvas.
+std::vector<Rgba> pixels_of(SoftwareCanvas& canvas, const GlyphAtlas* atlas,
+                            std::string_view text) {
+    canvas.clear(0, 0, 0);
+    draw_text(atlas, canvas.renderer(), 10, 60, text, {1, 1, 1, 1});
+    canvas.read();
+    std::vector<Rgba> all;
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 400; ++x)
+            all.push_back(canvas.pixel(x, y));
+    }
+    return all;
+}
+
+int differing(const std::vector<Rgba>& a, const std::vector<Rgba>& b) {
+    int n = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        n += near(a[i], b[i], 0) ? 0 : 1;
+    return n;
+}
+
+int lit(const std::vector<Rgba>& pixels) {
+    int n = 0;
+    for (const Rgba& p : pixels)
+        n += p.r > 128 ? 1 : 0;
+    return n;
+}
+
+// Latin, Greek and Cyrillic letters are drawn from the font; what it lacks is the visible mark.
+// ASCII keeps its pixels whatever else the atlas takes in.
+TEST_F(FontDrawing, LettersOfEveryScriptTheFontHoldsAreDrawn) {
+    const GlyphAtlas* atlas = atlas_for_size(font, canvas.renderer(), 32);
+    ASSERT_NE(atlas, nullptr);
+    const std::vector<Rgba> ascii = pixels_of(canvas, atlas, "Zoe AB");
+    const std::vector<Rgba> mark = pixels_of(canvas, atlas, "\xEF\xBF\xBD");
+    EXPECT_GT(lit(mark), 20);
+    struct Row {
+        const char* name;
+        const char* text;
+    };
+    const Row letters[] = {
+        {"Latin-1", "\xC3\x9C\xC3\xAF\xC3\xB6"},   // Üïö
+        {"Latin Extended-A", "\xC5\x81\xC5\x91"},  // Łő
+        {"Latin Extended-B", "\xC7\x8D\xC8\x98"},  // Ǎș
+        {"Greek", "\xCE\xA9\xCE\xBB"},             // Ωλ
+        {"Cyrillic", "\xD0\x96\xD1\x8F"},          // Жя
+    };
+    for (const Row& row : letters) {
+        SCOPED_TRACE(row.name);
+        const std::vector<Rgba> drawn = pixels_of(canvas, atlas, row.text);
+        EXPECT_GT(lit(drawn), 20);
+        EXPECT_GT(differing(drawn, mark), 0);
+    }
+    // Characters the font lacks: one mark each, the same mark.
+    EXPECT_EQ(differing(pixels_of(canvas, atlas, "\xF4\x8F\xBF\xBD"), mark), 0);
+    EXPECT_EQ(differing(pixels_of(canvas, atlas, "\xC3"), mark), 0);
+    EXPECT_EQ(differing(pixels_of(canvas, atlas, "Zoe AB"), ascii), 0);
+}
+
+// A flood of characters fills the first texture and adds pages; what was drawn before draws
+// the same, the pages stay bounded, and measures still match the drawing.
+TEST_F(FontDrawing, AFullAtlasAddsPagesWithinABound) {
+    const GlyphAtlas* atlas = atlas_for_size(font, canvas.renderer(), 200);
+    ASSERT_NE(atlas, nullptr);
+    const std::vector<Rgba> first = pixels_of(canvas, atlas, "A\xD0\x96");
+    std::string flood;
+    for (uint32_t cp = 0x100; cp < 0x100 + 600; ++cp) {
+        flood += static_cast<char>(0xC0 | (cp >> 6));
+        flood += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    const float width = text_width(atlas, flood);
+    EXPECT_FLOAT_EQ(draw_text(atlas, canvas.renderer(), 0, 60, flood, {1, 1, 1, 1}), width);
+    EXPECT_GE(atlas->pages.size(), 2u);
+    EXPECT_LE(atlas->pages.size(), static_cast<size_t>(kMaxExtraPages));
+    EXPECT_EQ(differing(pixels_of(canvas, atlas, "A\xD0\x96"), first), 0);
+    EXPECT_FLOAT_EQ(text_width(atlas, flood), width);
+}
+
+// What the launcher's font lacks comes from the first usable fallback font, read only once a
+// character is missing.
+TEST_F(FontDrawing, CharactersTheFontLacksComeFromAFallbackFont) {
+#ifdef _WIN32
+    const std::filesystem::path cjk = "Z:\\usr\\share\\fonts\\truetype\\wqy\\wqy-microhei.ttc";
+#else
+    const std::filesystem::path cjk = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+#endif
+    if (!std::filesystem::exists(cjk)) GTEST_SKIP() << "no " << cjk.string();
+    set_fallback_fonts(font, {test_file("missing.ttf"), test_file("notafont.ttf"), cjk});
+    const GlyphAtlas* atlas = atlas_for_size(font, canvas.renderer(), 32);
+    ASSERT_NE(atlas, nullptr);
+    const std::vector<Rgba> mark = pixels_of(canvas, atlas, "\xEF\xBF\xBD");
+    pixels_of(canvas, atlas, "Caf\xC3\xA9 \xCE\xA9");
+    EXPECT_TRUE(font.fallbacks.empty()) << "a fallback was read for letters the font has";
+    const char* island = "\xE5\xB3\xB6";  // 島
+    const std::vector<Rgba> drawn = pixels_of(canvas, atlas, island);
+    EXPECT_GT(lit(drawn), 30);
+    EXPECT_GT(differing(drawn, mark), 0);
+    ASSERT_EQ(font.fallbacks.size(), 3u);
+    EXPECT_EQ(font.fallbacks[0], nullptr);
+    EXPECT_EQ(font.fallbacks[1], nullptr);
+    EXPECT_NE(font.fallbacks[2], nullptr);
+    EXPECT_FLOAT_EQ(text_width(atlas, island),
+                    draw_text(atlas, canvas.renderer(), 0, 60, island, {1, 1, 1, 1}));
+    // Still none for a character no font has.
+    EXPECT_EQ(differing(pixels_of(canvas, atlas, "\xF4\x8F\xBF\xBD"), mark), 0);
+}
+
+// A font without U+FFFD (and no fallback) still draws a visible mark: an open box.
+TEST(FontMark, AFontWithoutTheReplacementCharacterDrawsABox) {
+#ifdef _WIN32
+    const std::filesystem::path otf =
+        "Z:\\usr\\share\\fonts\\opentype\\urw-base35\\NimbusSans-Regular.otf";
+#else
+    const std::filesystem::path otf = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+#endif
+    SoftwareCanvas canvas(400, 100);
+    ASSERT_TRUE(canvas.ok());
+    Font font;
+    if (!load_font(font, {otf})) GTEST_SKIP() << "no " << otf.string();
+    if (font.check.glyph(kReplacementMark) != 0) GTEST_SKIP() << "the font has U+FFFD";
+    const GlyphAtlas* atlas = atlas_for_size(font, canvas.renderer(), 32);
+    ASSERT_NE(atlas, nullptr);
+    const std::vector<Rgba> box = pixels_of(canvas, atlas, "\xE5\xB3\xB6");
+    EXPECT_GT(lit(box), 40);
+    EXPECT_GT(text_width(atlas, "\xE5\xB3\xB6"), 0);
+    EXPECT_EQ(differing(pixels_of(canvas, atlas, "\xFF"), box), 0);
+    EXPECT_GT(lit(pixels_of(canvas, atlas, "\xD0\x96")), 20);  // its Cyrillic, from CFF outlines
 }
 
 TEST_F(FontDrawing, TextIsDrawnFromThePenOnTheBaselineInItsColour) {
@@ -165,7 +355,10 @@ TEST_F(FontDrawing, SkippedBytesCloseUp) {
     const GlyphAtlas* atlas = atlas_for_size(font, canvas.renderer(), 24);
     ASSERT_NE(atlas, nullptr);
     draw_text(atlas, canvas.renderer(), 10, 30, "AB", {1, 1, 1, 1});
-    draw_text(atlas, canvas.renderer(), 10, 80, "A\xc3\xa9\nB", {1, 1, 1, 1});
+    draw_text(atlas, canvas.renderer(), 10, 80,
+              "A\t\r\n\x7F\xC2\x9B"
+              "B",
+              {1, 1, 1, 1});
     canvas.read();
     int differing = 0;
     for (int y = 0; y < 50; ++y) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,10 +34,28 @@ struct Shape {
 };
 
 constexpr Shape kShapes[] = {
-    {960, 540},   {1080, 1920}, {800, 1280},  {1024, 1280}, {1024, 768},
-    {1280, 1024}, {1280, 800},  {1920, 1200}, {1366, 768},  {1600, 900},
-    {1920, 1080}, {2560, 1080}, {3440, 1440}, {3840, 2160}, {5120, 1440},
+    {960, 540},   {1080, 1920}, {800, 1280},  {720, 1280},  {1024, 1280}, {1024, 768},
+    {1280, 1024}, {1280, 800},  {1920, 1200}, {1366, 768},  {1600, 900},  {1920, 1080},
+    {2560, 1080}, {3440, 1440}, {3840, 2160}, {5120, 1440},
 };
+
+// The shapes above, and the first (and smallest) window on screens narrower than 960: the
+// window keeps inside them, below 960 x 540.
+std::vector<Shape> shapes() {
+    std::vector<Shape> all(std::begin(kShapes), std::end(kShapes));
+    for (Shape screen : {Shape{800, 1280}, Shape{720, 1280}}) {
+        const WindowPlace p = first_window_place(true, 0, 0, screen.width, screen.height);
+        for (Shape window : {Shape{p.width, p.height}, Shape{p.min_width, p.min_height}}) {
+            // Once each: a frame drawn again at the same shape comes from the kept layer.
+            if (std::none_of(all.begin(), all.end(), [&](Shape s) {
+                    return s.width == window.width && s.height == window.height;
+                })) {
+                all.push_back(window);
+            }
+        }
+    }
+    return all;
+}
 
 struct Box {
     std::string text;
@@ -220,8 +239,24 @@ class LayoutShapes : public MenuTest, public testing::WithParamInterface<const c
             }
             EXPECT_EQ(met, spot.value.empty() ? 1 : 2) << "row \"" << row.label << "\"";
         }
-        // The pictures: the logo and the badge inside the window and clear of every text.
         const FrameLayout& l = state->layout;
+        // The status block's texts stand at least a row's pitch under the last visible row: a
+        // headline any closer reads as one more row.
+        if (!l.rows.empty()) {
+            const float last = l.rows.back().baseline;
+            const float pitch = l.row_pitch > 0 ? l.row_pitch : l.row_size / 0.78f;
+            for (const Box& b : boxes) {
+                const bool on_card = l.card_shown && b.box.x >= l.card_x &&
+                                     b.box.x + b.box.w <= l.card_x + l.card_width &&
+                                     b.box.y >= l.card_y &&
+                                     b.box.y + b.box.h <= l.card_y + l.card_height;
+                if (b.box.y <= last || on_card) continue;  // the rows, and the card's lines
+                EXPECT_GE(b.box.y, last + pitch - 0.5f)
+                    << describe(b) << " stands less than a row's pitch (" << pitch
+                    << ") under the last row's baseline " << last;
+            }
+        }
+        // The pictures: the logo and the badge inside the window and clear of every text.
         std::vector<Box> pictures;
         if (state->logo.texture) {
             pictures.push_back({"the logo", {l.logo_x, l.logo_y, l.logo_width, l.logo_height}});
@@ -351,6 +386,17 @@ TEST_P(LayoutShapes, TextsStandClearAndWhole) {
         s.graphics_ini.set("online_join", "VRN-4821-KQ7Z-19MM");
         show(MenuPage::Settings);
         s.focused_row = static_cast<int32_t>(s.rows.size()) - 1;
+        // In the smallest window the values are as large as the labels (the right half is
+        // free); where the usual 0.74 of them is legible, they keep it.
+        facts = [&](const std::vector<Box>&) {
+            const FrameLayout& l = s.layout;
+            if (l.width == 960 && l.height == 540) {
+                EXPECT_FLOAT_EQ(l.value_size, l.row_size);
+            }
+            if (l.width == 1600 && l.height == 900) {
+                EXPECT_FLOAT_EQ(l.value_size, 0.74f * l.row_size);
+            }
+        };
     } else if (name == "saves") {
         make_build();
         s.save_bytes = 1;
@@ -362,6 +408,16 @@ TEST_P(LayoutShapes, TextsStandClearAndWhole) {
         }
         show(MenuPage::Saves);
         s.focused_row = static_cast<int32_t>(s.rows.size()) - 1;  // scrolled where it has to
+    } else if (name == "saves_no_backups") {
+        make_build();
+        s.save_bytes = 1;
+        s.save_date_text = "Dec 31, 23:59";
+        show(MenuPage::Saves);
+        s.focused_row = static_cast<int32_t>(s.rows.size()) - 1;
+    } else if (name == "settings_failure") {
+        show(MenuPage::Settings);
+        s.status_text = "graphics.ini could not be read: it is not changed.";
+        s.status_ok = false;
     } else if (name == "controls") {
         s.controller_name = "PowerA Enhanced Wired Controller for Tessel";
         show(MenuPage::Controls);
@@ -374,7 +430,7 @@ TEST_P(LayoutShapes, TextsStandClearAndWhole) {
         s.residents = {{0, "Bixby"}, {3, "Rosalind"}, {7, "Tumbleweed"}, {9, "Pip"}};
         show(MenuPage::AvatarTarget);
     }
-    for (Shape shape : kShapes) {
+    for (Shape shape : shapes()) {
         SCOPED_TRACE(std::to_string(shape.width) + " x " + std::to_string(shape.height));
         std::vector<Box> boxes = draw_at(shape);
         facts(boxes);
@@ -391,7 +447,8 @@ INSTANTIATE_TEST_SUITE_P(Pages, LayoutShapes,
                          testing::Values("home_not_installed", "home_ready", "home_wide_logo",
                                          "home_game_row", "home_after_crash", "install_found",
                                          "install_dump_folder", "installing", "close_warning",
-                                         "settings", "saves", "controls", "more", "avatar_list"),
+                                         "settings", "settings_failure", "saves",
+                                         "saves_no_backups", "controls", "more", "avatar_list"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param);
                          });

@@ -41,7 +41,13 @@ TEST(TextFit, ShortensWithDotsToTheWidth) {
         {"a short text", "Off", text_width(atlas, "Of") + 0.1f, "Of"},
         {"four bytes", "ABCD", text_width(atlas, "A...") + 0.1f, "A..."},
         {"five bytes", "ABCDE", text_width(atlas, "A...") + 0.1f, "A..."},
-        {"bytes outside 32-126 have no width", std::string(300, '\xC3'), 1, nullptr},
+        // Bad bytes draw a mark each, and are measured as drawn.
+        {"bad bytes", std::string(300, '\xC3'), 120, nullptr},
+        // Cut between characters, never inside one.
+        {"letters beyond ASCII",
+         "Caf\xC3\xA9 \xC3\x9Cn\xC3\xAF \xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1",
+         text_width(atlas, "Caf\xC3\xA9 \xC3\x9C...") + 0.1f, "Caf\xC3\xA9 \xC3\x9C..."},
+        {"CJK", "\xE5\xB2\x9B\xE5\xB1\xBF\xE7\x9A\x84\xE5\xAD\x98\xE6\xA1\xA3", 60, nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -59,8 +65,10 @@ TEST(TextFit, ShortensWithDotsToTheWidth) {
         std::string kept = got.substr(0, got.size() - 3);
         EXPECT_EQ(row.text.compare(0, kept.size(), kept), 0);
         EXPECT_LE(text_width(atlas, got), row.max);
-        // The longest copy that fits: one byte more would not.
-        std::string one_more = row.text.substr(0, kept.size() + 1) + "...";
+        // The longest copy that fits: one character more would not.
+        uint32_t cp = 0;
+        const size_t next = next_character(std::string_view(row.text).substr(kept.size()), cp);
+        std::string one_more = row.text.substr(0, kept.size() + next) + "...";
         EXPECT_GT(text_width(atlas, one_more), row.max);
         EXPECT_GT(text_width(atlas, got), row.max - 2 * dots);
     }

@@ -38,6 +38,73 @@ TEST(WindowSize, FromUsableBounds) {
     }
 }
 
+// The whole window, frame and all, lies inside the display's usable area from its first frame;
+// the smallest window a small screen allows keeps the 16:9 shape.
+TEST(WindowPlace, TheWholeWindowStaysInsideTheUsableArea) {
+    struct Row {
+        const char* name;
+        int x, y, w, h;
+        int want_w, want_h, want_min_w, want_min_h;
+    };
+    const Row rows[] = {
+        {"a 1440p monitor", 0, 0, 2560, 1400, 1792, 1008, 960, 540},
+        {"a second monitor, a panel on top", 1920, 40, 1920, 1000, 1344, 756, 960, 540},
+        {"a laptop: the formula is under the minimum", 0, 0, 1366, 728, 960, 540, 960, 540},
+        {"a netbook", 0, 0, 1024, 600, 960, 540, 960, 540},
+        {"an 800 x 1280 handheld", 0, 0, 800, 1280, 788, 443, 788, 443},
+        {"a 720 x 1280 handheld", 0, 0, 720, 1280, 708, 398, 708, 398},
+        {"a short screen", 0, 0, 1280, 400, 647, 364, 647, 364},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const WindowFrame frame{30, 6, 6, 6};
+        const WindowPlace p = first_window_place(true, row.x, row.y, row.w, row.h, frame);
+        EXPECT_FALSE(p.centred);
+        EXPECT_EQ(p.width, row.want_w);
+        EXPECT_EQ(p.height, row.want_h);
+        EXPECT_EQ(p.min_width, row.want_min_w);
+        EXPECT_EQ(p.min_height, row.want_min_h);
+        EXPECT_GE(p.x - frame.left, row.x);
+        EXPECT_GE(p.y - frame.top, row.y);
+        EXPECT_LE(p.x + p.width + frame.right, row.x + row.w);
+        EXPECT_LE(p.y + p.height + frame.bottom, row.y + row.h);
+    }
+    // No usable area known: SDL centres a 1600 x 900 window, the minimum is 960 x 540.
+    for (const WindowPlace& p :
+         {first_window_place(false, 0, 0, 2560, 1400), first_window_place(true, 0, 0, 0, 1080),
+          first_window_place(true, 0, 0, 10, 10)}) {
+        EXPECT_TRUE(p.centred);
+        EXPECT_EQ(p.width, 1600);
+        EXPECT_EQ(p.height, 900);
+        EXPECT_EQ(p.min_width, 960);
+        EXPECT_EQ(p.min_height, 540);
+    }
+}
+
+// The window is made at that size, with that minimum, on the display SDL reports.
+TEST(WindowPlace, TheWindowIsMadeWhereItFits) {
+    SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "dummy");
+    ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    ASSERT_TRUE(create_window(true, &window, &renderer)) << SDL_GetError();
+    SDL_Rect usable{};
+    ASSERT_TRUE(SDL_GetDisplayUsableBounds(SDL_GetPrimaryDisplay(), &usable));
+    const WindowPlace p = first_window_place(true, usable.x, usable.y, usable.w, usable.h);
+    int w = 0, h = 0, min_w = 0, min_h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_GetWindowMinimumSize(window, &min_w, &min_h);
+    EXPECT_EQ(w, p.width);
+    EXPECT_EQ(h, p.height);
+    EXPECT_EQ(min_w, p.min_width);
+    EXPECT_EQ(min_h, p.min_height);
+    EXPECT_LE(w, usable.w);
+    EXPECT_LE(h, usable.h);
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+}
+
 TEST(FrameStep, SecondsSinceThePreviousFrameClampedToATenth) {
     struct Row {
         uint64_t previous, now;

@@ -77,7 +77,7 @@ void flush_parent(const fs::path& file) {
 }
 
 bool fsync_path(const fs::path& path, int flags) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | flags);
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | flags);
     if (fd < 0) return false;
     // Some file systems cannot flush a folder (EINVAL): nothing is lost by that.
     bool ok = fsync(fd) == 0 || ((flags & O_DIRECTORY) && errno == EINVAL);
@@ -87,6 +87,7 @@ bool fsync_path(const fs::path& path, int flags) {
 
 }  // namespace
 
+// A folder named through a link (a synced save) is flushed where it lies, as on Windows.
 bool flush_folder(const fs::path& folder) {
     return fsync_path(folder, O_DIRECTORY);
 }
@@ -98,7 +99,7 @@ bool make_folder(const fs::path& path) {
 bool flush_tree(const fs::path& path) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return false;
-    if (S_ISREG(st.st_mode)) return fsync_path(path, 0);
+    if (S_ISREG(st.st_mode)) return fsync_path(path, O_NOFOLLOW);
     if (!S_ISDIR(st.st_mode)) return true;  // a link is an entry of its folder, flushed there
     auto names = list_folder(path);
     if (!names) return false;

@@ -232,7 +232,7 @@ TEST_F(RoomCode, AFileThatCannotBeWrittenIsNotReportedAsSaved) {
     fs::create_directories(paths().graphics_ini);  // a folder where the file should be
     paste("abcde-12345");
     EXPECT_EQ(state->status_text,
-              "Room code ABCDE-12345 could not be saved: graphics.ini cannot be written.");
+              "Room code ABCDE-12345 could not be saved: graphics.ini is not a plain file.");
     EXPECT_FALSE(state->status_ok);
     EXPECT_EQ(value(12), "Copy a friend's code, then press");
 }

@@ -97,7 +97,7 @@ TEST_F(IniFileOnDisk, LoadKeepsLongLinesWholeAndSurvivesOddBytes) {
     const std::string long_line(5000, 'x');
     const std::string exact(1023, 'y');
     const Row rows[] = {
-        {"CR LF and LF", "a=1\r\nb=2\n\nc=3\r\r\n", {3, 3, 0, 3}},
+        {"CR LF and LF", "a=1\r\nb=2\n\nc=3\r\r\n", {3, 3, 0, 3, 0}},
         {"no line end at the end", "a=1\nb=2", {3, 3}},
         {"5000-byte line", long_line + "\nwindow = fullscreen\n", {5000, 19}},
         {"1023 bytes then LF", exact + "\nz=1\n", {1023, 3}},
@@ -145,8 +145,9 @@ TEST_F(IniFileOnDisk, AFolderInThePlaceOfTheFileIsReportedNotWritten) {
     IniFile ini;
     ini.lines = {"vsync = off"};
     EXPECT_FALSE(ini.load(file));
+    EXPECT_EQ(ini.read, IniRead::NotAFile);
     EXPECT_EQ(ini.get("vsync", "auto"), "off");
-    EXPECT_EQ(ini.set("vsync", "clock"), IniWrite::NotWritten);
+    EXPECT_EQ(ini.set("vsync", "clock"), IniWrite::NotRead);
     EXPECT_TRUE(std::filesystem::is_directory(file));
     // The unsaved change is not kept in memory either.
     EXPECT_EQ(ini.get("vsync", "auto"), "off");

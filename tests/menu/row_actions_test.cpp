@@ -183,7 +183,8 @@ TEST_F(RowActions, GameFolderThatCannotBeSavedIsReportedAndStillUsed) {
     state->folder_dialog_kind = ChooserKind::GameFolder;
     show(MenuPage::Home);
     answer(platform::path_to_utf8(chosen).c_str());
-    EXPECT_EQ(state->status_text, "Could not write launcher.ini: the game folder is not saved.");
+    EXPECT_EQ(state->status_text,
+              "launcher.ini is not a plain file: the game folder is not saved.");
     EXPECT_FALSE(state->status_ok);
     // The choice holds until the launcher closes, through every refresh, and the home page keeps
     // saying that it is not saved.

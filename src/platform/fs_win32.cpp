@@ -62,6 +62,21 @@ constexpr size_t kSlice = 1u << 30;
 
 bool read_file(const std::filesystem::path& path, size_t max_bytes, std::vector<uint8_t>& out) {
     out.clear();
+    // Wine opens a POSIX FIFO for reading with a blocking open: the launcher would hang until
+    // something writes into it. A handle for attributes only opens nothing, so only a file on a
+    // disk is opened for reading.
+    {
+        Handle probe(CreateFileW(win32_path(path).c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!probe.valid()) return fail_with_system_error();
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (GetFileType(probe.get()) != FILE_TYPE_DISK ||
+            !GetFileInformationByHandle(probe.get(), &info) ||
+            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            return fail(FailureKind::System, ERROR_INVALID_FUNCTION);
+        }
+    }
     // Without FILE_FLAG_BACKUP_SEMANTICS a folder does not open, so only files get this far.
     // Sharing delete lets another launcher replace the file meanwhile: this read keeps the old.
     Handle file(CreateFileW(win32_path(path).c_str(), GENERIC_READ,

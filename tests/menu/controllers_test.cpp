@@ -247,7 +247,9 @@ TEST_F(RoomCode, AFileThatCannotBeReplacedKeepsItsOldBytes) {
         paste("abcde-12345");
     }
     EXPECT_EQ(state->status_text,
-              "Room code ABCDE-12345 could not be saved: graphics.ini cannot be written.");
+              test_support::FailingWrite::blocks_reading()
+                  ? "Room code ABCDE-12345 could not be saved: graphics.ini cannot be read."
+                  : "Room code ABCDE-12345 could not be saved: graphics.ini cannot be written.");
     EXPECT_FALSE(state->status_ok);
     EXPECT_EQ(TestTree::read(paths().graphics_ini), old_bytes);
     EXPECT_EQ(value(12), "OLDOL-11111  -  press to paste another");

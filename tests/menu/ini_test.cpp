@@ -222,7 +222,9 @@ TEST_F(IniFileOnDisk, AWriteThatFailsLeavesTheOldFileWhole) {
         {
             test_support::FailingWrite failing(row.file);
             ASSERT_TRUE(failing.active());
-            EXPECT_EQ(ini.set(row.key, row.value), IniWrite::NotWritten);
+            EXPECT_EQ(ini.set(row.key, row.value), test_support::FailingWrite::blocks_reading()
+                                                       ? IniWrite::NotRead
+                                                       : IniWrite::NotWritten);
         }
         EXPECT_EQ(TestTree::read(row.file), row.old_bytes);
         EXPECT_EQ(ini.get(row.key, ""), row.old_value);

@@ -211,7 +211,11 @@ TEST_F(RowActions, AGameFolderThatCannotBeWrittenLeavesLauncherIniWhole) {
         ASSERT_TRUE(failing.active());
         answer(platform::path_to_utf8(chosen).c_str());
     }
-    EXPECT_EQ(state->status_text, "Could not write launcher.ini: the game folder is not saved.");
+    EXPECT_EQ(state->status_text,
+              test_support::FailingWrite::blocks_reading()
+                  ? "launcher.ini cannot be read: the game folder is not saved."
+                  : "Could not write launcher.ini: the game folder is not saved.");
+    EXPECT_EQ(TestTree::read(paths().launcher_ini), old_bytes);
     EXPECT_FALSE(state->status_ok);
     EXPECT_EQ(TestTree::read(paths().launcher_ini), old_bytes);
 }

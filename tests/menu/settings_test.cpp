@@ -175,7 +175,10 @@ TEST_F(AdjustSetting, AStepThatCannotBeWrittenKeepsTheOldFileWhole) {
             ASSERT_TRUE(failing.active());
             EXPECT_EQ(adjust(row.row, +1), row.old_value);
         }
-        EXPECT_EQ(state->status_text, "Could not write graphics.ini: the change is not saved.");
+        EXPECT_EQ(state->status_text,
+                  test_support::FailingWrite::blocks_reading()
+                      ? "graphics.ini cannot be read: the change is not saved."
+                      : "Could not write graphics.ini: the change is not saved.");
         EXPECT_FALSE(state->status_ok);
         EXPECT_EQ(TestTree::read(file), old_bytes);
     }
@@ -213,9 +216,11 @@ struct HandEdited {
     std::string bytes;  // the file; for LinkToFile the file the link names
 };
 
-// Puts the row's entry at `file` (a link's file at `synced`); nullopt when made, else why not.
+// Puts the row's entry at `file` (a link's file at `synced`); `odd` holds an entry that is no
+// plain file for the row's life. Nullopt when made, else why not.
 std::optional<std::string> make_entry(const HandEdited& row, const fs::path& file,
-                                      const fs::path& synced) {
+                                      const fs::path& synced,
+                                      std::optional<test_support::OddEntryHere>& odd) {
     using test_support::OddEntry;
     switch (row.make) {
         case Make::Bytes:
@@ -229,21 +234,25 @@ std::optional<std::string> make_entry(const HandEdited& row, const fs::path& fil
                     file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
             }
             return std::nullopt;
-        case Make::LinkToDevice:
-            return test_support::make_odd_entry(OddEntry::LinkToDevice, file);
-        case Make::Fifo:
-            return test_support::make_odd_entry(OddEntry::Fifo, file);
         case Make::Folder:
             fs::create_directories(file / "inside");
             return std::nullopt;
+        case Make::LinkToDevice:
+            odd.emplace(OddEntry::LinkToDevice, file);
+            break;
+        case Make::Fifo:
+            odd.emplace(OddEntry::Fifo, file);
+            break;
         case Make::LinkToFile:
             TestTree::write(synced, row.bytes);
             fs::permissions(synced, fs::perms::owner_read | fs::perms::owner_write);
-            return test_support::make_odd_entry(OddEntry::LinkToFile, file, synced);
+            odd.emplace(OddEntry::LinkToFile, file, synced);
+            break;
         case Make::LinkToNothing:
-            return test_support::make_odd_entry(OddEntry::LinkToNothing, file);
+            odd.emplace(OddEntry::LinkToNothing, file);
+            break;
     }
-    return "unknown";
+    return odd->why_not();
 }
 
 std::vector<std::string> names_in(const fs::path& folder) {
@@ -361,10 +370,11 @@ TEST_F(AdjustSetting, HandEditedFilesKeepEverySetting) {
     const fs::path synced = tree.root / "synced" / "graphics.ini";
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file.name);
-        fs::remove_all(config);
-        fs::remove_all(synced.parent_path());
+        test_support::remove_folder(config);
+        test_support::remove_folder(synced.parent_path());
         fs::create_directories(config);
-        if (std::optional<std::string> why = make_entry(row.file, file, synced)) {
+        std::optional<test_support::OddEntryHere> odd;
+        if (std::optional<std::string> why = make_entry(row.file, file, synced, odd)) {
             std::cout << "[  SKIPPED ] " << row.file.name << ": " << *why << "\n";
             continue;
         }

@@ -12,7 +12,10 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "support/system.h"
+#include <functional>
+#include <vector>
+
+#include "support/wait.h"
 #else
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -38,63 +41,114 @@ inline std::optional<std::string> wine_unix_name(const std::filesystem::path& pa
     HeapFree(GetProcessHeap(), 0, name);
     return out;
 }
+
+// Whether Windows sees anything at `at`: Wine answers "invalid parameter", not "not found",
+// for a FIFO or a device, and can neither remove nor walk past them itself.
+inline bool wine_sees_entry(const std::filesystem::path& at) {
+    if (GetFileAttributesW(at.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    const DWORD error = GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
+// Starts a Unix program under Wine and waits until `done` holds: Wine neither waits for a Unix
+// program nor knows its exit code, so the entry itself is the answer.
+inline bool run_unix(const std::wstring& program, const std::vector<std::string>& args,
+                     const std::function<bool()>& done) {
+    std::wstring command = L"\"" + program + L"\"";
+    for (const std::string& arg : args)
+        command += L" \"" + std::filesystem::path(arg).wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &process)) {
+        return false;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return wait_until(done, std::chrono::seconds(10));
+}
 #endif
 
-// Makes `entry` at `at` (`target`: the file a LinkToFile names). Nullopt when made, else why not.
-inline std::optional<std::string> make_odd_entry(OddEntry entry, const std::filesystem::path& at,
-                                                 const std::filesystem::path& target = {}) {
+// One such entry, removed again with the object (under Wine by the system's rm: Windows cannot).
+class OddEntryHere {
+  public:
+    // `target`: the file a LinkToFile names.
+    OddEntryHere(OddEntry entry, const std::filesystem::path& at,
+                 const std::filesystem::path& target = {})
+        : at_(at) {
+        why_not_ = make(entry, target);
+    }
+    ~OddEntryHere() {
+        if (why_not_) return;
 #ifdef _WIN32
-    std::optional<std::string> unix_at = wine_unix_name(at);
-    if (!unix_at) return "no Unix entries outside Wine";
-    std::optional<std::string> unix_target =
-        target.empty() ? std::optional<std::string>("") : wine_unix_name(target);
-    if (!unix_target) return "no Unix name for the target";
-    std::filesystem::path program = "Z:\\bin\\ln";
-    std::vector<std::string> args;
-    switch (entry) {
-        case OddEntry::LinkToDevice:
-            args = {"-s", "/dev/zero", *unix_at};
-            break;
-        case OddEntry::Fifo:
-            program = "Z:\\usr\\bin\\mkfifo";
-            args = {*unix_at};
-            break;
-        case OddEntry::LinkToFile:
-            args = {"-s", *unix_target, *unix_at};
-            break;
-        case OddEntry::LinkToNothing:
-            // Wine answers "not found" for it, as for no entry at all: nothing to tell apart.
-            return "Wine shows a link to nothing as no entry";
-    }
-    // Wine's exit code of a Unix program says little: the entry itself is the answer.
-    run_program(program, args, at.parent_path());
-    std::error_code ec;
-    if (std::filesystem::symlink_status(at, ec).type() == std::filesystem::file_type::not_found &&
-        GetFileAttributesW(at.c_str()) == INVALID_FILE_ATTRIBUTES &&
-        GetLastError() == ERROR_FILE_NOT_FOUND) {
-        return "the Unix program did not make it";
-    }
-    return std::nullopt;
+        if (std::optional<std::string> name = wine_unix_name(at_))
+            run_unix(L"Z:\\bin\\rm", {"-f", *name}, [&] { return !wine_sees_entry(at_); });
 #else
-    std::error_code ec;
-    switch (entry) {
-        case OddEntry::LinkToDevice:
-            std::filesystem::create_symlink("/dev/zero", at, ec);
-            break;
-        case OddEntry::Fifo:
-            if (mkfifo(at.c_str(), 0600) != 0) return "no FIFO here";
-            break;
-        case OddEntry::LinkToFile:
-            std::filesystem::create_symlink(target, at, ec);
-            break;
-        case OddEntry::LinkToNothing:
-            std::filesystem::create_symlink(at.parent_path() / "nothing here", at, ec);
-            break;
-    }
-    if (ec) return "no links here: " + ec.message();
-    return std::nullopt;
+        std::error_code ec;
+        std::filesystem::remove(at_, ec);
 #endif
-}
+    }
+    OddEntryHere(const OddEntryHere&) = delete;
+    OddEntryHere& operator=(const OddEntryHere&) = delete;
+
+    // Nullopt when made, else why not.
+    const std::optional<std::string>& why_not() const {
+        return why_not_;
+    }
+
+  private:
+    std::optional<std::string> make(OddEntry entry, const std::filesystem::path& target) {
+#ifdef _WIN32
+        std::optional<std::string> unix_at = wine_unix_name(at_);
+        if (!unix_at) return "no Unix entries outside Wine";
+        std::optional<std::string> unix_target =
+            target.empty() ? std::optional<std::string>("") : wine_unix_name(target);
+        if (!unix_target) return "no Unix name for the target";
+        std::wstring program = L"Z:\\bin\\ln";
+        std::vector<std::string> args;
+        switch (entry) {
+            case OddEntry::LinkToDevice:
+                args = {"-s", "/dev/zero", *unix_at};
+                break;
+            case OddEntry::Fifo:
+                program = L"Z:\\usr\\bin\\mkfifo";
+                args = {*unix_at};
+                break;
+            case OddEntry::LinkToFile:
+                args = {"-s", *unix_target, *unix_at};
+                break;
+            case OddEntry::LinkToNothing:
+                // Wine answers "not found" for it, as for no entry at all: nothing to tell apart.
+                return "Wine shows a link to nothing as no entry";
+        }
+        if (!run_unix(program, args, [&] { return wine_sees_entry(at_); }))
+            return "the Unix program did not make it";
+        return std::nullopt;
+#else
+        std::error_code ec;
+        switch (entry) {
+            case OddEntry::LinkToDevice:
+                std::filesystem::create_symlink("/dev/zero", at_, ec);
+                break;
+            case OddEntry::Fifo:
+                if (mkfifo(at_.c_str(), 0600) != 0) return "no FIFO here";
+                break;
+            case OddEntry::LinkToFile:
+                std::filesystem::create_symlink(target, at_, ec);
+                break;
+            case OddEntry::LinkToNothing:
+                std::filesystem::create_symlink(at_.parent_path() / "nothing here", at_, ec);
+                break;
+        }
+        if (ec) return "no links here: " + ec.message();
+        return std::nullopt;
+#endif
+    }
+
+    std::filesystem::path at_;
+    std::optional<std::string> why_not_;
+};
 
 // The file cannot be opened for reading by this process for the life of the object. POSIX: no
 // permission bits, and on this thread no override of them (root has it otherwise). Windows:

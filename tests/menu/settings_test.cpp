@@ -9,7 +9,9 @@
 
 #include "menu/actions.h"
 #include "menu/chooser_answers.h"
+#include "menu/chooser_kind.h"
 #include "menu/ini.h"
+#include "menu/refresh.h"
 #include "menu/status_block.h"
 #include "menu_fixture.h"
 #include "platform/text.h"
@@ -375,7 +377,7 @@ TEST_F(AdjustSetting, HandEditedFilesKeepEverySetting) {
         fs::create_directories(config);
         std::optional<test_support::OddEntryHere> odd;
         if (std::optional<std::string> why = make_entry(row.file, file, synced, odd)) {
-            std::cout << "[  SKIPPED ] " << row.file.name << ": " << *why << "\n";
+            std::cout << "row not made here: " << row.file.name << ": " << *why << "\n";
             continue;
         }
         // Read fresh, as at start: nothing carried over from the row before.
@@ -454,5 +456,141 @@ TEST_F(AdjustSetting, HandEditedFilesKeepEverySetting) {
 #endif
     }
 }
+
+// MinGW's GCC 12 at -O3 takes the strings of this table's rows for uninitialised.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+// launcher.ini edited by hand or grown huge, and a game folder chosen on the home page: the
+// page says what is wrong with the file, the choice is saved in the file's own encoding or said
+// not to be (it still holds until the launcher closes), and a file the launcher could not read
+// keeps its bytes.
+TEST_F(AdjustSetting, GameFolderChosenOverAHandEditedLauncherIni) {
+    make_build();
+    const fs::path usable = tree.root / "dump";
+    TestTree::write(usable / "exefs" / "main.elf", "ELF");
+    fs::create_directories(usable / "romfs");
+    const std::string chosen = platform::path_to_utf8(usable);
+    std::u16string chosen16(chosen.begin(), chosen.end());  // the tree's path is ASCII
+    const std::string huge = "game = " + std::string(2 * kIniMaxFileBytes, 'd') + "\n";
+    const std::string too_long = std::string(kIniMaxValueBytes + 1, 'd');
+    const std::string big_line = "launcher.ini is too large to read (over 1 MiB or 10000 lines)";
+    const std::string not_vorrin = "That folder is not Vorrin (exefs\\ and romfs\\).";
+    struct Row {
+        HandEdited file;
+        std::string answer;       // the chooser's answer; empty: the usable folder
+        std::string setting;      // the game folder read from the file
+        std::string home_line;    // the home page's headline then
+        std::string answer_line;  // the status line after the answer
+        std::optional<std::string> after;
+    };
+    const std::vector<Row> rows = {
+        {{"over 1 MiB", Make::Bytes, huge},
+         "",
+         "",
+         left_alone(big_line),
+         big_line + ": the game folder is not saved.",
+         huge},
+        {{"a value over 4096 bytes", Make::Bytes, "; mine\rgame = " + too_long + "\r"},
+         "",
+         "",
+         "The game folder in launcher.ini is longer than 4096 bytes: it is not used.",
+         "",
+         "; mine\r\ngame = " + chosen + "\r\n"},
+        {{"UTF-16 LE with its mark", Make::Bytes,
+          utf16(u"; Notepad\r\ngame = D:\\Jeux\\Vorrin \u00e9t\u00e9\r\n", false)},
+         "",
+         "D:\\Jeux\\Vorrin \xC3\xA9t\xC3\xA9",
+         not_vorrin,
+         "",
+         utf16(u"; Notepad\r\ngame = " + chosen16 + u"\r\n", false)},
+        {{"CR alone", Make::Bytes, "; mine\rgame = D:\\Old\r"},
+         "",
+         "D:\\Old",
+         not_vorrin,
+         "",
+         "; mine\r\ngame = " + chosen + "\r\n"},
+        {{"a chosen name over 4096 bytes", Make::Bytes, "game = D:\\Old\n"},
+         "D:\\" + too_long,
+         "D:\\Old",
+         not_vorrin,
+         "That folder's name is longer than launcher.ini holds (4096 bytes).",
+         "game = D:\\Old\n"},
+        {{"a file that cannot be read", Make::Unreadable, "game = D:\\Old\r\n"},
+         "",
+         "",
+         left_alone("launcher.ini cannot be read"),
+         "launcher.ini cannot be read: the game folder is not saved.",
+         "game = D:\\Old\r\n"},
+        {{"a link to /dev/zero", Make::LinkToDevice, ""},
+         "",
+         "",
+         left_alone("launcher.ini is not a plain file"),
+         "launcher.ini is not a plain file: the game folder is not saved.",
+         std::nullopt},
+    };
+    const fs::path file = paths().launcher_ini;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file.name);
+        test_support::remove_folder(file.parent_path());
+        fs::create_directories(file.parent_path());
+        std::optional<test_support::OddEntryHere> odd;
+        if (std::optional<std::string> why = make_entry(row.file, file, {}, odd)) {
+            std::cout << "row not made here: " << row.file.name << ": " << *why << "\n";
+            continue;
+        }
+        state->launcher_ini = IniFile();
+        state->unsaved_game_folder.clear();
+        state->status_text.clear();
+        state->status_ok = true;
+        std::string setting;
+        std::string home_line;
+        {
+            std::optional<test_support::UnreadableFile> unreadable;
+            if (row.file.make == Make::Unreadable) {
+                unreadable.emplace(file);
+                ASSERT_TRUE(unreadable->active());
+            }
+            state->launcher_ini.load(file);
+            state->page = MenuPage::Home;
+            refresh_state(*state);
+            setting = game_folder_setting(*state);
+            home_line = status_block_content(*state, 0).headline;
+            {
+                std::lock_guard<std::mutex> lock(state->dialog_mutex);
+                state->folder_dialog_kind = ChooserKind::GameFolder;
+                state->dialog_result = row.answer.empty() ? chosen : row.answer;
+                state->dialog_answered = true;
+            }
+            take_dialog_answer(*state);
+        }
+        EXPECT_EQ(setting, row.setting);
+        EXPECT_EQ(home_line, row.home_line);
+        EXPECT_EQ(state->status_text, row.answer_line);
+        // Nothing of a file that was not read is kept in memory.
+        size_t kept = 0;
+        for (const std::string& line : state->launcher_ini.lines)
+            kept += line.size();
+        EXPECT_LE(kept, 2 * kIniMaxValueBytes);
+        if (row.answer.empty()) {
+            // Saved or not, the choice holds until the launcher closes.
+            EXPECT_EQ(state->game_folder, usable);
+            EXPECT_EQ(status_block_content(*state, 0).headline,
+                      row.answer_line.empty() ? "Game ready." : row.answer_line);
+        }
+        std::optional<std::string> after;
+        if (fs::is_regular_file(file)) after = TestTree::read(file);
+        EXPECT_EQ(after.has_value(), row.after.has_value());
+        if (after && row.after) {
+            EXPECT_TRUE(*after == *row.after) << testing::PrintToString(after->substr(0, 200));
+        }
+        EXPECT_EQ(names_in(file.parent_path()), std::vector<std::string>{"launcher.ini"});
+    }
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace

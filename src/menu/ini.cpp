@@ -211,7 +211,7 @@ std::string ini_refusal(IniRead read, std::string_view name) {
         case IniRead::TooLarge:
             return line + " is too large to read (over 1 MiB or 10000 lines)";
         case IniRead::NotText:
-            return line + " is not text the launcher reads (UTF-8, or UTF-16 with its mark)";
+            return line + " is not text the launcher can read";
     }
     return {};
 }

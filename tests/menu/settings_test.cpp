@@ -275,8 +275,7 @@ struct Seen {
 };
 
 constexpr const char* kNotAFile = "graphics.ini is not a plain file";
-constexpr const char* kNotText =
-    "graphics.ini is not text the launcher reads (UTF-8, or UTF-16 with its mark)";
+constexpr const char* kNotText = "graphics.ini is not text the launcher can read";
 constexpr const char* kTooLarge = "graphics.ini is too large to read (over 1 MiB or 10000 lines)";
 
 std::string left_alone(std::string_view why) {

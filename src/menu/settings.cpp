@@ -4,6 +4,7 @@
 
 #include "menu/ini.h"
 #include "platform/text.h"
+#include "shell/state.h"
 
 namespace {
 
@@ -152,5 +153,5 @@ std::string launcher_file_line(const IniFile& ini) {
 std::string game_folder_not_saved_line(const IniFile& ini, IniWrite written) {
     if (written == IniWrite::NotRead)
         return ini_refusal(ini.read, "launcher.ini") + ": the game folder is not saved.";
-    return "Could not write launcher.ini: the game folder is not saved.";
+    return kGameFolderNotSaved;
 }

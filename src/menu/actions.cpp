@@ -34,10 +34,6 @@ ShellOpeners& shell_openers() {
 
 namespace {
 
-constexpr std::string_view kWriteFailed = "Could not write graphics.ini: the change is not saved.";
-constexpr std::string_view kFolderFailed =
-    "Could not create the config folder: the change is not saved.";
-
 // The first press arms the row ("Press again"); the second, with nothing in between, acts.
 bool second_press(LauncherState& state) {
     if (state.armed_row == state.focused_row) {
@@ -149,8 +145,8 @@ void adjust_setting(LauncherState& state, int direction) {
     }
 
     if (written != IniWrite::Written) {
-        set_status(state, written == IniWrite::NoFolder ? kFolderFailed : kWriteFailed, false);
-    } else if (state.status_text == kWriteFailed || state.status_text == kFolderFailed) {
+        set_status(state, setting_not_saved_line(state.graphics_ini, written), false);
+    } else if (!state.status_ok && state.status_text.ends_with(kChangeNotSaved)) {
         set_status(state, "", true);
     }
     rebuild_rows(state);

@@ -9,6 +9,7 @@
 #include "menu/installation_wait.h"
 #include "menu/pages.h"
 #include "menu/refresh.h"
+#include "menu/settings.h"
 #include "menu/status_line.h"
 #include "platform/text.h"
 #include "saves/pimlet_import.h"
@@ -24,14 +25,20 @@ void take_game_folder(LauncherState& state, const std::string& path) {
                    false);
         return;
     }
+    if (path.size() > kIniMaxValueBytes) {
+        set_status(state, "That folder's name is longer than launcher.ini holds (4096 bytes).",
+                   false);
+        return;
+    }
     state.game_folder = platform::utf8_to_path(path);
-    bool saved = state.launcher_ini.set("game", path) == IniWrite::Written;
+    const IniWrite written = state.launcher_ini.set("game", path);
+    const bool saved = written == IniWrite::Written;
     // A choice that cannot be saved still holds until the launcher closes: the player chose it
     // to play now. The home page keeps saying that it is not saved.
     state.unsaved_game_folder = saved ? std::string() : path;
     refresh_state(state);
     if (!saved) {
-        set_status(state, kGameFolderNotSaved, false);
+        set_status(state, game_folder_not_saved_line(state.launcher_ini, written), false);
     }
     if (state.launch_after_folder_choice && game_installed() && game_folder_usable(state)) {
         launch_game(state);

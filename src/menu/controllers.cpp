@@ -208,11 +208,14 @@ void paste_room_code(LauncherState& state) {
                    "No room code on the clipboard: copy the 10-character code your friend sent "
                    "(XXXXX-XXXXX).",
                    false);
-    } else if (state.graphics_ini.set("online_join", code) != IniWrite::Written ||
-               state.graphics_ini.set("online_mode", "join") != IniWrite::Written) {
-        set_status(state,
-                   "Room code " + code + " could not be saved: graphics.ini cannot be written.",
-                   false);
+    } else if (IniWrite written = state.graphics_ini.set("online_join", code);
+               written != IniWrite::Written ||
+               (written = state.graphics_ini.set("online_mode", "join")) != IniWrite::Written) {
+        // A file refused when read is left as it was: the reason is that, not the write.
+        std::string why = written == IniWrite::NotRead
+                              ? ini_refusal(state.graphics_ini.read, "graphics.ini")
+                              : std::string("graphics.ini cannot be written");
+        set_status(state, "Room code " + code + " could not be saved: " + why + ".", false);
     } else {
         set_status(state,
                    "Room code " + code +

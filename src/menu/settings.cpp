@@ -4,6 +4,7 @@
 
 #include "menu/ini.h"
 #include "platform/text.h"
+#include "shell/state.h"
 
 namespace {
 
@@ -107,4 +108,50 @@ std::string setting_display_text(const IniFile& ini, const SettingDef& setting) 
     std::string value = setting_value(ini, setting);
     int i = setting_choice_index(setting, value);
     return i < 0 ? value : setting.choices[static_cast<size_t>(i)].display_text;
+}
+
+std::string setting_not_saved_line(const IniFile& ini, IniWrite written) {
+    switch (written) {
+        case IniWrite::Written:
+            return {};
+        case IniWrite::NoFolder:
+            return "Could not create the config folder" + std::string(kChangeNotSaved);
+        case IniWrite::NotWritten:
+            return "Could not write graphics.ini" + std::string(kChangeNotSaved);
+        case IniWrite::NotRead:
+            return ini_refusal(ini.read, "graphics.ini") + std::string(kChangeNotSaved);
+    }
+    return {};
+}
+
+std::string settings_file_line(const IniFile& ini) {
+    std::string refused = ini_refusal(ini.read, "graphics.ini");
+    if (!refused.empty()) return refused + ", so the launcher leaves it as it is.";
+    std::vector<std::string> keys = {"width", "height", "online_join"};
+    for (const SettingDef& setting : settings_table()) {
+        if (setting.key != "size") keys.push_back(setting.key);
+    }
+    for (const std::string& key : keys) {
+        if (ini.value_too_long(key)) {
+            return "The value of " + key + " in graphics.ini is longer than " +
+                   std::to_string(kIniMaxValueBytes) + " bytes: the page shows its default.";
+        }
+    }
+    return {};
+}
+
+std::string launcher_file_line(const IniFile& ini) {
+    std::string refused = ini_refusal(ini.read, "launcher.ini");
+    if (!refused.empty()) return refused + ", so the launcher leaves it as it is.";
+    if (ini.value_too_long("game")) {
+        return "The game folder in launcher.ini is longer than " +
+               std::to_string(kIniMaxValueBytes) + " bytes: it is not used.";
+    }
+    return {};
+}
+
+std::string game_folder_not_saved_line(const IniFile& ini, IniWrite written) {
+    if (written == IniWrite::NotRead)
+        return ini_refusal(ini.read, "launcher.ini") + ": the game folder is not saved.";
+    return kGameFolderNotSaved;
 }

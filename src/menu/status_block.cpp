@@ -13,6 +13,7 @@
 #include "install/install_state.h"
 #include "menu/frame_layout_record.h"
 #include "menu/pages.h"
+#include "menu/settings.h"
 #include "platform/text.h"
 #include "shell/paths.h"
 #include "shell/state.h"
@@ -122,6 +123,9 @@ StatusBlockContent home_page(const LauncherState& s) {
         // below, which would hide it for good.
         c = make(s.status_text, s.status_ok ? kGood : kProblem,
                  s.status_ok ? StatusIcon::CheckMark : StatusIcon::Cross, "");
+    } else if (std::string file_line = built ? launcher_file_line(s.launcher_ini) : std::string();
+               !file_line.empty()) {
+        c = make(std::move(file_line), kProblem, StatusIcon::Cross, "");
     } else if (usable) {
         std::string text = "Game ready.";
         if (s.last_session_minutes >= 0)
@@ -172,6 +176,7 @@ StatusBlockContent other_page(const LauncherState& s) {
     std::string subline;
     switch (s.page) {
         case MenuPage::Settings:
+            headline = settings_file_line(s.graphics_ini);
             subline = "Saved to graphics.ini as you change it. The game reads it when it starts.";
             break;
         case MenuPage::Saves:
@@ -200,7 +205,8 @@ StatusBlockContent other_page(const LauncherState& s) {
     }
     StatusBlockContent c =
         s.status_text.empty()
-            ? make(headline, kGood, StatusIcon::None, subline)
+            ? make(headline, s.page == MenuPage::Settings && !headline.empty() ? kProblem : kGood,
+                   StatusIcon::None, subline)
             : make(s.status_text, s.status_ok ? kGood : kProblem, StatusIcon::None, subline);
     c.subline_path = s.page == MenuPage::More;
     return c;

@@ -39,10 +39,17 @@ bool create_directories(const std::filesystem::path& path);
 // cannot be read (FailureKind::System) or is larger (FailureKind::TooLarge).
 bool read_file(const std::filesystem::path& path, size_t max_bytes, std::vector<uint8_t>& out);
 
+// True when this thread's last failure says that nothing of that name exists (no such file or
+// folder on the way), as opposed to something there that could not be opened or read.
+bool last_failure_is_missing();
+
 // Writes `bytes` to a new file in the same folder, flushes it to the disk and renames it over
 // `path`, so a crash at any point leaves either the old file or the new one, never a mix. An
-// existing file keeps its permission bits. False when any step failed (the temporary file is
-// removed again and `path` is as it was).
+// existing file keeps its permission bits (Windows: its attributes). Through a link to a regular
+// file the file it names is replaced, in its own folder, and the link stays. Anything else in
+// the place of `path` (a folder, a device, a FIFO, a link to one of those or to nothing) is
+// refused and left alone. False when any step failed (the temporary file is removed again and
+// `path` is as it was).
 bool replace_file_atomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
 // Removes a file; true when no file of that name is left.

@@ -73,15 +73,55 @@ bool read_file(const std::filesystem::path& path, size_t max_bytes, std::vector<
     return true;
 }
 
+bool last_failure_is_missing() {
+    const Failure& f = last_failure();
+    return f.kind == FailureKind::System && (f.code == ENOENT || f.code == ENOTDIR);
+}
+
+namespace {
+
+// The file a replace writes: `path` itself, or through a link the regular file it names. Empty
+// when something else holds the name (renamed over, it would be lost, or a device's link would
+// become a file anyone may write). `mode` gets the bits to keep; `existed` whether there are any.
+std::filesystem::path replace_target(const std::filesystem::path& path, mode_t& mode,
+                                     bool& existed) {
+    struct stat st {};
+    existed = false;
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return path;
+        fail_with_system_error();
+        return {};
+    }
+    std::filesystem::path target = path;
+    if (S_ISLNK(st.st_mode)) {
+        std::error_code ec;
+        target = std::filesystem::canonical(path, ec);
+        if (ec || ::stat(target.c_str(), &st) != 0) {
+            fail(FailureKind::System, ec ? static_cast<uint32_t>(ec.value()) : errno);
+            return {};
+        }
+    }
+    if (!S_ISREG(st.st_mode)) {
+        fail(FailureKind::System, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        return {};
+    }
+    mode = st.st_mode & 07777;
+    existed = true;
+    return target;
+}
+
+}  // namespace
+
 bool replace_file_atomically(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-    struct stat old {};
-    const bool existed = ::stat(path.c_str(), &old) == 0;
-    const std::filesystem::path temp = write_temporary_beside(path, bytes);
+    mode_t mode = 0;
+    bool existed = false;
+    const std::filesystem::path target = replace_target(path, mode, existed);
+    if (target.empty()) return false;
+    const std::filesystem::path temp = write_temporary_beside(target, bytes);
     if (temp.empty()) return false;
     // The new file gets the umask at creation; an existing file's own bits are what the user
     // chose, so they are kept.
-    bool ok =
-        (!existed || ::chmod(temp.c_str(), old.st_mode & 07777) == 0) && move_replacing(temp, path);
+    bool ok = (!existed || ::chmod(temp.c_str(), mode) == 0) && move_replacing(temp, target);
     if (!ok) ::unlink(temp.c_str());
     return ok;
 }

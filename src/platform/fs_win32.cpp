@@ -62,6 +62,21 @@ constexpr size_t kSlice = 1u << 30;
 
 bool read_file(const std::filesystem::path& path, size_t max_bytes, std::vector<uint8_t>& out) {
     out.clear();
+    // Wine opens a POSIX FIFO for reading with a blocking open: the launcher would hang until
+    // something writes into it. A handle for attributes only opens nothing, so only a file on a
+    // disk is opened for reading.
+    {
+        Handle probe(CreateFileW(win32_path(path).c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!probe.valid()) return fail_with_system_error();
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (GetFileType(probe.get()) != FILE_TYPE_DISK ||
+            !GetFileInformationByHandle(probe.get(), &info) ||
+            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            return fail(FailureKind::System, ERROR_INVALID_FUNCTION);
+        }
+    }
     // Without FILE_FLAG_BACKUP_SEMANTICS a folder does not open, so only files get this far.
     // Sharing delete lets another launcher replace the file meanwhile: this read keeps the old.
     Handle file(CreateFileW(win32_path(path).c_str(), GENERIC_READ,
@@ -93,14 +108,80 @@ bool read_file(const std::filesystem::path& path, size_t max_bytes, std::vector<
     return true;
 }
 
+bool last_failure_is_missing() {
+    const Failure& f = last_failure();
+    return f.kind == FailureKind::System &&
+           (f.code == ERROR_FILE_NOT_FOUND || f.code == ERROR_PATH_NOT_FOUND);
+}
+
+namespace {
+
+// The file a replace writes: `path` itself, or through a link the regular file it names (Wine
+// shows a POSIX link to a file as a plain file, so the name is always asked of an open handle).
+// Empty when something else holds the name: a folder, a device or pipe (Wine's FIFO), a link to
+// one. `existed` says whether there are attributes to keep.
+std::filesystem::path replace_target(const std::filesystem::path& path, bool& existed) {
+    existed = false;
+    const std::wstring native = win32_path(path);
+    // Attributes only: opens a file another program holds without sharing, and no device.
+    Handle file(CreateFileW(native.c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file.valid()) {
+        const DWORD error = GetLastError();
+        const bool nothing = (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) &&
+                             GetFileAttributesW(native.c_str()) == INVALID_FILE_ATTRIBUTES;
+        if (nothing) return path;
+        // Held without sharing by another program: the move waits it out, where it is.
+        const DWORD attributes = GetFileAttributesW(native.c_str());
+        if (error == ERROR_SHARING_VIOLATION && attributes != INVALID_FILE_ATTRIBUTES &&
+            !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+            existed = true;
+            return path;
+        }
+        fail(FailureKind::System, error);
+        return {};
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(file.get()) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(file.get(), &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        fail(FailureKind::System, ERROR_INVALID_FUNCTION);
+        return {};
+    }
+    existed = true;
+    std::wstring final_name(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD n = GetFinalPathNameByHandleW(file.get(), final_name.data(),
+                                            static_cast<DWORD>(final_name.size()), 0);
+        if (n == 0) break;
+        if (n < final_name.size()) {
+            final_name.resize(n);
+            return std::filesystem::path(final_name);
+        }
+        final_name.resize(n + 1);
+    }
+    // No name to be had: a plain file is replaced where it is; a link is not guessed at.
+    const DWORD attributes = GetFileAttributesW(native.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        fail(FailureKind::System, ERROR_INVALID_FUNCTION);
+        return {};
+    }
+    return path;
+}
+
+}  // namespace
+
 bool replace_file_atomically(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+    bool existed = false;
+    const std::filesystem::path target = replace_target(path, existed);
+    if (target.empty()) return false;
     // A new file under a name nobody else's temporary holds, then one move over the old one
     // (REPLACE_EXISTING | WRITE_THROUGH: a power loss right after cannot bring it back).
-    const std::filesystem::path temp = write_temporary_beside(path, bytes);
+    const std::filesystem::path temp = write_temporary_beside(target, bytes);
     if (temp.empty()) return false;
     // The new file takes the old one's attributes (a read-only file stays read-only).
-    const bool existed = GetFileAttributesW(win32_path(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-    if ((!existed || copy_attributes(path, temp)) && move_replacing(temp, path)) return true;
+    if ((!existed || copy_attributes(target, temp)) && move_replacing(temp, target)) return true;
     SetFileAttributesW(win32_path(temp).c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileW(win32_path(temp).c_str());
     return false;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "chooser_recorder.h"
 #include "platform/fs.h"
 #include "support/failing_write.h"
+#include "support/odd_entries.h"
 
 namespace {
 
@@ -106,6 +108,61 @@ TEST_F(ControllersFile, WrittenOnlyWhenNotARegularFile) {
     activate(MenuPage::Controls, RowAction::EditControllersIni);
     EXPECT_TRUE(platform::is_directory(file));
     EXPECT_EQ(state->page, MenuPage::Controls);
+}
+
+// A controllers.ini the player edited or linked, or something else of that name, is never
+// written over by the template: a file that cannot be read, one in any encoding, a link to a
+// file elsewhere, a link to a device, a FIFO. Nothing is left beside it.
+TEST_F(ControllersFile, ThePlayersEntryIsNeverReplaced) {
+    using test_support::OddEntry;
+    struct Row {
+        const char* name;
+        std::optional<OddEntry> entry;  // nullopt: a file of these bytes
+        std::string bytes;
+        bool unreadable;
+    };
+    const Row rows[] = {
+        {"CR alone", std::nullopt, "[general]\rlayout = labels\r", false},
+        {"UTF-16 LE with its mark", std::nullopt, std::string("\xFF\xFEl\0=\0\r\0", 8), false},
+        {"a file that cannot be read", std::nullopt, "layout = labels\r\n", true},
+        {"a link to a file elsewhere", OddEntry::LinkToFile, "layout = labels\n", false},
+        {"a link to /dev/zero", OddEntry::LinkToDevice, "", false},
+        {"a FIFO", OddEntry::Fifo, "", false},
+    };
+    const fs::path file = paths().controllers_ini;
+    const fs::path synced = tree.root / "synced" / "controllers.ini";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test_support::remove_folder(file.parent_path());
+        fs::create_directories(file.parent_path());
+        TestTree::write(row.entry ? synced : file, row.bytes);
+        std::optional<test_support::OddEntryHere> odd;
+        if (row.entry) {
+            odd.emplace(*row.entry, file, synced);
+            if (odd->why_not()) {
+                std::cout << "row not made here: " << row.name << ": " << *odd->why_not() << "\n";
+                continue;
+            }
+        }
+        {
+            std::optional<test_support::UnreadableFile> unreadable;
+            if (row.unreadable) {
+                unreadable.emplace(file);
+                ASSERT_TRUE(unreadable->active());
+            }
+            activate(MenuPage::Controls, RowAction::EditControllersIni);
+        }
+        // The bytes stay where they are, the link's file's behind the link.
+        if (!row.entry) {
+            EXPECT_TRUE(TestTree::read(file) == row.bytes);
+        } else if (row.entry == OddEntry::LinkToFile) {
+            EXPECT_TRUE(TestTree::read(synced) == row.bytes);
+        }
+        if (row.entry && row.entry != OddEntry::LinkToFile) {
+            EXPECT_FALSE(fs::is_regular_file(file));
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), {}), 1);
+    }
 }
 
 // What the config folder holds after the template was asked for: only ever the template whole,
@@ -232,7 +289,7 @@ TEST_F(RoomCode, AFileThatCannotBeWrittenIsNotReportedAsSaved) {
     fs::create_directories(paths().graphics_ini);  // a folder where the file should be
     paste("abcde-12345");
     EXPECT_EQ(state->status_text,
-              "Room code ABCDE-12345 could not be saved: graphics.ini cannot be written.");
+              "Room code ABCDE-12345 could not be saved: graphics.ini is not a plain file.");
     EXPECT_FALSE(state->status_ok);
     EXPECT_EQ(value(12), "Copy a friend's code, then press");
 }
@@ -247,7 +304,9 @@ TEST_F(RoomCode, AFileThatCannotBeReplacedKeepsItsOldBytes) {
         paste("abcde-12345");
     }
     EXPECT_EQ(state->status_text,
-              "Room code ABCDE-12345 could not be saved: graphics.ini cannot be written.");
+              test_support::FailingWrite::blocks_reading()
+                  ? "Room code ABCDE-12345 could not be saved: graphics.ini cannot be read."
+                  : "Room code ABCDE-12345 could not be saved: graphics.ini cannot be written.");
     EXPECT_FALSE(state->status_ok);
     EXPECT_EQ(TestTree::read(paths().graphics_ini), old_bytes);
     EXPECT_EQ(value(12), "OLDOL-11111  -  press to paste another");

@@ -97,8 +97,10 @@ TEST_F(IniFileOnDisk, LoadKeepsLongLinesWholeAndSurvivesOddBytes) {
     const std::string long_line(5000, 'x');
     const std::string exact(1023, 'y');
     const Row rows[] = {
-        {"CR LF and LF", "a=1\r\nb=2\n\nc=3\r\r\n", {3, 3, 0, 3}},
+        {"CR LF and LF", "a=1\r\nb=2\n\nc=3\r\r\n", {3, 3, 0, 3, 0}},
         {"no line end at the end", "a=1\nb=2", {3, 3}},
+        {"CR alone", "a=1\rb=2\r\rc=3", {3, 3, 0, 3}},
+        {"LF CR is two line ends", "a=1\n\rb=2\n", {3, 0, 3}},
         {"5000-byte line", long_line + "\nwindow = fullscreen\n", {5000, 19}},
         {"1023 bytes then LF", exact + "\nz=1\n", {1023, 3}},
         {"NUL bytes", std::string("a=\0\0b\nwindow = fullscreen\n", 26), {5, 19}},
@@ -116,6 +118,40 @@ TEST_F(IniFileOnDisk, LoadKeepsLongLinesWholeAndSurvivesOddBytes) {
         if (row.bytes.find("window") != std::string::npos) {
             EXPECT_EQ(ini.get("window", "windowed"), "fullscreen");
         }
+    }
+}
+
+// A file the reader refuses leaves the lines it had, says why, and is not written.
+TEST_F(IniFileOnDisk, LoadSaysWhyItRefusesAndKeepsTheOldLines) {
+    struct Row {
+        const char* name;
+        std::string bytes;
+        IniRead read;
+    };
+    const Row rows[] = {
+        {"UTF-32 LE", std::string("\xFF\xFE\0\0v\0\0\0", 8), IniRead::NotText},
+        {"UTF-32 BE", std::string("\0\0\xFE\xFF\0\0\0v", 8), IniRead::NotText},
+        {"UTF-16 with a high surrogate last", std::string("\xFF\xFEv\0\x00\xD8", 6),
+         IniRead::NotText},
+        {"UTF-16 with a low surrogate first", std::string("\xFE\xFF\xDC\x00", 4), IniRead::NotText},
+        {"a quarter zero bytes", std::string("abc\0", 4), IniRead::NotText},
+        {"1 MiB and one byte", std::string(kIniMaxFileBytes + 1, 'a'), IniRead::TooLarge},
+        {"10001 lines", std::string(kIniMaxLines, '\n') + "a", IniRead::TooLarge},
+        {"1 MiB exactly", std::string(kIniMaxFileBytes, 'a'), IniRead::Read},
+        {"fewer zero bytes", std::string("abcd\0", 5), IniRead::Read},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestTree::write(file, row.bytes);
+        IniFile ini;
+        ini.lines = {"vsync = off"};
+        EXPECT_EQ(ini.load(file), row.read == IniRead::Read);
+        EXPECT_EQ(ini.read, row.read);
+        if (row.read == IniRead::Read) continue;
+        EXPECT_EQ(ini.lines, std::vector<std::string>{"vsync = off"});
+        EXPECT_EQ(ini.set("vsync", "clock"), IniWrite::NotRead);
+        EXPECT_EQ(ini.get("vsync", "auto"), "off");
+        EXPECT_TRUE(TestTree::read(file) == row.bytes);
     }
 }
 
@@ -145,8 +181,9 @@ TEST_F(IniFileOnDisk, AFolderInThePlaceOfTheFileIsReportedNotWritten) {
     IniFile ini;
     ini.lines = {"vsync = off"};
     EXPECT_FALSE(ini.load(file));
+    EXPECT_EQ(ini.read, IniRead::NotAFile);
     EXPECT_EQ(ini.get("vsync", "auto"), "off");
-    EXPECT_EQ(ini.set("vsync", "clock"), IniWrite::NotWritten);
+    EXPECT_EQ(ini.set("vsync", "clock"), IniWrite::NotRead);
     EXPECT_TRUE(std::filesystem::is_directory(file));
     // The unsaved change is not kept in memory either.
     EXPECT_EQ(ini.get("vsync", "auto"), "off");
@@ -221,7 +258,9 @@ TEST_F(IniFileOnDisk, AWriteThatFailsLeavesTheOldFileWhole) {
         {
             test_support::FailingWrite failing(row.file);
             ASSERT_TRUE(failing.active());
-            EXPECT_EQ(ini.set(row.key, row.value), IniWrite::NotWritten);
+            EXPECT_EQ(ini.set(row.key, row.value), test_support::FailingWrite::blocks_reading()
+                                                       ? IniWrite::NotRead
+                                                       : IniWrite::NotWritten);
         }
         EXPECT_EQ(TestTree::read(row.file), row.old_bytes);
         EXPECT_EQ(ini.get(row.key, ""), row.old_value);

@@ -249,7 +249,8 @@ TEST_F(RowActions, GameFolderThatCannotBeSavedIsReportedAndStillUsed) {
     state->folder_dialog_kind = ChooserKind::GameFolder;
     show(MenuPage::Home);
     answer(platform::path_to_utf8(chosen).c_str());
-    EXPECT_EQ(state->status_text, "Could not write launcher.ini: the game folder is not saved.");
+    EXPECT_EQ(state->status_text,
+              "launcher.ini is not a plain file: the game folder is not saved.");
     EXPECT_FALSE(state->status_ok);
     // The choice holds until the launcher closes, through every refresh, and the home page keeps
     // saying that it is not saved.
@@ -276,7 +277,11 @@ TEST_F(RowActions, AGameFolderThatCannotBeWrittenLeavesLauncherIniWhole) {
         ASSERT_TRUE(failing.active());
         answer(platform::path_to_utf8(chosen).c_str());
     }
-    EXPECT_EQ(state->status_text, "Could not write launcher.ini: the game folder is not saved.");
+    EXPECT_EQ(state->status_text,
+              test_support::FailingWrite::blocks_reading()
+                  ? "launcher.ini cannot be read: the game folder is not saved."
+                  : "Could not write launcher.ini: the game folder is not saved.");
+    EXPECT_EQ(TestTree::read(paths().launcher_ini), old_bytes);
     EXPECT_FALSE(state->status_ok);
     EXPECT_EQ(TestTree::read(paths().launcher_ini), old_bytes);
 }

@@ -7,7 +7,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -17,6 +19,8 @@
 #include "platform/files.h"
 #include "platform/fs.h"
 #include "support/held_file.h"
+#include "support/odd_entries.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -192,5 +196,68 @@ TEST_F(FsFiles, AFifoOrDeviceIsRefusedWithoutBlocking) {
     EXPECT_FALSE(fs::exists(dir_ / "copy"));
 }
 #endif
+
+// What a replace finds in the file's place: through a link to a file it writes the file the
+// link names, keeping the link and that file's permission bits; a link to a device, a FIFO, a
+// folder or a link to nothing is refused and left as it was, never made a file anyone may write.
+TEST_F(FsFiles, ReplaceWritesThroughALinkToAFileAndRefusesAnythingElse) {
+    using test_support::OddEntry;
+    const std::string text = "new";
+    std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    struct Row {
+        const char* name;
+        std::optional<OddEntry> entry;  // nullopt: a folder
+        bool replaced;
+    };
+    const Row rows[] = {
+        {"a link to a file elsewhere", OddEntry::LinkToFile, true},
+        {"a link to /dev/zero", OddEntry::LinkToDevice, false},
+        {"a FIFO", OddEntry::Fifo, false},
+        {"a link to nothing", OddEntry::LinkToNothing, false},
+        {"a folder", std::nullopt, false},
+    };
+    const fs::path place = dir_ / "config" / "settings.ini";
+    const fs::path target = dir_ / "synced" / "settings.ini";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test_support::remove_folder(place.parent_path());
+        test_support::remove_folder(target.parent_path());
+        fs::create_directories(place.parent_path());
+        fs::create_directories(target.parent_path());
+        put(target, "old");
+        fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+        std::optional<test_support::OddEntryHere> odd;
+        if (row.entry) {
+            odd.emplace(*row.entry, place, target);
+            if (odd->why_not()) {
+                std::cout << "row not made here: " << row.name << ": " << *odd->why_not() << "\n";
+                continue;
+            }
+        } else {
+            fs::create_directories(place / "inside");
+        }
+        EXPECT_EQ(platform::replace_file_atomically(place, bytes), row.replaced);
+        EXPECT_EQ(get(target), row.replaced ? text : "old");
+        // Nothing is left beside either name.
+        EXPECT_EQ(std::distance(fs::directory_iterator(place.parent_path()), {}), 1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), {}), 1);
+        if (!row.entry) {
+            EXPECT_TRUE(fs::is_directory(place / "inside"));
+        }
+#ifndef _WIN32
+        EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+        const fs::file_type type = fs::symlink_status(place).type();
+        if (row.entry == OddEntry::Fifo) {
+            EXPECT_EQ(type, fs::file_type::fifo);
+        } else if (row.entry) {
+            EXPECT_EQ(type, fs::file_type::symlink);
+        }
+#else
+        if (row.entry != OddEntry::LinkToFile) {
+            EXPECT_FALSE(fs::is_regular_file(place));
+        }
+#endif
+    }
+}
 
 }  // namespace

@@ -49,6 +49,16 @@ class FailingWrite {
         return active_;
     }
 
+    // Windows: the file is held, so it cannot be read either (a settings write refuses then as a
+    // file it cannot read, before it tries to write).
+    static constexpr bool blocks_reading() {
+#ifdef _WIN32
+        return true;
+#else
+        return false;
+#endif
+    }
+
   private:
     bool active_ = false;
 #ifdef _WIN32

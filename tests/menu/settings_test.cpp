@@ -15,6 +15,7 @@
 #include "menu/status_block.h"
 #include "menu_fixture.h"
 #include "platform/text.h"
+#include "shell/paths.h"
 #include "support/failing_write.h"
 #include "support/odd_entries.h"
 
@@ -475,7 +476,9 @@ TEST_F(AdjustSetting, GameFolderChosenOverAHandEditedLauncherIni) {
     const std::string huge = "game = " + std::string(2 * kIniMaxFileBytes, 'd') + "\n";
     const std::string too_long = std::string(kIniMaxValueBytes + 1, 'd');
     const std::string big_line = "launcher.ini is too large to read (over 1 MiB or 10000 lines)";
-    const std::string not_vorrin = "That folder is not Vorrin (exefs\\ and romfs\\).";
+    const std::string sep(1, kPathSeparator);
+    const std::string not_vorrin =
+        "That folder is not Vorrin (exefs" + sep + " and romfs" + sep + ").";
     struct Row {
         HandEdited file;
         std::string answer;       // the chooser's answer; empty: the usable folder

@@ -30,6 +30,9 @@ loop=$(losetup --find --show "$work/disk.img" 2>/dev/null) || skip "no loop devi
 mkdir -p "$work/mnt"
 mount -o noauto_da_alloc,commit=600 "$loop" "$work/mnt" || skip "cannot mount the image"
 export HOME="$work/home" XDG_DATA_HOME="$work/home/data"
+# Game names of this run's own: a game (or another run's stand-in) running elsewhere on the
+# machine would make every operation refuse with "Close the game".
+export LAUNCHER_TEST_GAME_PROGRAMS="vorrin_play_cut$$.exe,vorrin_native_cut$$.exe"
 mkdir -p "$XDG_DATA_HOME"
 
 failures=0

@@ -54,6 +54,7 @@ foreach(row ${runs})
     message(FATAL_ERROR "the package run ${run} failed (${status})")
   endif()
   file(SHA256 ${OUT}/${run}.zip digest_${run})
+  file(REMOVE_RECURSE ${OUT}/staging-${run})
 
   # Unpacking sets each file's time from its entry (a zone-less time: read as UTC).
   set(unpacked ${OUT}/unpacked-${run})

@@ -12,6 +12,7 @@ build=${1:-build/linux-release}
 # The dummy video driver has no event wait of its own (SDL then polls every millisecond), so
 # the run uses a real X server when xvfb-run is there, as a desktop would.
 if command -v xvfb-run >/dev/null && [ -z "${VORRIN_BENCH_INNER:-}" ]; then
+  command -v xauth >/dev/null || { echo "play_cpu: xvfb-run needs xauth (scripts/setup-deps installs it)" >&2; exit 1; }
   export VORRIN_BENCH_INNER=1
   exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$PWD/bench/play_cpu.sh" "$build"
 fi

@@ -6,7 +6,7 @@
 #         [-DDEVELOPMENT=ON]   packs a build without them, for the tests of the package
 #         -P package.cmake
 # The zip is the same, byte for byte, for the same build: its dates come from SOURCE_DATE_EPOCH,
-# else from the time of the source's last commit.
+# else from the time of the source's last commit, else (no .git) from a fixed date.
 foreach(name BUILD STAGING ZIP SOURCE PYTHON)
   if(NOT ${name})
     message(FATAL_ERROR "package.cmake needs -D${name}=...")
@@ -40,13 +40,16 @@ endif()
 
 if(DEFINED ENV{SOURCE_DATE_EPOCH} AND NOT "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
   set(epoch "$ENV{SOURCE_DATE_EPOCH}")
-else()
+elseif(EXISTS ${SOURCE}/.git)
   execute_process(COMMAND git -C ${SOURCE} log -1 --format=%ct OUTPUT_VARIABLE epoch
     OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE status)
   if(NOT status EQUAL 0 OR "${epoch}" STREQUAL "")
-    message(FATAL_ERROR "Not packing ${BUILD}: ${SOURCE} is no git checkout; set "
-      "SOURCE_DATE_EPOCH to the release's time (seconds since 1970).")
+    message(FATAL_ERROR "Not packing ${BUILD}: git cannot read the last commit of ${SOURCE}; "
+      "set SOURCE_DATE_EPOCH to the release's time (seconds since 1970).")
   endif()
+else()
+  # A tree without git (a source archive): a fixed date, 2025-01-01 00:00:00 UTC.
+  set(epoch 1735689600)
 endif()
 if(NOT epoch MATCHES "^[0-9]+$")
   message(FATAL_ERROR "SOURCE_DATE_EPOCH must be seconds since 1970: '${epoch}'")

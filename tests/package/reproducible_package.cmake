@@ -1,19 +1,29 @@
 # Two package runs of one build give the same zip, byte for byte: the second under another umask
 # and into another staging folder. The entries and the Windows programs' PE time stamps (which
 # the linker and strip set to the time they ran) carry the time of the source's last commit, or
-# SOURCE_DATE_EPOCH when it is set.
+# SOURCE_DATE_EPOCH when it is set; a tree without .git (a source archive) packs with the fixed
+# date 2025-01-01 00:00:00 UTC.
 #   -DSOURCE=<repository> -DBUILD=<build folder> -DOUT=<scratch folder> -DPYTHON=<python3>
 #   -DEXE=<.exe or empty>
 cmake_minimum_required(VERSION 3.25)
-execute_process(COMMAND git -C ${SOURCE} log -1 --format=%ct OUTPUT_VARIABLE commit_time
-  OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "${SOURCE} is no git checkout")
+set(no_git_time 1735689600)
+if(EXISTS ${SOURCE}/.git)
+  execute_process(COMMAND git -C ${SOURCE} log -1 --format=%ct OUTPUT_VARIABLE commit_time
+    OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "git cannot read the last commit of ${SOURCE}")
+  endif()
+else()
+  set(commit_time ${no_git_time})
 endif()
-# run | umask | SOURCE_DATE_EPOCH ("-": unset) | the dates expected
-set(runs "commit|022|-|${commit_time}" "commit_again|077|-|${commit_time}"
-  "epoch|022|1767225600|1767225600")
+# A tree without .git of its own, though inside this checkout: git would find the checkout's.
+set(plain_tree ${OUT}/plain-tree)
+# run | umask | SOURCE_DATE_EPOCH ("-": unset) | source tree | the dates expected
+set(runs "commit|022|-|${SOURCE}|${commit_time}" "commit_again|077|-|${SOURCE}|${commit_time}"
+  "epoch|022|1767225600|${SOURCE}|1767225600" "no_git|022|-|${plain_tree}|${no_git_time}"
+  "no_git_epoch|022|1767225600|${plain_tree}|1767225600")
 file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${plain_tree})
 
 # Little-endian 32-bit number at `offset` of a file.
 function(read_u32 file offset out)
@@ -28,7 +38,8 @@ foreach(row ${runs})
   list(GET row 0 run)
   list(GET row 1 umask)
   list(GET row 2 epoch)
-  list(GET row 3 expected)
+  list(GET row 3 tree)
+  list(GET row 4 expected)
   if(epoch STREQUAL "-")
     set(epoch_env --unset=SOURCE_DATE_EPOCH)
   else()
@@ -37,12 +48,13 @@ foreach(row ${runs})
   execute_process(COMMAND sh -c "umask ${umask} && exec \"$0\" \"$@\""
     ${CMAKE_COMMAND} -E env ${epoch_env}
     ${CMAKE_COMMAND} -DBUILD=${BUILD} -DSTAGING=${OUT}/staging-${run} -DZIP=${OUT}/${run}.zip
-    -DSOURCE=${SOURCE} -DPYTHON=${PYTHON} -DDEVELOPMENT=ON -P ${SOURCE}/cmake/package.cmake
+    -DSOURCE=${tree} -DPYTHON=${PYTHON} -DDEVELOPMENT=ON -P ${SOURCE}/cmake/package.cmake
     RESULT_VARIABLE status OUTPUT_QUIET)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "the package run ${run} failed (${status})")
   endif()
   file(SHA256 ${OUT}/${run}.zip digest_${run})
+  file(REMOVE_RECURSE ${OUT}/staging-${run})
 
   # Unpacking sets each file's time from its entry (a zone-less time: read as UTC).
   set(unpacked ${OUT}/unpacked-${run})

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "draw/font.h"
@@ -16,6 +17,8 @@
 #include "menu/installation_wait.h"
 #include "menu/menu_list.h"
 #include "menu/status_block.h"
+#include "platform/display.h"
+#include "platform/env.h"
 #include "platform/stop_request.h"
 #include "shell/backdrop.h"
 #include "shell/frame_key.h"
@@ -36,26 +39,85 @@ WindowSize initial_window_size(bool bounds_ok, int w, int h) {
     return size;
 }
 
-bool software_gl_name(std::string_view gl_renderer) {
-    for (std::string_view soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
-        if (gl_renderer.find(soft) != std::string_view::npos) return true;
+bool x_display_is_local(std::string_view display) {
+    // "host:display.screen"; no host, "unix" or a socket path is this machine's own socket.
+    const size_t colon = display.rfind(':');
+    if (colon == std::string_view::npos) return false;
+    const std::string_view host = display.substr(0, colon);
+    return host.empty() || host == "unix" || host.front() == '/';
+}
+
+bool software_renderer_only(const DisplayFacts& facts) {
+    // No graphics card behind these at all.
+    if (facts.video_driver == "dummy" || facts.video_driver == "offscreen") return true;
+    if (facts.video_driver != "x11" || !facts.x_extensions) return false;
+    // OpenGL on a graphics card needs direct rendering: the DRI extensions of Mesa's drivers
+    // or NVIDIA's own, over the local socket. Without them (Xvfb, a server on a frame buffer,
+    // a display over the network) Mesa would rasterise on the processor, at several times the
+    // cost of SDL's own software renderer, after mapping some 60 MB of drivers.
+    if (!x_display_is_local(facts.x_display)) return true;
+    for (const std::string& name : *facts.x_extensions) {
+        if (name == "DRI3" || name == "DRI2" || name == "NV-GLX") return false;
     }
-    return false;
+    return true;
+}
+
+uint64_t graphics_flag_for(std::string_view render_driver) {
+    if (render_driver.rfind("opengl", 0) == 0) return SDL_WINDOW_OPENGL;
+    if (render_driver == "vulkan") return SDL_WINDOW_VULKAN;
+    if (render_driver == "metal") return SDL_WINDOW_METAL;
+    return 0;
 }
 
 namespace {
 
-// An OpenGL renderer whose driver draws on the processor (Mesa's software rasterisers, found
-// on virtual and remote displays and under Xvfb).
-bool rasterises_on_the_processor(SDL_Renderer* renderer) {
-    const char* name = SDL_GetRendererName(renderer);
-    if (!name || std::string_view(name).rfind("opengl", 0) != 0) return false;
-    using GetString = const unsigned char*(SDLCALL*)(unsigned int);
-    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    if (!get_string) return false;
-    constexpr unsigned int kGlRenderer = 0x1F01;
-    const unsigned char* gl_name = get_string(kGlRenderer);
-    return gl_name && software_gl_name(reinterpret_cast<const char*>(gl_name));
+DisplayFacts display_facts() {
+    DisplayFacts facts;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    facts.video_driver = driver ? driver : "";
+    if (facts.video_driver == "x11") {
+        facts.x_display = platform::get_env("DISPLAY").value_or("");
+        facts.x_extensions = platform::x_server_extensions();
+    }
+    return facts;
+}
+
+// The renderer is chosen before the window is made, and the window made as that renderer
+// needs it: a renderer that needs another kind of window makes the window again (under Wine
+// the first one's end is waited for), and a dropped OpenGL renderer leaves its drivers mapped.
+struct RendererPlan {
+    const char* driver = nullptr;  // null: SDL's default order
+    SDL_WindowFlags graphics = 0;
+};
+
+RendererPlan plan_renderer() {
+    RendererPlan plan;
+    if (software_renderer_only(display_facts())) {
+        plan.driver = SDL_SOFTWARE_RENDERER;
+        // Nothing may load OpenGL behind it: neither a default renderer nor the window's
+        // frame buffer (which SDL would otherwise put on a hardware renderer).
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, SDL_SOFTWARE_RENDERER);
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        return plan;
+    }
+    // The default order starts with its first driver; the window is made the way it needs.
+    if (const char* first = SDL_GetNumRenderDrivers() > 0 ? SDL_GetRenderDriver(0) : nullptr)
+        plan.graphics = graphics_flag_for(first);
+    return plan;
+}
+
+SDL_Window* make_window(int width, int height, SDL_WindowFlags flags, const RendererPlan& plan) {
+    SDL_Window* window = SDL_CreateWindow("Vorrin", width, height, flags | plan.graphics);
+    // No such library (an OpenGL without a driver): a plain window, which every renderer of
+    // the order can still draw into.
+    if (!window && plan.graphics) window = SDL_CreateWindow("Vorrin", width, height, flags);
+    return window;
+}
+
+SDL_Renderer* make_renderer(SDL_Window* window, const RendererPlan& plan) {
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, plan.driver);
+    if (!renderer && plan.driver) renderer = SDL_CreateRenderer(window, nullptr);
+    return renderer;
 }
 
 }  // namespace
@@ -66,20 +128,11 @@ bool create_window(bool hidden, SDL_Window** window, SDL_Renderer** renderer) {
     WindowSize size = initial_window_size(ok, usable.w, usable.h);
     SDL_WindowFlags flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY;
     if (hidden) flags |= SDL_WINDOW_HIDDEN;
-    *window = SDL_CreateWindow("Vorrin", size.width, size.height, flags);
+    const RendererPlan plan = plan_renderer();
+    *window = make_window(size.width, size.height, flags, plan);
     if (!*window) return false;
-    *renderer = SDL_CreateRenderer(*window, nullptr);
+    *renderer = make_renderer(*window, plan);
     if (!*renderer) return false;
-    if (rasterises_on_the_processor(*renderer)) {
-        // A software OpenGL spends several times the processor time of SDL's own software
-        // renderer on these frames (a bare clear and present: about 5 ms against 0.3 ms), on
-        // every thread it has; where the window has no graphics card, that one draws.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        SDL_DestroyRenderer(*renderer);
-        *renderer = SDL_CreateRenderer(*window, SDL_SOFTWARE_RENDERER);
-        if (!*renderer) *renderer = SDL_CreateRenderer(*window, nullptr);
-        if (!*renderer) return false;
-    }
     SDL_SetRenderVSync(*renderer, 1);
     SDL_SetWindowMinimumSize(*window, 960, 540);
     return true;
@@ -361,11 +414,40 @@ FrameEnd show_frame(LauncherState& state, const LoopOptions& options, const Wind
     return FrameEnd::Shown;
 }
 
+// What the benchmarks under bench/ ask of a window run (LAUNCHER_BENCH): "frames" writes a line
+// per frame shown, which a benchmark counts over the time it measures, and names the renderer;
+// "first-frame" also ends the run once the first frame is shown.
+struct BenchReport {
+    bool frames = false;
+    bool end_after_first = false;
+};
+
+BenchReport bench_report(SDL_Renderer* renderer) {
+    BenchReport report;
+    const std::string word = platform::get_env("LAUNCHER_BENCH").value_or("");
+    report.end_after_first = word == "first-frame";
+    report.frames = report.end_after_first || word == "frames";
+    if (report.frames) {
+        const char* name = renderer ? SDL_GetRendererName(renderer) : nullptr;
+        std::printf("renderer %s\n", name ? name : "none");
+        std::fflush(stdout);
+    }
+    return report;
+}
+
+void report_frame(const BenchReport& report, LauncherState& state) {
+    if (!report.frames) return;
+    std::fputs("frame\n", stdout);
+    std::fflush(stdout);
+    if (report.end_after_first) state.quit_requested = true;
+}
+
 }  // namespace
 
 void run_frame_loop(LauncherState& state, const LoopOptions& options) {
     if (options.headless) return;
     const bool screenshot = options.shot_file.has_value();
+    const BenchReport bench = bench_report(state.renderer);
     LoopClock clock;
     clock.loop_start = SDL_GetTicksNS();
     clock.previous = clock.loop_start;
@@ -375,6 +457,8 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options) {
         const WindowView view = view_window(state, screenshot);
         handle_events(state, clock, event_wait_ms(state, view, clock));
         step_state(state, clock);
-        if (show_frame(state, options, view, clock) == FrameEnd::ShotTaken) break;
+        const FrameEnd end = show_frame(state, options, view, clock);
+        if (end == FrameEnd::ShotTaken) break;
+        if (end == FrameEnd::Shown) report_frame(bench, state);
     }
 }

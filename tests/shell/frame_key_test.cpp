@@ -190,23 +190,4 @@ TEST_F(FrameKeys, FramesFromTheLayersEqualFramesDrawnAfresh) {
     }
 }
 
-TEST(SoftwareGl, DriverNamesThatDrawOnTheProcessor) {
-    struct Row {
-        const char* name;
-        bool software;
-    };
-    const Row rows[] = {
-        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
-        {"softpipe", true},
-        {"Software Rasterizer", true},
-        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
-        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
-        {"", false},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(software_gl_name(row.name), row.software);
-    }
-}
-
 }  // namespace

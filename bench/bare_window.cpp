@@ -53,8 +53,9 @@ int main(int argc, char** argv) {
     while (running) {
         const Uint64 now = SDL_GetTicksNS();
         SDL_Event event;
-        bool have = next > now ? SDL_WaitEventTimeout(&event, static_cast<Sint32>((next - now) / 1000000))
-                               : SDL_PollEvent(&event);
+        bool have = next > now
+                        ? SDL_WaitEventTimeout(&event, static_cast<Sint32>((next - now) / 1000000))
+                        : SDL_PollEvent(&event);
         while (have) {
             if (event.type == SDL_EVENT_QUIT || event.type == SDL_EVENT_WINDOW_CLOSE_REQUESTED)
                 running = false;

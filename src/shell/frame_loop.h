@@ -28,8 +28,8 @@ bool create_window(bool hidden, SDL_Window** window, SDL_Renderer** renderer);
 
 // What the renderer is chosen from, found before any window exists.
 struct DisplayFacts {
-    std::string video_driver;  // SDL's current video driver
-    std::string x_display;     // DISPLAY, for the x11 driver
+    std::string video_driver;                              // SDL's current video driver
+    std::string x_display;                                 // DISPLAY, for the x11 driver
     std::optional<std::vector<std::string>> x_extensions;  // none: no X server reached
 };
 

@@ -55,15 +55,15 @@ TEST(RendererChoice, SoftwareWhereNoGraphicsCardWouldDraw) {
         bool software;
     };
     const Row rows[] = {
-        {"x11", ":99", xvfb, true},              // Xvfb: GLX, but nothing direct
-        {"x11", ":0", mesa_card, false},         // a card with Mesa's drivers
-        {"x11", "unix:0.0", dri2_only, false},   // an older Mesa server
-        {"x11", ":1", nvidia, false},            // NVIDIA's own driver
+        {"x11", ":99", xvfb, true},                  // Xvfb: GLX, but nothing direct
+        {"x11", ":0", mesa_card, false},             // a card with Mesa's drivers
+        {"x11", "unix:0.0", dri2_only, false},       // an older Mesa server
+        {"x11", ":1", nvidia, false},                // NVIDIA's own driver
         {"x11", "localhost:10.0", mesa_card, true},  // forwarded over ssh: not direct
         {"x11", "buildhost:0", nvidia, true},
         {"x11", "/tmp/launch-x/org.x:0", mesa_card, false},  // a socket path is local
-        {"x11", ":0", Names{}, true},                         // a server with no extensions
-        {"x11", ":0", std::nullopt, false},  // not reached: SDL's default decides
+        {"x11", ":0", Names{}, true},                        // a server with no extensions
+        {"x11", ":0", std::nullopt, false},                  // not reached: SDL's default decides
         {"dummy", "", std::nullopt, true},
         {"offscreen", "", std::nullopt, true},
         {"windows", "", std::nullopt, false},
@@ -82,9 +82,12 @@ TEST(RendererChoice, TheWindowIsMadeAsTheFirstRendererNeedsIt) {
         uint64_t flag;
     };
     const Row rows[] = {
-        {"opengl", SDL_WINDOW_OPENGL}, {"opengles2", SDL_WINDOW_OPENGL},
-        {"vulkan", SDL_WINDOW_VULKAN}, {"metal", SDL_WINDOW_METAL},
-        {"direct3d11", 0},             {"software", 0},
+        {"opengl", SDL_WINDOW_OPENGL},
+        {"opengles2", SDL_WINDOW_OPENGL},
+        {"vulkan", SDL_WINDOW_VULKAN},
+        {"metal", SDL_WINDOW_METAL},
+        {"direct3d11", 0},
+        {"software", 0},
         {"", 0},
     };
     for (const Row& row : rows) {

@@ -114,13 +114,24 @@ DrawingInto::~DrawingInto() {
     SDL_SetRenderTarget(renderer_, frame_target_);
 }
 
+SDL_PixelFormat frame_pixel_format(SDL_Renderer* renderer) {
+    if (SDL_Texture* target = SDL_GetRenderTarget(renderer)) return target->format;
+    // The first format a renderer lists is the one its output has.
+    const auto* formats = static_cast<const SDL_PixelFormat*>(SDL_GetPointerProperty(
+        SDL_GetRendererProperties(renderer), SDL_PROP_RENDERER_TEXTURE_FORMATS_POINTER, nullptr));
+    return formats && *formats != SDL_PIXELFORMAT_UNKNOWN ? *formats : SDL_PIXELFORMAT_ABGR8888;
+}
+
 SDL_Texture* make_layer(LauncherState& state, SDL_Texture*& layer, int w, int h,
                         SDL_BlendMode blend, bool* made) {
     if (made) *made = false;
-    if (layer && layer->w == w && layer->h == h) return layer;
+    // An opaque layer has the frame's own format, so that copying it is a plain copy (the
+    // software renderer converts between formats pixel by pixel); a blended one keeps alpha.
+    const SDL_PixelFormat format =
+        blend == SDL_BLENDMODE_NONE ? frame_pixel_format(state.renderer) : SDL_PIXELFORMAT_ABGR8888;
+    if (layer && layer->w == w && layer->h == h && layer->format == format) return layer;
     if (layer) SDL_DestroyTexture(layer);
-    layer =
-        SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    layer = SDL_CreateTexture(state.renderer, format, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!layer) return nullptr;
     SDL_SetTextureBlendMode(layer, blend);
     SDL_SetTextureScaleMode(layer, SDL_SCALEMODE_NEAREST);

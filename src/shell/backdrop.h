@@ -5,16 +5,21 @@
 #pragma once
 
 #include <SDL3/SDL_blendmode.h>
+#include <SDL3/SDL_pixels.h>
 
 struct LauncherState;
 struct Image;
 struct SDL_Renderer;
 struct SDL_Texture;
 
-// A target texture of w x h in *layer, made again when its size differs (then *made is set);
-// null when it cannot be made.
+// A target texture of w x h in *layer, made again when its size or format differs (then *made
+// is set); null when it cannot be made. Opaque layers (SDL_BLENDMODE_NONE) take the format of
+// the frame's target, blended ones ABGR8888.
 SDL_Texture* make_layer(LauncherState& state, SDL_Texture*& layer, int w, int h,
                         SDL_BlendMode blend, bool* made = nullptr);
+
+// The pixel format of the renderer's current target: a target texture's, else the output's.
+SDL_PixelFormat frame_pixel_format(SDL_Renderer* renderer);
 
 // Draws into `layer` for as long as it lives; the frame's own target is put back after.
 class DrawingInto {

@@ -190,6 +190,14 @@ bool draw_scene(LauncherState& state, float W, float H, const FrameKey& key) {
                          state.scene_layer->h == h && state.scene_key == key.still &&
                          backdrop_current(state, w, h);
     if (!current) {
+        // Still parts that differ from the last frame's (the focus gliding to a new row) are
+        // drawn straight onto the frame: a layer would cost a full-size copy more and serve
+        // this frame alone. They go into the layer once a frame shows them again.
+        if (state.scene_key != key.still) {
+            state.scene_key = key.still;
+            state.scene_valid = false;
+            return false;
+        }
         SDL_Texture* layer = make_layer(state, state.scene_layer, w, h, SDL_BLENDMODE_NONE);
         if (!layer) return false;
         {

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "draw/font.h"
 #include "draw/images.h"
+#include "draw/palette.h"
 #include "draw/shapes.h"
+#include "menu/menu_list.h"
 #include "shell/state.h"
 
 namespace {
@@ -101,6 +104,46 @@ void draw_shade_quads(SDL_Renderer* const* r, float W, float H) {
                                         black(0.7f)));
     draw_quad(r, gradient_quad_vertices(0, 0, W, 0.16f * H, black(0.3f), black(0.3f), black(0),
                                         black(0)));
+}
+
+// The title stands on the backdrop for good: it goes into the layer with it.
+void draw_title_text(LauncherState& state, float size, float x, float y, const char* text,
+                     SDL_FColor colour) {
+    const GlyphAtlas* atlas = atlas_for_size(state.font, state.renderer, size);
+    draw_shadowed_text(atlas, state.renderer, size, x, y, text, colour);
+}
+
+void draw_title(LauncherState& state) {
+    const FrameLayout& l = state.layout;
+    const Image& logo = state.logo;
+    if (logo.texture && logo.height > 0) {
+        SDL_FRect dest{l.logo_x, l.logo_y, l.logo_width, l.logo_height};
+        SDL_SetTextureColorModFloat(logo.texture, 1, 1, 1);
+        SDL_SetTextureAlphaModFloat(logo.texture, 1);
+        SDL_RenderTexture(state.renderer, logo.texture, nullptr, &dest);
+        return;
+    }
+    draw_title_text(state, l.title_size, l.title_x, l.title_y, kTitleText, kWhite);
+    draw_title_text(state, l.tagline_size, l.title_x, l.tagline_y, kTaglineText, kAccent);
+}
+
+// What the title drawn now depends on: its places, its pictures and the font.
+uint64_t title_key(const LauncherState& state) {
+    const FrameLayout& l = state.layout;
+    uint64_t h = 14695981039346656037ull;
+    auto add = [&h](const void* data, size_t n) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < n; ++i) {
+            h ^= p[i];
+            h *= 1099511628211ull;
+        }
+    };
+    const float places[] = {l.logo_x,  l.logo_y,     l.logo_width, l.logo_height, l.title_x,
+                            l.title_y, l.title_size, l.tagline_y,  l.tagline_size};
+    add(places, sizeof places);
+    const void* pointers[] = {state.logo.texture, state.font.data.data()};
+    add(pointers, sizeof pointers);
+    return h;
 }
 
 }  // namespace
@@ -199,6 +242,7 @@ bool backdrop_current(const LauncherState& state, int width, int height) {
     const Image& bg = state.background;
     SDL_Texture* picture = has_picture(bg) ? bg.texture : nullptr;
     if (state.backdrop_picture != picture) return false;
+    if (state.backdrop_title != title_key(state)) return false;
     return !picture || !picture_moved(state, static_cast<float>(width), static_cast<float>(height),
                                       state.anim_seconds);
 }
@@ -218,18 +262,22 @@ void draw_backdrop(LauncherState& state, float W, float H) {
     const bool whole = w > 0 && h > 0 && static_cast<float>(w) == W && static_cast<float>(h) == H;
     if (!whole || !state.renderer) {
         paint_backdrop(state, W, H);
+        draw_title(state);
         return;
     }
     if (!backdrop_current(state, w, h)) {
         SDL_Texture* layer = make_layer(state, state.backdrop_layer, w, h, SDL_BLENDMODE_NONE);
         if (!layer) {
             paint_backdrop(state, W, H);
+            draw_title(state);
             return;
         }
         {
             DrawingInto into(state.renderer, layer);
             paint_backdrop(state, W, H);
+            draw_title(state);
         }
+        state.backdrop_title = title_key(state);
         state.backdrop_images = state.image_generation;
         const Image& bg = state.background;
         state.backdrop_picture = has_picture(bg) ? bg.texture : nullptr;

@@ -1,7 +1,8 @@
 // What every frame draws first: the clear colour, the background picture (or the gradient
-// without one) and the four shade quads. Drawn once into a layer and copied from there in
-// later frames; the layer is drawn again when the output size or the images change, or when
-// the drifting picture has moved by half a pixel at any edge.
+// without one), the four shade quads and the title (the logo, or its texts). Drawn once into a
+// layer and copied from there in later frames; the layer is drawn again when the output size,
+// the images or the title's place change, or when the drifting picture has moved by half a
+// pixel at any edge.
 #pragma once
 
 #include <SDL3/SDL_blendmode.h>
@@ -51,7 +52,8 @@ bool backdrop_current(const LauncherState& state, int width, int height);
 // the layer has it.
 bool picture_moved(const LauncherState& state, float W, float H, float t);
 
-// Draws the backdrop onto the current render target of W x H output pixels.
+// Draws the backdrop and the title onto the current render target of W x H output pixels (the
+// frame's layout laid out for that size).
 void draw_backdrop(LauncherState& state, float W, float H);
 
 // After the renderer lost the contents of its target textures (a lost device on Windows), or

@@ -147,30 +147,9 @@ SDL_Texture* create_canvas(SDL_Renderer* renderer, int width, int height) {
 
 namespace {
 
-void draw_title_text(LauncherState& state, float size, float x, float y, const char* text,
-                     SDL_FColor colour) {
-    const GlyphAtlas* atlas = atlas_for_size(state.font, state.renderer, size);
-    draw_shadowed_text(atlas, state.renderer, size, x, y, text, colour);
-}
-
-void draw_title(LauncherState& state) {
-    const FrameLayout& l = state.layout;
-    const Image& logo = state.logo;
-    if (logo.texture && logo.height > 0) {
-        SDL_FRect dest{l.logo_x, l.logo_y, l.logo_width, l.logo_height};
-        SDL_SetTextureColorModFloat(logo.texture, 1, 1, 1);
-        SDL_SetTextureAlphaModFloat(logo.texture, 1);
-        SDL_RenderTexture(state.renderer, logo.texture, nullptr, &dest);
-        return;
-    }
-    draw_title_text(state, l.title_size, l.title_x, l.title_y, kTitleText, kWhite);
-    draw_title_text(state, l.tagline_size, l.title_x, l.tagline_y, kTaglineText, kAccent);
-}
-
 // What stands still, in painting order.
 void draw_still_parts(LauncherState& state, float W, float H, const FrameKey& key) {
-    draw_backdrop(state, W, H);
-    draw_title(state);
+    draw_backdrop(state, W, H);  // with the title
     draw_menu_list(state, DrawParts::Still);
     // The KEYBOARD card and the shader badge; neither overlaps the status block.
     draw_page_extras(state, key.build_present, DrawParts::Still);
@@ -190,11 +169,9 @@ bool draw_scene(LauncherState& state, float W, float H, const FrameKey& key) {
                          state.scene_layer->h == h && state.scene_key == key.still &&
                          backdrop_current(state, w, h);
     if (!current) {
-        // Still parts that differ from the last frame's (the focus gliding to a new row) are
-        // drawn straight onto the frame: a layer would cost a full-size copy more and serve
-        // this frame alone. They go into the layer once a frame shows them again.
-        if (state.scene_key != key.still) {
-            state.scene_key = key.still;
+        // A page still fading in changes every frame: a layer would cost a full-size copy more
+        // and serve that frame alone, so the frame is drawn straight.
+        if (state.page_fade < 1) {
             state.scene_valid = false;
             return false;
         }
@@ -205,8 +182,7 @@ bool draw_scene(LauncherState& state, float W, float H, const FrameKey& key) {
             draw_still_parts(state, W, H, key);
         }
         state.scene_key = key.still;
-        // A page still fading in moves every frame: such a layer is never used again.
-        state.scene_valid = state.page_fade >= 1;
+        state.scene_valid = true;
     }
     SDL_FRect dest{0, 0, W, H};
     SDL_RenderTexture(state.renderer, state.scene_layer, nullptr, &dest);

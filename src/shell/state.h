@@ -59,6 +59,7 @@ struct LauncherState {
     uint32_t backdrop_images = 0;
     SDL_Texture* backdrop_picture = nullptr;
     float backdrop_edges[4] = {};
+    uint64_t backdrop_title = 0;    // the title drawn on it (its places, pictures, font)
     uint32_t image_generation = 1;  // counts every load of the logo and the background
     // Everything of the frame but what moves by itself, and the key of what it shows.
     SDL_Texture* scene_layer = nullptr;

@@ -114,6 +114,20 @@ TEST_F(FrameKeys, TimeAloneLeavesAStillFrameAlone) {
     EXPECT_FLOAT_EQ(seconds_to_next_change(state, 1600, 900, 1 / 60.0f, 0.25f), 0.25f);
 }
 
+// The markers are drawn over the kept rows: a glide draws frames, but keeps the rows' layer.
+TEST_F(FrameKeys, TheGlidingFocusKeepsTheStillParts) {
+    draw();
+    const FrameKey before = key();
+    state.focused_row = 2;  // a key: the rows' brightness changes
+    const FrameKey pressed = key();
+    EXPECT_NE(pressed.still, before.still);
+    draw();
+    state.focus_glide = 1.2f;
+    const FrameKey gliding = key();
+    EXPECT_EQ(gliding.still, pressed.still);
+    EXPECT_FALSE(same_frame(gliding, pressed));
+}
+
 TEST_F(FrameKeys, WhatMovesByItselfAlwaysDraws) {
     const Change changes[] = {
         {"page fading in", [](LauncherState& s) { s.page_fade = 0.5f; }},
@@ -159,6 +173,14 @@ TEST_F(FrameKeys, FramesFromTheLayersEqualFramesDrawnAfresh) {
         {"first frame", [](LauncherState&) {}},
         {"status line", [](LauncherState& s) { s.status_text = "Backup made."; }},
         {"focus", [](LauncherState& s) { s.focused_row = 3, s.focus_glide = 3; }},
+        {"focus gliding to a new row",
+         [](LauncherState& s) { s.focused_row = 1, s.focus_glide = 2.4f; }},
+        {"the glide goes on", [](LauncherState& s) { s.focus_glide = 1.3f; }},
+        {"a logo in place of the title's texts",
+         [](LauncherState& s) {
+             s.logo = load_image_texture(s.renderer, test_file("alpha.png"));
+             ++s.image_generation;
+         }},
         {"pulse", [](LauncherState& s) { s.anim_seconds += 0.3f; }},
         {"page fading in", [](LauncherState& s) { s.page_fade = 0.99f; }},
         {"page faded in", [](LauncherState& s) { s.page_fade = 1; }},

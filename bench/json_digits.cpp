@@ -39,9 +39,8 @@ int main() {
     std::vector<double> from_chars;
     for (int i = 0; i < 7; ++i) {
         parse.push_back(seconds_of([&] { value = parse_json(line).member("done").number; }));
-        from_chars.push_back(seconds_of([&] {
-            std::from_chars(digits.data(), digits.data() + digits.size(), reference);
-        }));
+        from_chars.push_back(seconds_of(
+            [&] { std::from_chars(digits.data(), digits.data() + digits.size(), reference); }));
     }
     const double p = median(parse);
     const double r = median(from_chars);
@@ -50,9 +49,10 @@ int main() {
     const bool near = ratio <= 10;
     std::printf("parse_json, 1,000,000 digits: %.4f s (%.6f) (target under 0.1 s)%s\n", p, value,
                 fast ? "" : " MISSED");
-    std::printf("from_chars, the same digits: %.4f s (%.6f); parse_json %.2fx (target at most "
-                "10x)%s\n",
-                r, reference, ratio, near ? "" : " MISSED");
+    std::printf(
+        "from_chars, the same digits: %.4f s (%.6f); parse_json %.2fx (target at most "
+        "10x)%s\n",
+        r, reference, ratio, near ? "" : " MISSED");
     std::printf("%s\n", fast && near ? "all targets met" : "MISSED");
     return 0;
 }

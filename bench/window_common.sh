@@ -37,7 +37,7 @@ cpu_ns() {
 median() {
   printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {
     if (NR == 0) { print "nan"; exit }
-    if (NR % 2) print v[(NR + 1) / 2]; else printf "%.4g\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+    if (NR % 2) print v[(NR + 1) / 2]; else printf "%.10g\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 verdict() {

@@ -18,7 +18,10 @@ class MedianReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
+            // Repeated runs count by their median; a run made once stands for itself.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (!median && run.run_type == Run::RT_Aggregate) continue;
+            if (!median && run.repetitions > 1) continue;
             const auto& n = run.run_name;
             Median& m = medians[n.function_name + (n.args.empty() ? "" : "/" + n.args)];
             const double to_ms = 1e3 / benchmark::GetTimeUnitMultiplier(run.time_unit);

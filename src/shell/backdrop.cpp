@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "draw/font.h"
 #include "draw/images.h"
@@ -237,7 +238,8 @@ PicturePlace picture_place(const Image& picture, float W, float H, float t) {
 
 bool backdrop_current(const LauncherState& state, int width, int height) {
     const SDL_Texture* layer = state.backdrop_layer;
-    if (!layer || layer->w != width || layer->h != height) return false;
+    if (!layer || state.backdrop_width != width || state.backdrop_height != height) return false;
+    if (layer->w < state.backdrop_x + width || layer->h < state.backdrop_y + height) return false;
     if (state.backdrop_images != state.image_generation) return false;
     const Image& bg = state.background;
     SDL_Texture* picture = has_picture(bg) ? bg.texture : nullptr;
@@ -256,6 +258,70 @@ bool picture_moved(const LauncherState& state, float W, float H, float t) {
     return false;
 }
 
+namespace {
+
+bool software_renderer(SDL_Renderer* renderer) {
+    const char* name = SDL_GetRendererName(renderer);
+    return name && std::string_view(name) == SDL_SOFTWARE_RENDERER;
+}
+
+// The software renderer scales a picture that reaches past the edges of its target into a new
+// surface of the picture's whole size first, each time, and copies the visible part from there.
+// An opaque picture is therefore scaled into a layer as large as it is drawn, with nothing to
+// clip; the rest of the backdrop is drawn into the same layer through a viewport at the
+// window's place in it, and the frame copies that part: the same pixels, without a picture-sized
+// surface made, filled and dropped at every redraw.
+bool paint_on_whole_picture(LauncherState& state, int w, int h) {
+    const Image& bg = state.background;
+    if (!has_picture(bg) || !bg.opaque || !software_renderer(state.renderer)) return false;
+    SDL_Texture* tinted = tinted_picture(state);
+    if (!tinted || !prepare_shade_layer(state, w, h)) return false;
+    const float W = static_cast<float>(w);
+    const float H = static_cast<float>(h);
+    const PicturePlace p = picture_place(bg, W, H, state.anim_seconds);
+    // As the renderer places it: whole pixels, towards zero.
+    const int pw = static_cast<int>(p.width);
+    const int ph = static_cast<int>(p.height);
+    const int ox = -static_cast<int>(p.x);
+    const int oy = -static_cast<int>(p.y);
+    if (ox < 0 || oy < 0 || ox + w > pw || oy + h > ph) return false;
+    // Large enough for the picture's largest size (it swells by 2 % and back), once per size.
+    const float most = std::max(W / bg.width, H / bg.height) * 1.1f;
+    const int lw = std::max(pw, static_cast<int>(std::ceil(bg.width * most)) + 2);
+    const int lh = std::max(ph, static_cast<int>(std::ceil(bg.height * most)) + 2);
+    SDL_Texture* layer = state.backdrop_layer;
+    if (!layer || layer->w < pw || layer->h < ph || layer->w > lw || layer->h > lh)
+        layer = make_layer(state, state.backdrop_layer, lw, lh, SDL_BLENDMODE_NONE);
+    if (!layer) return false;
+    DrawingInto into(state.renderer, layer);
+    SDL_FRect whole{0, 0, static_cast<float>(pw), static_cast<float>(ph)};
+    SDL_RenderTexture(state.renderer, tinted, nullptr, &whole);
+    const SDL_Rect window{ox, oy, w, h};
+    SDL_SetRenderViewport(state.renderer, &window);
+    SDL_SetRenderDrawBlendMode(state.renderer, SDL_BLENDMODE_BLEND);
+    SDL_FRect shades{0, 0, W, H};
+    SDL_RenderTexture(state.renderer, state.shade_layer, nullptr, &shades);
+    draw_title(state);
+    SDL_SetRenderViewport(state.renderer, nullptr);
+    state.backdrop_x = ox;
+    state.backdrop_y = oy;
+    return true;
+}
+
+// The backdrop and the title in a layer of the frame's size.
+bool paint_in_frame_layer(LauncherState& state, int w, int h) {
+    SDL_Texture* layer = make_layer(state, state.backdrop_layer, w, h, SDL_BLENDMODE_NONE);
+    if (!layer) return false;
+    DrawingInto into(state.renderer, layer);
+    paint_backdrop(state, static_cast<float>(w), static_cast<float>(h));
+    draw_title(state);
+    state.backdrop_x = 0;
+    state.backdrop_y = 0;
+    return true;
+}
+
+}  // namespace
+
 void draw_backdrop(LauncherState& state, float W, float H) {
     const int w = static_cast<int>(W);
     const int h = static_cast<int>(H);
@@ -266,17 +332,14 @@ void draw_backdrop(LauncherState& state, float W, float H) {
         return;
     }
     if (!backdrop_current(state, w, h)) {
-        SDL_Texture* layer = make_layer(state, state.backdrop_layer, w, h, SDL_BLENDMODE_NONE);
-        if (!layer) {
+        if (!paint_on_whole_picture(state, w, h) && !paint_in_frame_layer(state, w, h)) {
+            state.backdrop_width = 0;
             paint_backdrop(state, W, H);
             draw_title(state);
             return;
         }
-        {
-            DrawingInto into(state.renderer, layer);
-            paint_backdrop(state, W, H);
-            draw_title(state);
-        }
+        state.backdrop_width = w;
+        state.backdrop_height = h;
         state.backdrop_title = title_key(state);
         state.backdrop_images = state.image_generation;
         const Image& bg = state.background;
@@ -284,9 +347,16 @@ void draw_backdrop(LauncherState& state, float W, float H) {
         picture_edges(state, W, H, state.anim_seconds, state.backdrop_edges);
     }
     // Opaque: a plain copy.
+    SDL_FRect from{static_cast<float>(state.backdrop_x), static_cast<float>(state.backdrop_y), W,
+                   H};
     SDL_FRect dest{0, 0, W, H};
-    SDL_RenderTexture(state.renderer, state.backdrop_layer, nullptr, &dest);
+    SDL_RenderTexture(state.renderer, state.backdrop_layer, &from, &dest);
     SDL_SetRenderDrawBlendMode(state.renderer, SDL_BLENDMODE_BLEND);
+}
+
+void paint_backdrop_unlayered(LauncherState& state, float W, float H) {
+    paint_backdrop(state, W, H);
+    draw_title(state);
 }
 
 void forget_backdrop(LauncherState& state) {

@@ -56,6 +56,10 @@ bool picture_moved(const LauncherState& state, float W, float H, float t);
 // frame's layout laid out for that size).
 void draw_backdrop(LauncherState& state, float W, float H);
 
+// The same backdrop and title painted straight onto the current target, with no layer: what the
+// layers must give pixel for pixel.
+void paint_backdrop_unlayered(LauncherState& state, float W, float H);
+
 // After the renderer lost the contents of its target textures (a lost device on Windows), or
 // with new pictures: the layers are drawn again before they are next used.
 void forget_backdrop(LauncherState& state);

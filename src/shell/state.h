@@ -59,7 +59,13 @@ struct LauncherState {
     uint32_t backdrop_images = 0;
     SDL_Texture* backdrop_picture = nullptr;
     float backdrop_edges[4] = {};
-    uint64_t backdrop_title = 0;    // the title drawn on it (its places, pictures, font)
+    uint64_t backdrop_title = 0;  // the title drawn on it (its places, pictures, font)
+    // The frame size it was drawn for and where that frame lies in it (the layer can hold the
+    // whole picture, larger than the frame).
+    int backdrop_width = 0;
+    int backdrop_height = 0;
+    int backdrop_x = 0;
+    int backdrop_y = 0;
     uint32_t image_generation = 1;  // counts every load of the logo and the background
     // Everything of the frame but what moves by itself, and the key of what it shows.
     SDL_Texture* scene_layer = nullptr;

@@ -212,4 +212,55 @@ TEST_F(FrameKeys, FramesFromTheLayersEqualFramesDrawnAfresh) {
     }
 }
 
+// The backdrop layer (for an opaque picture the whole scaled picture, the frame a part of it)
+// gives the pixels of the same backdrop painted straight onto the frame, as the picture drifts
+// and swells, at sizes with and without a remainder.
+TEST_F(FrameKeys, TheBackdropLayerEqualsTheBackdropPaintedStraight) {
+    state.background = load_image_texture(canvas.renderer(), test_file("halves.png"));
+    ASSERT_NE(state.background.texture, nullptr);
+    ASSERT_TRUE(state.background.opaque);
+    struct Row {
+        int w, h;
+        float t;
+    };
+    const Row rows[] = {{1600, 900, 0}, {1600, 900, 7.5f}, {1600, 900, 31}, {1599, 901, 19}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.w << "x" << row.h << " at " << row.t);
+        SDL_Texture* target = SDL_CreateTexture(canvas.renderer(), SDL_PIXELFORMAT_ABGR8888,
+                                                SDL_TEXTUREACCESS_TARGET, row.w, row.h);
+        ASSERT_NE(target, nullptr);
+        SDL_SetRenderTarget(canvas.renderer(), target);
+        state.anim_seconds = row.t;
+        const float W = static_cast<float>(row.w);
+        const float H = static_cast<float>(row.h);
+        frame_key(state, row.w, row.h, 0);  // lays the frame out
+        auto read = [&] {
+            SDL_Surface* raw = SDL_RenderReadPixels(canvas.renderer(), nullptr);
+            SDL_Surface* pixels = raw ? SDL_ConvertSurface(raw, SDL_PIXELFORMAT_ABGR8888) : nullptr;
+            if (raw) SDL_DestroySurface(raw);
+            std::vector<uint8_t> bytes;
+            if (!pixels) return bytes;
+            for (int y = 0; y < pixels->h; ++y) {
+                const auto* line = static_cast<const uint8_t*>(pixels->pixels) + y * pixels->pitch;
+                bytes.insert(bytes.end(), line, line + 4 * pixels->w);
+            }
+            SDL_DestroySurface(pixels);
+            return bytes;
+        };
+        forget_backdrop(state);
+        draw_backdrop(state, W, H);
+        const std::vector<uint8_t> layered = read();
+        paint_backdrop_unlayered(state, W, H);
+        const std::vector<uint8_t> straight = read();
+        ASSERT_EQ(layered.size(), straight.size());
+        ASSERT_FALSE(layered.empty());
+        size_t differ = 0;
+        for (size_t i = 0; i < layered.size(); ++i)
+            differ += layered[i] != straight[i];
+        EXPECT_EQ(differ, 0u);
+        SDL_SetRenderTarget(canvas.renderer(), canvas.target());
+        SDL_DestroyTexture(target);
+    }
+}
+
 }  // namespace

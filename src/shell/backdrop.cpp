@@ -38,16 +38,19 @@ void picture_edges(const LauncherState& state, float W, float H, float t, float 
 // The picture with its tint applied and its alpha kept; null when no such texture can be made.
 SDL_Texture* tinted_picture(LauncherState& state) {
     const Image& bg = state.background;
+    // An opaque picture in the frame's own format: the software renderer scales between equal
+    // formats directly, and converts others through a surface of the scaled size.
+    const SDL_PixelFormat format =
+        bg.opaque ? frame_pixel_format(state.renderer) : SDL_PIXELFORMAT_ABGR8888;
     if (state.tinted_picture && state.tinted_from == bg.texture &&
-        state.tinted_images == state.image_generation) {
+        state.tinted_images == state.image_generation && state.tinted_picture->format == format) {
         return state.tinted_picture;
     }
     if (state.tinted_picture) SDL_DestroyTexture(state.tinted_picture);
     state.tinted_picture = nullptr;
     const int w = bg.texture->w;
     const int h = bg.texture->h;
-    SDL_Texture* tinted =
-        SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    SDL_Texture* tinted = SDL_CreateTexture(state.renderer, format, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!tinted) return nullptr;
     SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
     SDL_GetTextureBlendMode(bg.texture, &blend);

@@ -19,6 +19,7 @@
 #include "menu/status_block.h"
 #include "platform/display.h"
 #include "platform/env.h"
+#include "platform/memory.h"
 #include "platform/stop_request.h"
 #include "shell/backdrop.h"
 #include "shell/frame_key.h"
@@ -260,6 +261,7 @@ struct LoopClock {
     FrameKey shown;           // of the frame on screen
     bool redraw = true;       // the window needs a frame whatever the key says
     uint64_t idle_until = 0;  // nothing changes the frame before then but input
+    bool shown_any = false;
 };
 
 // How the window is seen this pass.
@@ -443,6 +445,11 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options) {
         step_state(state, clock);
         const FrameEnd end = show_frame(state, options, view, clock);
         if (end == FrameEnd::ShotTaken) break;
-        if (end == FrameEnd::Shown) report_frame(bench, state);
+        if (end != FrameEnd::Shown) continue;
+        // The first frame built the glyph atlases and layers; what they were built from goes
+        // back to the system rather than staying resident for the whole run.
+        if (!clock.shown_any) platform::release_free_memory();
+        clock.shown_any = true;
+        report_frame(bench, state);
     }
 }

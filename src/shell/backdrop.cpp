@@ -367,6 +367,7 @@ void forget_backdrop(LauncherState& state) {
     state.backdrop_images = 0;
     state.tinted_images = 0;
     state.scene_valid = false;
+    state.window_scene = 0;
     if (state.shade_layer) SDL_DestroyTexture(state.shade_layer);
     state.shade_layer = nullptr;
 }

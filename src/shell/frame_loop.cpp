@@ -10,6 +10,7 @@
 
 #include "draw/font.h"
 #include "draw/palette.h"
+#include "draw/shapes.h"
 #include "game/launch.h"
 #include "install/pipeline.h"
 #include "menu/chooser_answers.h"
@@ -157,14 +158,23 @@ void draw_still_parts(LauncherState& state, float W, float H, const FrameKey& ke
     draw_status_block(state, key.status, DrawParts::Still);
 }
 
-// The still parts from the scene layer, drawn into it again first when they changed. False
-// when there is no layer to use.
-bool draw_scene(LauncherState& state, float W, float H, const FrameKey& key) {
+bool software_window(const LauncherState& state, SDL_Texture* canvas) {
+    const char* name = canvas ? nullptr : SDL_GetRendererName(state.renderer);
+    return name && std::string_view(name) == SDL_SOFTWARE_RENDERER;
+}
+
+enum class SceneDrawn { No, Whole, MovingPlacesOnly };
+
+// The still parts from the scene layer, drawn into it again first when they changed. No when
+// there is no layer to use. A window of the software renderer that still shows this layer
+// gets back only the places of the last frame's moving parts.
+SceneDrawn draw_scene(LauncherState& state, SDL_Texture* canvas, float W, float H,
+                      const FrameKey& key) {
     const int w = static_cast<int>(W);
     const int h = static_cast<int>(H);
     if (!state.renderer || w <= 0 || h <= 0 || static_cast<float>(w) != W ||
         static_cast<float>(h) != H) {
-        return false;
+        return SceneDrawn::No;
     }
     const bool current = state.scene_valid && state.scene_layer && state.scene_layer->w == w &&
                          state.scene_layer->h == h && state.scene_key == key.still &&
@@ -174,20 +184,47 @@ bool draw_scene(LauncherState& state, float W, float H, const FrameKey& key) {
         // and serve that frame alone, so the frame is drawn straight.
         if (state.page_fade < 1) {
             state.scene_valid = false;
-            return false;
+            return SceneDrawn::No;
         }
         SDL_Texture* layer = make_layer(state, state.scene_layer, w, h, SDL_BLENDMODE_NONE);
-        if (!layer) return false;
+        if (!layer) return SceneDrawn::No;
         {
             DrawingInto into(state.renderer, layer);
             draw_still_parts(state, W, H, key);
         }
         state.scene_key = key.still;
         state.scene_valid = true;
+        ++state.scene_generation;
+    } else if (state.window_scene == state.scene_generation && state.window_scene != 0 &&
+               software_window(state, canvas)) {
+        const int* m = state.window_moving;
+        if (m[2] > 0 && m[3] > 0) {
+            SDL_FRect place{static_cast<float>(m[0]), static_cast<float>(m[1]),
+                            static_cast<float>(m[2]), static_cast<float>(m[3])};
+            SDL_RenderTexture(state.renderer, state.scene_layer, &place, &place);
+        }
+        return SceneDrawn::MovingPlacesOnly;
     }
     SDL_FRect dest{0, 0, W, H};
     SDL_RenderTexture(state.renderer, state.scene_layer, nullptr, &dest);
-    return true;
+    return SceneDrawn::Whole;
+}
+
+// Where the moving parts of this frame lie, in whole pixels with a margin for the rasteriser,
+// within the frame; {0, 0, 0, 0} when nothing moved.
+void note_moving_places(LauncherState& state, const ShapeBox& box, int w, int h) {
+    int* m = state.window_moving;
+    m[0] = m[1] = m[2] = m[3] = 0;
+    if (!box.any) return;
+    const int left = std::max(0, static_cast<int>(std::floor(box.left)) - 2);
+    const int top = std::max(0, static_cast<int>(std::floor(box.top)) - 2);
+    const int right = std::min(w, static_cast<int>(std::ceil(box.right)) + 2);
+    const int bottom = std::min(h, static_cast<int>(std::ceil(box.bottom)) + 2);
+    if (right <= left || bottom <= top) return;
+    m[0] = left;
+    m[1] = top;
+    m[2] = right - left;
+    m[3] = bottom - top;
 }
 
 // The size a frame is drawn at: the canvas's, else the window's output in pixels.
@@ -217,13 +254,25 @@ void draw_frame(LauncherState& state, SDL_Texture* canvas, const FrameKey* made)
     const FrameKey key =
         made ? *made : frame_key(state, static_cast<int>(W), static_cast<int>(H), SDL_GetTicks());
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-    if (!draw_scene(state, W, H, key)) draw_still_parts(state, W, H, key);
+    const SceneDrawn scene = draw_scene(state, canvas, W, H, key);
+    if (scene == SceneDrawn::No) draw_still_parts(state, W, H, key);
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     // What moves by itself lies clear of everything drawn after it in the still parts, so
-    // drawing it last gives the same pixels.
-    draw_menu_list(state, DrawParts::Moving);
-    draw_page_extras(state, key.build_present, DrawParts::Moving);
-    draw_status_block(state, key.status, DrawParts::Moving);
+    // drawing it last gives the same pixels. It is all shapes: their box is where the next
+    // frame puts the layer back.
+    ShapeBox moving;
+    {
+        ShapeBounds record(moving);
+        draw_menu_list(state, DrawParts::Moving);
+        draw_page_extras(state, key.build_present, DrawParts::Moving);
+        draw_status_block(state, key.status, DrawParts::Moving);
+    }
+    if (scene != SceneDrawn::No && software_window(state, canvas)) {
+        state.window_scene = state.scene_generation;
+        note_moving_places(state, moving, static_cast<int>(W), static_cast<int>(H));
+    } else {
+        state.window_scene = 0;
+    }
 }
 
 // [SECTION] Loop
@@ -320,9 +369,11 @@ void handle_events(LauncherState& state, LoopClock& clock, int wait_ms) {
             forget_backdrop(state);
             clock.redraw = true;
         }
-        // Shown, exposed, resized, moved to another display: the window needs a frame.
-        if (event.type >= SDL_EVENT_WINDOW_FIRST && event.type <= SDL_EVENT_WINDOW_LAST)
+        // Shown, exposed, resized, moved to another display: the window needs a whole frame.
+        if (event.type >= SDL_EVENT_WINDOW_FIRST && event.type <= SDL_EVENT_WINDOW_LAST) {
             clock.redraw = true;
+            state.window_scene = 0;
+        }
         SDL_ConvertEventToRenderCoordinates(state.renderer, &event);
         handle_event(state, event);
         have = SDL_PollEvent(&event);

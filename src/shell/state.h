@@ -71,6 +71,11 @@ struct LauncherState {
     SDL_Texture* scene_layer = nullptr;
     uint64_t scene_key = 0;
     bool scene_valid = false;
+    uint64_t scene_generation = 0;  // counts every drawing of the layer
+    // The software renderer's window keeps its pixels between frames: the generation of the
+    // scene it shows (0: not known) and the box of the moving parts drawn over it (x, y, w, h).
+    uint64_t window_scene = 0;
+    int window_moving[4] = {};
     // The background picture with the frame's colour modulation applied once: modulating while
     // scaling costs SDL's software renderer three times a plain scaled copy.
     SDL_Texture* tinted_picture = nullptr;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -261,6 +262,85 @@ TEST_F(FrameKeys, TheBackdropLayerEqualsTheBackdropPaintedStraight) {
         SDL_SetRenderTarget(canvas.renderer(), canvas.target());
         SDL_DestroyTexture(target);
     }
+}
+
+// The software renderer's window keeps its pixels between frames: a frame drawn over the
+// previous one, putting back only the places of its moving parts, gives the pixels of the same
+// frame drawn whole, through a glide, the pulse and a spinner.
+TEST(WindowFrames, MovingPartsPutBackGiveTheWholeFrame) {
+    SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "dummy");
+    ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("frames", 1600, 900, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, SDL_SOFTWARE_RENDERER);
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    {
+        LauncherState state;
+        state.window = window;
+        state.renderer = state.draw_renderer = renderer;
+        ASSERT_TRUE(load_font(state.font, {test_file("font.ttf")}));
+        state.background = load_image_texture(renderer, test_file("halves.png"));
+        state.rows = {{"PLAY", ""}, {"SETTINGS", ""}, {"BACK UP NOW", "Press again"}, {"QUIT", ""}};
+        state.page = MenuPage::Home;
+        state.page_fade = 1;
+        auto window_bytes = [&] {
+            SDL_Surface* raw = SDL_RenderReadPixels(renderer, nullptr);
+            std::vector<uint8_t> bytes;
+            if (!raw) return bytes;
+            for (int y = 0; y < raw->h; ++y) {
+                const auto* line = static_cast<const uint8_t*>(raw->pixels) + y * raw->pitch;
+                bytes.insert(bytes.end(), line, line + 4 * raw->w);
+            }
+            SDL_DestroySurface(raw);
+            return bytes;
+        };
+        const Change steps[] = {
+            {"first frame", [](LauncherState&) {}},
+            {"the same again", [](LauncherState&) {}},
+            {"a key: the focus moves", [](LauncherState& s) { s.focused_row = 2; }},
+            {"gliding", [](LauncherState& s) { s.focus_glide = 0.8f; }},
+            {"gliding on", [](LauncherState& s) { s.focus_glide = 1.7f; }},
+            {"the pulse", [](LauncherState& s) { s.anim_seconds += 0.4f; }},
+            {"arrived", [](LauncherState& s) { s.focus_glide = 2; }},
+            {"back up", [](LauncherState& s) { s.focused_row = 0, s.focus_glide = 1.1f; }},
+            {"a spinner on the install page",
+             [](LauncherState& s) {
+                 s.page = MenuPage::Install;
+                 s.install_phase = InstallPhase::PreparingRuntime;
+             }},
+            {"the spinner turns", [](LauncherState& s) { s.anim_seconds += 0.05f; }},
+            {"and turns", [](LauncherState& s) { s.anim_seconds += 0.05f; }},
+        };
+        int partial = 0;
+        for (const Change& step : steps) {
+            SCOPED_TRACE(step.what);
+            step.apply(state);
+            const bool over_last = state.window_scene != 0;
+            draw_frame(state, nullptr);
+            partial += over_last && state.window_scene != 0;
+            const std::vector<uint8_t> drawn = window_bytes();
+            SDL_RenderPresent(renderer);
+            state.window_scene = 0;  // the next drawing is whole
+            const uint64_t shown = state.scene_generation;
+            const int moving[4] = {state.window_moving[0], state.window_moving[1],
+                                   state.window_moving[2], state.window_moving[3]};
+            draw_frame(state, nullptr);
+            const std::vector<uint8_t> whole = window_bytes();
+            ASSERT_EQ(drawn.size(), whole.size());
+            size_t differ = 0;
+            for (size_t i = 0; i < drawn.size(); ++i)
+                differ += drawn[i] != whole[i];
+            EXPECT_EQ(differ, 0u);
+            // The window shows what it showed after the first drawing again.
+            state.window_scene = shown;
+            std::copy(moving, moving + 4, state.window_moving);
+            SDL_RenderPresent(renderer);
+        }
+        EXPECT_GT(partial, 3);  // the frames over the last one took the short way
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
 }
 
 }  // namespace

@@ -1,15 +1,21 @@
-// make_backup of a userdata folder of 300 MB in 3000 files against `cp -a` of the same tree, and
-// refresh_state on it; the avatar write of four files through its commit record against the same
-// four files each written aside and renamed over its target. Targets: make_backup at most 1.5
-// times cp -a; refresh_state under 20 ms; the commit record adds under 10 ms.
+// make_backup of a userdata folder of 300 MB in 3000 files against `cp -a` of the same tree
+// followed by `sync` (make_backup flushes what it writes; the reference must too), in pairs
+// interleaved in the same go, medians compared; refresh_state on it; the avatar write of four
+// files through its commit record against the same four files each written aside and renamed
+// over its target. Targets: make_backup at most 1.3 times cp -a + sync; refresh_state under
+// 20 ms; the commit record adds under 10 ms.
 //   cmake --preset linux-release && cmake --build --preset linux-release --target backup_bench
-//   build/linux-release/bench/backup_bench
+//   build/linux-release/bench/backup_bench [pairs, default 5]
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -57,26 +63,41 @@ void make_tree() {
     }
 }
 
-void BM_MakeBackup(benchmark::State& state) {
-    int64_t second = 1767648607;
-    for (auto _ : state) {
-        platform::set_clock_for_tests(++second, 0);
-        if (!make_backup("")) state.SkipWithError("make_backup failed");
-        state.PauseTiming();
-        fs::remove_all(paths().saves_dir);
-        state.ResumeTiming();
-    }
+double seconds_of(const std::function<bool()>& run) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!run()) return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_CpA(benchmark::State& state) {
-    fs::path target = paths().saves_dir / "cp_a";
-    std::string command = "cp -a '" + userdata().string() + "/.' '" + target.string() + "'";
-    for (auto _ : state) {
-        fs::create_directories(target);
-        if (std::system(command.c_str()) != 0) state.SkipWithError("cp -a failed");
-        state.PauseTiming();
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    if (v.empty()) return 0;
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void flush_all() {
+    if (std::system("sync") != 0) std::fprintf(stderr, "sync failed\n");
+}
+
+// make_backup and cp -a + sync of the same tree, one after the other, `pairs` times; the
+// copies are removed (and that flushed) outside the timed part.
+void backup_pairs(int pairs, std::vector<double>& backup, std::vector<double>& copy) {
+    const fs::path target = paths().saves_dir / "cp_a";
+    const std::string command =
+        "cp -a '" + userdata().string() + "/.' '" + target.string() + "' && sync";
+    int64_t second = 1767648607;
+    for (int i = 0; i < pairs; ++i) {
+        flush_all();
+        copy.push_back(seconds_of([&] {
+            fs::create_directories(target);
+            return std::system(command.c_str()) == 0;
+        }));
         fs::remove_all(paths().saves_dir);
-        state.ResumeTiming();
+        flush_all();
+        platform::set_clock_for_tests(++second, 0);
+        backup.push_back(seconds_of([] { return make_backup(""); }));
+        fs::remove_all(paths().saves_dir);
     }
 }
 
@@ -135,8 +156,6 @@ void BM_AvatarWriteFileByFile(benchmark::State& state) {
 
 BENCHMARK(BM_AvatarWriteFileByFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_AvatarWriteWithRecord)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
-BENCHMARK(BM_CpA)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_MakeBackup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_RefreshState)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps the real time per iteration of each run, to print the ratio at the end.
@@ -158,23 +177,41 @@ int main(int argc, char** argv) {
     make_tree();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto backup = reporter.seconds.find("BM_MakeBackup/iterations:5/real_time");
-    auto cp = reporter.seconds.find("BM_CpA/iterations:5/real_time");
-    if (backup != reporter.seconds.end() && cp != reporter.seconds.end() && cp->second > 0) {
-        std::printf("make_backup / cp -a = %.2f (target at most 1.5)\n",
-                    backup->second / cp->second);
-    }
+    std::vector<std::string> misses;
+    std::vector<double> backup;
+    std::vector<double> copy;
+    backup_pairs(argc > 1 ? std::max(1, std::atoi(argv[1])) : 5, backup, copy);
+    const bool failed = std::count(backup.begin(), backup.end(), -1.0) > 0 ||
+                        std::count(copy.begin(), copy.end(), -1.0) > 0;
+    const double b = median(backup);
+    const double c = median(copy);
+    const double ratio = c > 0 ? b / c : 0;
+    std::printf(
+        "make_backup %.0f ms, cp -a + sync %.0f ms (medians of %zu pairs): %.2fx (target at "
+        "most 1.3x)%s\n",
+        b * 1e3, c * 1e3, backup.size(), ratio,
+        failed ? " FAILED" : (ratio <= 1.3 ? "" : " MISSED"));
+    if (failed || ratio > 1.3) misses.push_back("make_backup against cp -a + sync");
     auto refresh = reporter.seconds.find("BM_RefreshState/real_time");
     if (refresh != reporter.seconds.end()) {
-        std::printf("refresh_state: %.2f ms (target under 20 ms)\n", refresh->second * 1000.0);
+        const double ms = refresh->second * 1000.0;
+        std::printf("refresh_state: %.2f ms (target under 20 ms)%s\n", ms,
+                    ms < 20 ? "" : " MISSED");
+        if (!(ms < 20)) misses.push_back("refresh_state");
     }
     auto with_record = reporter.seconds.find("BM_AvatarWriteWithRecord/iterations:20/real_time");
     auto file_by_file = reporter.seconds.find("BM_AvatarWriteFileByFile/iterations:20/real_time");
     if (with_record != reporter.seconds.end() && file_by_file != reporter.seconds.end()) {
-        std::printf("the avatar write's commit record adds %.2f ms (target under 10 ms)\n",
-                    (with_record->second - file_by_file->second) * 1000.0);
+        const double adds = (with_record->second - file_by_file->second) * 1000.0;
+        std::printf("the avatar write's commit record adds %.2f ms (target under 10 ms)%s\n", adds,
+                    adds < 10 ? "" : " MISSED");
+        if (!(adds < 10)) misses.push_back("the avatar write's commit record");
     }
     fs::remove_all(g_root);
     benchmark::Shutdown();
+    std::string all;
+    for (const std::string& m : misses)
+        all += (all.empty() ? "" : "; ") + m;
+    std::printf("%s%s\n", all.empty() ? "all targets met" : "MISSED: ", all.c_str());
     return 0;
 }

@@ -2,13 +2,16 @@
 # The launcher's processor time for floods of progress events against plain lines of the same
 # bytes, each in an unattended install of the demo whose install.py prints the flood and fails.
 # Floods: 320,000 step events with new ids; a plan of 100,000 steps, each then started and
-# ended. Reference in the same run: plain lines, as many bytes in lines of the same lengths.
+# ended. Reference in the same go, interleaved in pairs: plain lines, as many bytes in lines of
+# the same lengths. Medians of the pairs (3 by default).
 # CPU time is the launcher alone (/proc/<pid>/schedstat, not its children).
 # Target: each flood within 3x of its reference.
-# Usage: bench/flood_cpu.sh [build folder, default build/linux-release]
+# Usage: bench/flood_cpu.sh [build folder, default build/linux-release] [pairs, default 3]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/linux-release}
+pairs=${2:-3}
+source bench/verdicts.sh
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 bash tools/demo/make-demo "$build" "$scratch/Vorrin" >/dev/null
@@ -53,10 +56,17 @@ cpu_ms() {  # the launcher's CPU time for one unattended run, in ms
 }
 
 for flood in new-ids plan-walk; do
-  script "$flood" 1
-  plain=$(cpu_ms)
-  script "$flood" 0
-  events=$(cpu_ms)
-  printf '%-9s events %6d ms CPU, plain lines of the same bytes %6d ms: %s x\n' "$flood" \
-    "$events" "$plain" "$(awk -v e="$events" -v p="$plain" 'BEGIN {printf "%.2f", e / (p > 0 ? p : 1)}')"
+  plains=() eventses=()
+  for _ in $(seq "$pairs"); do
+    script "$flood" 1
+    plains+=("$(cpu_ms)")
+    script "$flood" 0
+    eventses+=("$(cpu_ms)")
+  done
+  plain=$(median "${plains[@]}") events=$(median "${eventses[@]}")
+  r=$(ratio "$events" "$plain")
+  printf '%-9s events %6s ms CPU, plain lines of the same bytes %6s ms (pairs: %s / %s)\n' \
+    "$flood" "$events" "$plain" "${eventses[*]}" "${plains[*]}"
+  verdict "$flood flood against plain lines" "${r}x" "at most 3x" "$(less_than "$r" 3.0001)"
 done
+last_line

@@ -1,6 +1,7 @@
 // Frames per second of the window while an installer floods it, drawn as the frame loop draws
 // them: the installer step (lines within its time budget), then the whole frame, then present,
-// on SDL's software renderer (the dummy video driver: no vertical sync holds it back).
+// in the launcher's real window (create_window, on a real X display; vertical sync off, so that
+// nothing but the work holds it back).
 // Floods (install.py under the system's Python, ending with 1):
 //   new-ids     320,000 "step" events with new ids
 //   plan-walk   a plan of 100,000 steps, each then started and ended
@@ -9,12 +10,14 @@
 //   plain       200,000 plain lines of 100 bytes
 // Reference in the same run: the frames per second of the same window with no installer.
 // Target: 30 frames a second or more during every flood (the slowest second counts).
-// Run: build/linux-release/bench/flood_frames [seconds per flood, default 4]
+// Run: xvfb-run -a -s "-screen 0 2286x1286x24" build/linux-release/bench/flood_frames [seconds per
+//      flood, default 4]
 #include <SDL3/SDL.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -92,7 +95,12 @@ int main(int argc, char** argv) {
     resolve_paths_from(port / "build" / "work" / "VorrinLauncher.exe");
     std::ofstream(port / "build" / "python_path.txt") << "/usr/bin/python3\r\n";
 
-    SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "dummy");
+    if (!std::getenv("DISPLAY")) {
+        std::printf(
+            "flood_frames draws in the real window and needs an X display\nMISSED: no "
+            "display\n");
+        return 1;
+    }
     if (!SDL_Init(SDL_INIT_VIDEO)) return 1;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -106,9 +114,10 @@ int main(int argc, char** argv) {
     state->page = MenuPage::Install;
     rebuild_rows(*state);
 
+    std::string misses;
     Rate idle = run_frames(*state, seconds, false);
-    std::printf("%-12s %7.1f frames a second, longest frame %6.1f ms\n", "no installer",
-                idle.average, idle.longest_ms);
+    std::printf("%-12s %7.1f frames a second, longest frame %6.1f ms (the reference)\n",
+                "no installer", idle.average, idle.longest_ms);
     for (const auto& flood : kFloods) {
         std::ofstream(port / "scripts" / "install.py")
             << "import sys\nout = sys.stdout.buffer\ndef line(text):\n"
@@ -126,6 +135,10 @@ int main(int argc, char** argv) {
                     static_cast<int>(state->install_steps.size()), took,
                     state->install_error.empty() ? state->install_hint.substr(0, 40).c_str()
                                                  : state->install_error.substr(0, 40).c_str());
+        const bool met = rate.longest_ms <= 1000.0 / 30;
+        std::printf("%-12s longest frame %.1f ms (target 30 frames a second: at most 33.3 ms)%s\n",
+                    flood[0], rate.longest_ms, met ? "" : " MISSED");
+        if (!met) misses += std::string(misses.empty() ? "" : "; ") + flood[0];
         state->install_phase = InstallPhase::Idle;
     }
     state.reset();
@@ -134,5 +147,6 @@ int main(int argc, char** argv) {
     SDL_Quit();
     std::error_code ec;
     fs::remove_all(root, ec);
+    std::printf("%s%s\n", misses.empty() ? "all targets met" : "MISSED: ", misses.c_str());
     return 0;
 }

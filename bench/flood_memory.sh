@@ -10,6 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/linux-release}
+source bench/verdicts.sh
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 bash tools/demo/make-demo "$build" "$scratch/Vorrin" >/dev/null
@@ -56,4 +57,6 @@ for flood in step-ids wide-array long-number; do
   read -r events events_ms < <(peak_mb)
   printf '%-11s peak %4d MB (%6d ms), plain lines of the same bytes %4d MB (%6d ms)\n' \
     "$flood" "$events" "$events_ms" "$plain" "$plain_ms"
+  verdict "$flood peak" "$events MB" "under 100 MB" "$(less_than "$events" 100)"
 done
+last_line

@@ -1,17 +1,21 @@
-// Drawing costs on SDL's software renderer at 1600 x 900 (SDL_VIDEO_DRIVER=dummy).
-//
+// Drawing costs in the launcher's real window: made by create_window (the renderer the launcher
+// chooses) on a real X display, at the size the launcher gives it on that screen. It needs an
+// X display; for a 1600 x 900 window give it a 2286 x 1286 screen:
+//   xvfb-run -a -s "-screen 0 2286x1286x24" build/linux-release/bench/frame_bench
+// Each benchmark is repeated and interleaved at random with its reference, medians compared.
+// cpu_ms counts every thread of the process, a renderer's own threads too.
 // Targets:
-//   BM_HomeFrame/1 and BM_HomeFrame/0 (the picture, the gradient) <= 3 x BM_BareFrame: a home
-//     frame, 1/60 s of animation after the last one, against a bare clear and present.
-//   BM_HomeFrame/1 / BM_ReferenceFrame/1 <= 2: against a frame that only clears, draws the
-//     background picture as the launcher used to every frame, and presents.
-//   BM_AtlasBuild40 < 20 ms, and draw_text allocates nothing (counter allocs_per_call = 0).
-//   BM_StartToFirstFrame < 150 ms (with bench/startup.sh for the whole process and its memory).
-// Run: build/linux-release/bench/frame_bench (from any folder; it needs fonts-dejavu-core).
-// With BENCH_X11=1 and DISPLAY set it uses SDL's default renderer in a shown X window instead
-// (under Xvfb: OpenGL on Mesa's llvmpipe); cpu_ms then counts the renderer's threads too.
+//   BM_FocusMoveFrame <= 1.5 x BM_BareFrame (cpu_ms): frames as the loop draws them while the
+//     focus moves (a key every third frame, the glide between), against a bare clear and
+//     present in the same window.
+//   BM_HomeFrame (the pulse only, the layers kept) <= 1.5 x BM_BareFrame.
+//   BM_AtlasBuild40 < 20 ms; draw_text allocates nothing (allocs_per_call = 0).
+// (bench/frame_cpu.sh measures the whole launcher process the same way; bench/startup.sh its
+// start to first frame.)
 #include <SDL3/SDL.h>
 #include <benchmark/benchmark.h>
+
+#include "bench_verdicts.h"
 
 #include <sys/resource.h>
 
@@ -21,12 +25,15 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "draw/font.h"
 #include "draw/images.h"
 #include "menu/actions.h"
+#include "menu/menu_list.h"
 #include "platform/system.h"
+#include "shell/frame_key.h"
 #include "shell/frame_loop.h"
 #include "shell/state.h"
 
@@ -79,18 +86,24 @@ struct Scene {
     std::unique_ptr<LauncherState> state = std::make_unique<LauncherState>();
 
     explicit Scene(bool with_background) {
-        const bool x11 = std::getenv("BENCH_X11") != nullptr;
-        SDL_SetHint(SDL_HINT_VIDEO_DRIVER, x11 ? "x11" : "dummy");
         SDL_Init(SDL_INIT_VIDEO);
-        window = SDL_CreateWindow("bench", 1600, 900, x11 ? 0 : SDL_WINDOW_HIDDEN);
-        renderer = SDL_CreateRenderer(window, x11 ? nullptr : SDL_SOFTWARE_RENDERER);
+        create_window(false, &window, &renderer);
+        // Frames are paced by the benchmark, not by a vertical sync.
+        if (renderer) SDL_SetRenderVSync(renderer, 0);
         state->window = window;
         state->renderer = state->draw_renderer = renderer;
         load_font(state->font, platform::system_font_candidates());
-        if (with_background) state->background = make_background(renderer);
+        if (with_background && renderer) state->background = make_background(renderer);
         // The home page as it stands once the page has faded in.
         rebuild_rows(*state);
         state->page_fade = 1;
+        if (renderer) SDL_GetCurrentRenderOutputSize(renderer, &width, &height);
+    }
+    int width = 0;
+    int height = 0;
+    std::string label() const {
+        const char* name = renderer ? SDL_GetRendererName(renderer) : nullptr;
+        return std::to_string(width) + "x" + std::to_string(height) + " " + (name ? name : "");
     }
     ~Scene() {
         state.reset();
@@ -122,37 +135,13 @@ struct Scene {
     }
 };
 
-// The reference: clear, the background picture drawn as the frame draws it (scaled to cover,
-// colour-modulated, drifting), present. Arg 0 leaves out the modulation, which on the software
-// renderer alone costs more than everything else in the frame.
-void BM_ReferenceFrame(benchmark::State& bench) {
-    const bool modulated = bench.range(0) != 0;
-    Scene scene(true);
-    if (!scene.ok()) return bench.SkipWithError("no renderer or font");
-    bench.SetLabel(modulated ? "background as drawn" : "background without modulation");
-    const Image& bg = scene.state->background;
-    float t = 0;
-    ProcessCpu cpu(bench);
-    for (auto _ : bench) {
-        t += 1 / 60.0f;
-        SDL_SetRenderDrawColor(scene.renderer, 10, 14, 24, 255);
-        SDL_RenderClear(scene.renderer);
-        float s =
-            std::max(1600 / bg.width, 900 / bg.height) * (1.08f + 0.02f * std::sin(0.07f * t));
-        SDL_FRect dest{(1600 - bg.width * s) / 2 + 0.012f * 1600 * std::sin(0.05f * t),
-                       (900 - bg.height * s) / 2, bg.width * s, bg.height * s};
-        if (modulated) SDL_SetTextureColorModFloat(bg.texture, 0.86f, 0.86f, 0.9f);
-        SDL_RenderTexture(scene.renderer, bg.texture, nullptr, &dest);
-        SDL_RenderPresent(scene.renderer);
-    }
-}
-BENCHMARK(BM_ReferenceFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-
 void BM_BareFrame(benchmark::State& bench) {
     Scene scene(false);
     if (!scene.ok()) return bench.SkipWithError("no renderer or font");
+    bench.SetLabel(scene.label());
     ProcessCpu cpu(bench);
     for (auto _ : bench) {
+        SDL_PumpEvents();
         SDL_SetRenderDrawColor(scene.renderer, 10, 14, 24, 255);
         SDL_RenderClear(scene.renderer);
         SDL_RenderPresent(scene.renderer);
@@ -160,26 +149,37 @@ void BM_BareFrame(benchmark::State& bench) {
 }
 BENCHMARK(BM_BareFrame)->Unit(benchmark::kMillisecond);
 
-// The worst home frame: the drifting picture has moved, so the backdrop is drawn again.
-void BM_HomeFrameNewBackdrop(benchmark::State& bench) {
+// Frames 1/60 s apart as the loop draws them (the key, then the frame) while the focus moves:
+// Down and Up in turn every third frame, the markers gliding between.
+void BM_FocusMoveFrame(benchmark::State& bench) {
     Scene scene(true);
     if (!scene.ok()) return bench.SkipWithError("no renderer or font");
+    bench.SetLabel(scene.label());
+    LauncherState& s = *scene.state;
+    long frame = 0;
     ProcessCpu cpu(bench);
     for (auto _ : bench) {
-        scene.state->anim_seconds += 1;
-        draw_frame(*scene.state, nullptr);
+        SDL_PumpEvents();
+        if (frame++ % 3 == 0) s.focused_row = s.focused_row == 0 ? 1 : 0;
+        s.anim_seconds += 1 / 60.0f;
+        step_list_animations(s, 1 / 60.0f);
+        const FrameKey key = frame_key(s, scene.width, scene.height, SDL_GetTicks());
+        draw_frame(s, nullptr, &key);
         SDL_RenderPresent(scene.renderer);
     }
 }
-BENCHMARK(BM_HomeFrameNewBackdrop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FocusMoveFrame)->Unit(benchmark::kMillisecond);
 
+// An idle home frame: 1/60 s of animation after the last one (the pulse; the drifting picture
+// now and then).
 void BM_HomeFrame(benchmark::State& bench) {
     const bool with_background = bench.range(0) != 0;
     Scene scene(with_background);
     if (!scene.ok()) return bench.SkipWithError("no renderer or font");
-    bench.SetLabel(with_background ? "background picture" : "gradient");
+    bench.SetLabel(scene.label() + (with_background ? " background picture" : " gradient"));
     ProcessCpu cpu(bench);
     for (auto _ : bench) {
+        SDL_PumpEvents();
         scene.state->anim_seconds += 1 / 60.0f;
         draw_frame(*scene.state, nullptr);
         SDL_RenderPresent(scene.renderer);
@@ -220,7 +220,6 @@ BENCHMARK(BM_DrawText)->Unit(benchmark::kMicrosecond);
 // The window mode's start-up in-process: SDL, window and renderer, icon, font, pictures, the
 // first frame presented; then the shutdown.
 void BM_StartToFirstFrame(benchmark::State& bench) {
-    SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "dummy");
     auto work = std::filesystem::temp_directory_path() / "vorrin-bench-work";
     std::filesystem::create_directories(work / "fonts");
     auto fonts = platform::system_font_candidates();
@@ -231,7 +230,7 @@ void BM_StartToFirstFrame(benchmark::State& bench) {
         SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD);
         SDL_Window* window = nullptr;
         SDL_Renderer* renderer = nullptr;
-        create_window(true, &window, &renderer);
+        create_window(false, &window, &renderer);
         set_window_icon(window, logo_file(work));
         auto state = std::make_unique<LauncherState>();
         state->window = window;
@@ -251,4 +250,33 @@ BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (!std::getenv("DISPLAY")) {
+        std::printf(
+            "frame_bench measures the real window and needs an X display, e.g.\n"
+            "  xvfb-run -a -s \"-screen 0 2286x1286x24\" %s\nMISSED: no display\n",
+            argv[0]);
+        return 1;
+    }
+    std::vector<char*> args = bench::interleaved_arguments(argc, argv);
+    int count = static_cast<int>(args.size()) - 1;
+    char** list = args.data();
+    benchmark::Initialize(&count, list);
+    bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::Verdicts verdicts;
+    verdicts.ratio(reporter, "CPU a frame while the focus moves, against a bare frame",
+                   "BM_FocusMoveFrame", "BM_BareFrame", "cpu_ms", 1.5);
+    verdicts.ratio(reporter, "CPU of an idle home frame, against a bare frame", "BM_HomeFrame/1",
+                   "BM_BareFrame", "cpu_ms", 1.5);
+    verdicts.below(reporter, "atlas of 40 px built", "BM_AtlasBuild40", "", 20, "ms");
+    double allocs = 1;
+    if (!reporter.figure("BM_DrawText", "allocs_per_call", allocs) || allocs != 0) {
+        std::printf("draw_text allocates %.0f times a call (target 0) MISSED\n", allocs);
+        verdicts.miss("draw_text allocations");
+    } else {
+        std::printf("draw_text allocates nothing (target 0)\n");
+    }
+    benchmark::Shutdown();
+    return verdicts.last_line();
+}

@@ -3,11 +3,13 @@
 # 2 GB of 100-byte lines, and one line of 200 MB. Unattended, install.py floods it; in the window
 # (started with --play, so that it stays hidden), find_inputs.py does, and the launcher is ended
 # once the flood has reached the install log. Every byte must reach the log (and the echo,
-# unattended). Target: under 100 MB in each run.
+# unattended). Reference in the same go: the flood's own bytes, as the log's size shows them.
+# Target: under 100 MB in each run.
 # Usage: bench/install_memory.sh [build folder, default build/linux-release]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/linux-release}
+source bench/verdicts.sh
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 bash tools/demo/make-demo "$build" "$scratch/Vorrin" >/dev/null
@@ -60,9 +62,11 @@ measure() {  # measure <mode> <kind>
   local peak=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$scratch/time.txt")
   printf '%-10s %-12s peak %6d MB, log %s bytes, echo %s bytes\n' "$mode" "$kind" \
     $((peak / 1024)) "$(stat -c %s "$log")" "$echo_bytes"
+  verdict "$mode $kind peak" "$((peak / 1024)) MB" "under 100 MB" "$(less_than $((peak / 1024)) 100)"
 }
 
 measure unattended lines
 measure unattended one-line
 measure window lines
 measure window one-line
+last_line

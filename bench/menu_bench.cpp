@@ -1,23 +1,32 @@
-// Menu costs: rebuilding the home page's rows (which reads the installation's files), and a
-// frame of a full 14-row page on SDL's software renderer at 1600 x 900.
+// Menu costs: rebuilding the home page's rows (which reads the installation's files), and frames
+// of a full 14-row page in the launcher's real window (create_window, on a real X display).
+// Each benchmark is repeated and interleaved at random with its reference, medians compared.
 //
 // Targets:
-//   BM_RebuildHomeRows < 1 ms with a warm file cache; BM_ReadHomeFiles is the reference: the
-//     same files opened and read once each without any of the row logic.
-//   BM_ListFrame/14 / BM_ListFrame/0 <= 2: a frame with 14 rows against the same frame with
-//     no rows.
-// Run: build/linux-release/bench/menu_bench (it needs fonts-dejavu-core).
+//   BM_RebuildHomeRows < 1 ms with a warm file cache; its reference BM_ReadHomeFiles, the same
+//     files opened and read once each without any of the row logic, is printed beside it.
+//   BM_ListFrame/14 <= 1.5 x BM_BareFrame (cpu_ms): frames of 14 rows with the focus moving
+//     every third frame, against a bare clear and present in the same window. (The same page
+//     without rows was the reference before: a frame with nothing to draw but the layers.)
+// Run: xvfb-run -a -s "-screen 0 2286x1286x24" build/linux-release/bench/menu_bench
 #include <SDL3/SDL.h>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
+#include "bench_verdicts.h"
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "draw/font.h"
 #include "install/install_state.h"
+#include "menu/menu_list.h"
 #include "menu/pages.h"
 #include "platform/fs.h"
 #include "platform/system.h"
@@ -103,39 +112,101 @@ void BM_ReadHomeFiles(benchmark::State& bench) {
 }
 BENCHMARK(BM_ReadHomeFiles)->Unit(benchmark::kMicrosecond);
 
+double process_cpu_ms() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e6 +
+            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec)) /
+           1e3;
+}
+
+// The launcher's window as it makes it, without vertical sync (the benchmark paces it).
+struct Window {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    Window() {
+        SDL_Init(SDL_INIT_VIDEO);
+        create_window(false, &window, &renderer);
+        if (renderer) SDL_SetRenderVSync(renderer, 0);
+    }
+    ~Window() {
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+};
+
+void BM_BareFrame(benchmark::State& bench) {
+    Window w;
+    if (!w.renderer) return bench.SkipWithError("no window");
+    const double start = process_cpu_ms();
+    for (auto _ : bench) {
+        SDL_PumpEvents();
+        SDL_SetRenderDrawColor(w.renderer, 10, 14, 24, 255);
+        SDL_RenderClear(w.renderer);
+        SDL_RenderPresent(w.renderer);
+    }
+    bench.counters["cpu_ms"] =
+        benchmark::Counter(process_cpu_ms() - start, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_BareFrame)->Unit(benchmark::kMillisecond);
+
 // Arg: the number of rows on the page (its labels and values as long as the settings page's).
 void BM_ListFrame(benchmark::State& bench) {
-    SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "dummy");
-    SDL_Init(SDL_INIT_VIDEO);
-    SDL_Window* window = SDL_CreateWindow("bench", 1600, 900, SDL_WINDOW_HIDDEN);
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, SDL_SOFTWARE_RENDERER);
+    Window w;
     {
         InstalledTree tree;
         LauncherState& s = *tree.state;
-        s.window = window;
-        s.renderer = s.draw_renderer = renderer;
+        s.window = w.window;
+        s.renderer = s.draw_renderer = w.renderer;
         load_font(s.font, platform::system_font_candidates());
-        if (!renderer || s.font.data.empty()) {
+        if (!w.renderer || s.font.data.empty()) {
             bench.SkipWithError("no renderer or font");
         } else {
             s.page = MenuPage::Settings;
             rebuild_rows(s);
             s.rows.resize(static_cast<size_t>(bench.range(0)));
             s.page_fade = 1;
+            long frame = 0;
+            const double start = process_cpu_ms();
             for (auto _ : bench) {
+                SDL_PumpEvents();
                 s.anim_seconds += 1 / 60.0f;
-                s.focused_row = s.rows.empty() ? 0 : (s.focused_row + 1) % s.rows.size();
+                if (frame++ % 3 == 0 && !s.rows.empty())
+                    s.focused_row = (s.focused_row + 1) % static_cast<int>(s.rows.size());
+                step_list_animations(s, 1 / 60.0f);
                 draw_frame(s, nullptr);
-                SDL_RenderPresent(renderer);
+                SDL_RenderPresent(w.renderer);
             }
+            bench.counters["cpu_ms"] =
+                benchmark::Counter(process_cpu_ms() - start, benchmark::Counter::kAvgIterations);
         }
     }
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
 }
-BENCHMARK(BM_ListFrame)->Arg(0)->Arg(14)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListFrame)->Arg(14)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (!std::getenv("DISPLAY")) {
+        std::printf(
+            "menu_bench draws in the real window and needs an X display, e.g.\n"
+            "  xvfb-run -a -s \"-screen 0 2286x1286x24\" %s\nMISSED: no display\n",
+            argv[0]);
+        return 1;
+    }
+    std::vector<char*> args = bench::interleaved_arguments(argc, argv);
+    int count = static_cast<int>(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
+    bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::Verdicts verdicts;
+    double read = 0;
+    if (reporter.figure("BM_ReadHomeFiles", "", read))
+        std::printf("reference: the home page's files read alone, %.3g ms\n", read);
+    verdicts.below(reporter, "home rows rebuilt", "BM_RebuildHomeRows", "", 1, "ms");
+    verdicts.ratio(reporter, "CPU a frame of 14 rows while the focus moves, against a bare frame",
+                   "BM_ListFrame/14", "BM_BareFrame", "cpu_ms", 1.5);
+    benchmark::Shutdown();
+    return verdicts.last_line();
+}

@@ -6,8 +6,13 @@
 //     installing against parsing its JSON object alone (the reference).
 //   BM_SearchLine / BM_AppendLine <= 2: a line of the search collected against appending the
 //     same bytes to a string.
+// Each benchmark is repeated and interleaved at random with its reference, medians compared.
 // Run: build/linux-release/bench/pipeline_bench
 #include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "bench_verdicts.h"
 
 #include <string>
 
@@ -63,4 +68,17 @@ BENCHMARK(BM_SearchLine);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    std::vector<char*> args = bench::interleaved_arguments(argc, argv);
+    int count = static_cast<int>(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
+    bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::Verdicts verdicts;
+    verdicts.ratio(reporter, "a progress line handled, against parsing its object",
+                   "BM_ProgressLine", "BM_ParseProgressObject", "", 1.5);
+    verdicts.ratio(reporter, "a search line collected, against appending its bytes",
+                   "BM_SearchLine", "BM_AppendLine", "", 2);
+    benchmark::Shutdown();
+    return verdicts.last_line();
+}

@@ -9,6 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/linux-release}
+source bench/verdicts.sh
 # The dummy video driver has no event wait of its own (SDL then polls every millisecond), so
 # the run uses a real X server when xvfb-run is there, as a desktop would.
 if command -v xvfb-run >/dev/null && [ -z "${VORRIN_BENCH_INNER:-}" ]; then
@@ -54,3 +55,7 @@ echo "launcher start-up until the game ran: $((at_start / 1000000)) ms of CPU"
 echo "launcher during the 10 s run: $(((last - at_start) / 1000000)).$((((last - at_start) / 100000) % 10)) ms of CPU (target < 50)"
 echo "reference, the sleeping fake game: $((game_last / 1000000)).$(((game_last / 100000) % 10)) ms of CPU"
 echo "launcher exit code after a clean run: $code"
+during=$(( (last - at_start) / 1000000 ))
+verdict "launcher during the 10 s run" "$during ms of CPU" "under 50 ms" "$(less_than "$during" 50)"
+[ "$code" = 0 ] || verdict "exit code after a clean run" "$code" "0" 0
+last_line

@@ -1,8 +1,12 @@
 // The installer child's reader thread against cat: the same 50 MB of 100-byte lines from the
 // stand-in Python, once through "| cat > file" and once through ChildProcess into its log and
-// line list, in the same run. Target: reader_vs_cat >= 0.5. Meanwhile a frame loop on this
-// thread takes the lines every millisecond; max_take_lines_ms is its longest wait (target < 2).
+// line list, in the same go: each iteration runs the pair, cat first. Target: reader_vs_cat
+// >= 0.5. Meanwhile a frame loop on this thread takes the lines every millisecond;
+// max_take_lines_ms is its longest wait (target < 2).
+// Run: build/linux-release/bench/reader_bench
 #include <benchmark/benchmark.h>
+
+#include "bench_verdicts.h"
 
 #include <algorithm>
 #include <chrono>
@@ -91,4 +95,25 @@ BENCHMARK(BM_ReaderAgainstCat)->Iterations(10)->Unit(benchmark::kMillisecond)->U
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::Verdicts verdicts;
+    // One run of ten pairs: its figures stand as its medians would.
+    double vs_cat = 0;
+    double take = 0;
+    double lines_ok = 0;
+    const std::string name = "BM_ReaderAgainstCat";
+    const bool have = reporter.figure(name, "reader_vs_cat", vs_cat) &&
+                      reporter.figure(name, "max_take_lines_ms", take) &&
+                      reporter.figure(name, "lines_ok", lines_ok);
+    std::printf("the reader's rate against cat's: %.2f (target at least 0.5)%s\n", vs_cat,
+                have && vs_cat >= 0.5 ? "" : " MISSED");
+    if (!have || vs_cat < 0.5) verdicts.miss("reader against cat");
+    verdicts.below(reporter, "the longest wait to take the lines", name, "max_take_lines_ms", 2,
+                   "ms");
+    if (lines_ok != 1) verdicts.miss("every line read");
+    benchmark::Shutdown();
+    return verdicts.last_line();
+}

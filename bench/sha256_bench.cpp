@@ -1,7 +1,10 @@
-// file_sha256_hex against sha256sum on the same 512 MB file, in the same run. The reference runs
-// first; the launcher's benchmark reports its rate as a fraction of the reference's
-// ("vs_sha256sum", the target is at least 0.8).
+// file_sha256_hex against sha256sum on the same 512 MB file, in the same go, repeated and
+// interleaved at random, medians compared. Target: file_sha256_hex takes at most 1.25 times
+// sha256sum's time (a rate of at least 0.8 of it).
+// Run: build/linux-release/bench/sha256_bench
 #include <benchmark/benchmark.h>
+
+#include "bench_verdicts.h"
 
 #include <chrono>
 #include <cstdio>
@@ -40,38 +43,38 @@ const fs::path& test_file() {
     return path;
 }
 
-double g_reference_rate = 0;
-
 void BM_sha256sum(benchmark::State& state) {
     std::string command = "sha256sum '" + test_file().string() + "' > /dev/null";
-    auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) state.SkipWithError("sha256sum failed");
     }
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    g_reference_rate = static_cast<double>(kFileBytes) * state.iterations() / seconds;
     state.SetBytesProcessed(kFileBytes * state.iterations());
 }
 
 void BM_file_sha256_hex(benchmark::State& state) {
-    auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         std::string hex = file_sha256_hex(test_file());
         if (hex.size() != 64) state.SkipWithError("no digest");
         benchmark::DoNotOptimize(hex);
     }
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    double rate = static_cast<double>(kFileBytes) * state.iterations() / seconds;
     state.SetBytesProcessed(kFileBytes * state.iterations());
-    if (g_reference_rate > 0) state.counters["vs_sha256sum"] = rate / g_reference_rate;
 }
 
 }  // namespace
 
 // Both in wall time: sha256sum runs in a child process.
-BENCHMARK(BM_sha256sum)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_file_sha256_hex)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_sha256sum)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_file_sha256_hex)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    std::vector<char*> args = bench::interleaved_arguments(argc, argv);
+    int count = static_cast<int>(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
+    bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::Verdicts verdicts;
+    verdicts.ratio(reporter, "file_sha256_hex against sha256sum, time", "BM_file_sha256_hex",
+                   "BM_sha256sum", "", 1.25);
+    benchmark::Shutdown();
+    return verdicts.last_line();
+}

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/fs.h"
+#include "platform/memory.h"
 #include "shell/paths.h"
 #include "shell/state.h"
 
@@ -135,10 +136,12 @@ void load_images(LauncherState& state, const std::filesystem::path& work_dir) {
     state.logo = load_image_texture(state.renderer, logo_file(work_dir));
     state.background = load_background(state.renderer, work_dir);
     ++state.image_generation;
+    platform::release_free_memory();  // the decoded pixels, now in their textures
 }
 
 void reload_images(LauncherState& state, const std::filesystem::path& work_dir) {
     replace(state.logo, load_image_texture(state.renderer, logo_file(work_dir)));
     replace(state.background, load_background(state.renderer, work_dir));
     ++state.image_generation;
+    platform::release_free_memory();
 }

@@ -1,10 +1,29 @@
 #include "draw/shapes.h"
 
+#include <algorithm>
+
 namespace {
+
+ShapeBox* g_bounds = nullptr;
+
+void widen(ShapeBox& box, const SDL_Vertex* vertices, int count) {
+    for (int i = 0; i < count; ++i) {
+        const SDL_FPoint p = vertices[i].position;
+        if (!box.any) {
+            box = {p.x, p.y, p.x, p.y, true};
+            continue;
+        }
+        box.left = std::min(box.left, p.x);
+        box.top = std::min(box.top, p.y);
+        box.right = std::max(box.right, p.x);
+        box.bottom = std::max(box.bottom, p.y);
+    }
+}
 
 void render(SDL_Renderer* const* renderer, const SDL_Vertex* vertices, int vertex_count,
             const int* indices, int index_count) {
     if (!renderer || !*renderer) return;
+    if (g_bounds) widen(*g_bounds, vertices, vertex_count);
     // A failed call only loses this frame's shape; the next frame draws everything again.
     SDL_RenderGeometry(*renderer, nullptr, vertices, vertex_count, indices, index_count);
 }
@@ -16,6 +35,15 @@ void render_segments(SDL_Renderer* const* renderer, const std::array<Segment, 2>
 }
 
 }  // namespace
+
+ShapeBounds::ShapeBounds(ShapeBox& box) : previous_(g_bounds) {
+    box = ShapeBox{};
+    g_bounds = &box;
+}
+
+ShapeBounds::~ShapeBounds() {
+    g_bounds = previous_;
+}
 
 void fill_rounded_rect(SDL_Renderer* const* renderer, float x, float y, float w, float h,
                        float radius, SDL_FColor colour) {

@@ -20,3 +20,24 @@ void draw_cross(SDL_Renderer* const* renderer, float x, float y, float size, flo
 void draw_spinner(SDL_Renderer* const* renderer, float cx, float cy, float radius, float thickness,
                   float phase, SDL_FColor colour);
 void draw_quad(SDL_Renderer* const* renderer, const QuadVertices& vertices);
+
+// The box, in output pixels, of every shape drawn while a ShapeBounds lives (one at a time, on
+// the drawing thread): where a frame's moving parts lie.
+struct ShapeBox {
+    float left = 0;
+    float top = 0;
+    float right = 0;
+    float bottom = 0;
+    bool any = false;
+};
+
+class ShapeBounds {
+  public:
+    explicit ShapeBounds(ShapeBox& box);
+    ~ShapeBounds();
+    ShapeBounds(const ShapeBounds&) = delete;
+    ShapeBounds& operator=(const ShapeBounds&) = delete;
+
+  private:
+    ShapeBox* previous_;
+};

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
+#include "draw/font.h"
 #include "draw/images.h"
+#include "draw/palette.h"
 #include "draw/shapes.h"
+#include "menu/menu_list.h"
 #include "shell/state.h"
 
 namespace {
@@ -34,16 +38,19 @@ void picture_edges(const LauncherState& state, float W, float H, float t, float 
 // The picture with its tint applied and its alpha kept; null when no such texture can be made.
 SDL_Texture* tinted_picture(LauncherState& state) {
     const Image& bg = state.background;
+    // An opaque picture in the frame's own format: the software renderer scales between equal
+    // formats directly, and converts others through a surface of the scaled size.
+    const SDL_PixelFormat format =
+        bg.opaque ? frame_pixel_format(state.renderer) : SDL_PIXELFORMAT_ABGR8888;
     if (state.tinted_picture && state.tinted_from == bg.texture &&
-        state.tinted_images == state.image_generation) {
+        state.tinted_images == state.image_generation && state.tinted_picture->format == format) {
         return state.tinted_picture;
     }
     if (state.tinted_picture) SDL_DestroyTexture(state.tinted_picture);
     state.tinted_picture = nullptr;
     const int w = bg.texture->w;
     const int h = bg.texture->h;
-    SDL_Texture* tinted =
-        SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    SDL_Texture* tinted = SDL_CreateTexture(state.renderer, format, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!tinted) return nullptr;
     SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
     SDL_GetTextureBlendMode(bg.texture, &blend);
@@ -103,6 +110,46 @@ void draw_shade_quads(SDL_Renderer* const* r, float W, float H) {
                                         black(0)));
 }
 
+// The title stands on the backdrop for good: it goes into the layer with it.
+void draw_title_text(LauncherState& state, float size, float x, float y, const char* text,
+                     SDL_FColor colour) {
+    const GlyphAtlas* atlas = atlas_for_size(state.font, state.renderer, size);
+    draw_shadowed_text(atlas, state.renderer, size, x, y, text, colour);
+}
+
+void draw_title(LauncherState& state) {
+    const FrameLayout& l = state.layout;
+    const Image& logo = state.logo;
+    if (logo.texture && logo.height > 0) {
+        SDL_FRect dest{l.logo_x, l.logo_y, l.logo_width, l.logo_height};
+        SDL_SetTextureColorModFloat(logo.texture, 1, 1, 1);
+        SDL_SetTextureAlphaModFloat(logo.texture, 1);
+        SDL_RenderTexture(state.renderer, logo.texture, nullptr, &dest);
+        return;
+    }
+    draw_title_text(state, l.title_size, l.title_x, l.title_y, kTitleText, kWhite);
+    draw_title_text(state, l.tagline_size, l.title_x, l.tagline_y, kTaglineText, kAccent);
+}
+
+// What the title drawn now depends on: its places, its pictures and the font.
+uint64_t title_key(const LauncherState& state) {
+    const FrameLayout& l = state.layout;
+    uint64_t h = 14695981039346656037ull;
+    auto add = [&h](const void* data, size_t n) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < n; ++i) {
+            h ^= p[i];
+            h *= 1099511628211ull;
+        }
+    };
+    const float places[] = {l.logo_x,  l.logo_y,     l.logo_width, l.logo_height, l.title_x,
+                            l.title_y, l.title_size, l.tagline_y,  l.tagline_size};
+    add(places, sizeof places);
+    const void* pointers[] = {state.logo.texture, state.font.data.data()};
+    add(pointers, sizeof pointers);
+    return h;
+}
+
 }  // namespace
 
 DrawingInto::DrawingInto(SDL_Renderer* renderer, SDL_Texture* layer)
@@ -114,13 +161,24 @@ DrawingInto::~DrawingInto() {
     SDL_SetRenderTarget(renderer_, frame_target_);
 }
 
+SDL_PixelFormat frame_pixel_format(SDL_Renderer* renderer) {
+    if (SDL_Texture* target = SDL_GetRenderTarget(renderer)) return target->format;
+    // The first format a renderer lists is the one its output has.
+    const auto* formats = static_cast<const SDL_PixelFormat*>(SDL_GetPointerProperty(
+        SDL_GetRendererProperties(renderer), SDL_PROP_RENDERER_TEXTURE_FORMATS_POINTER, nullptr));
+    return formats && *formats != SDL_PIXELFORMAT_UNKNOWN ? *formats : SDL_PIXELFORMAT_ABGR8888;
+}
+
 SDL_Texture* make_layer(LauncherState& state, SDL_Texture*& layer, int w, int h,
                         SDL_BlendMode blend, bool* made) {
     if (made) *made = false;
-    if (layer && layer->w == w && layer->h == h) return layer;
+    // An opaque layer has the frame's own format, so that copying it is a plain copy (the
+    // software renderer converts between formats pixel by pixel); a blended one keeps alpha.
+    const SDL_PixelFormat format =
+        blend == SDL_BLENDMODE_NONE ? frame_pixel_format(state.renderer) : SDL_PIXELFORMAT_ABGR8888;
+    if (layer && layer->w == w && layer->h == h && layer->format == format) return layer;
     if (layer) SDL_DestroyTexture(layer);
-    layer =
-        SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    layer = SDL_CreateTexture(state.renderer, format, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!layer) return nullptr;
     SDL_SetTextureBlendMode(layer, blend);
     SDL_SetTextureScaleMode(layer, SDL_SCALEMODE_NEAREST);
@@ -183,11 +241,13 @@ PicturePlace picture_place(const Image& picture, float W, float H, float t) {
 
 bool backdrop_current(const LauncherState& state, int width, int height) {
     const SDL_Texture* layer = state.backdrop_layer;
-    if (!layer || layer->w != width || layer->h != height) return false;
+    if (!layer || state.backdrop_width != width || state.backdrop_height != height) return false;
+    if (layer->w < state.backdrop_x + width || layer->h < state.backdrop_y + height) return false;
     if (state.backdrop_images != state.image_generation) return false;
     const Image& bg = state.background;
     SDL_Texture* picture = has_picture(bg) ? bg.texture : nullptr;
     if (state.backdrop_picture != picture) return false;
+    if (state.backdrop_title != title_key(state)) return false;
     return !picture || !picture_moved(state, static_cast<float>(width), static_cast<float>(height),
                                       state.anim_seconds);
 }
@@ -201,33 +261,105 @@ bool picture_moved(const LauncherState& state, float W, float H, float t) {
     return false;
 }
 
+namespace {
+
+bool software_renderer(SDL_Renderer* renderer) {
+    const char* name = SDL_GetRendererName(renderer);
+    return name && std::string_view(name) == SDL_SOFTWARE_RENDERER;
+}
+
+// The software renderer scales a picture that reaches past the edges of its target into a new
+// surface of the picture's whole size first, each time, and copies the visible part from there.
+// An opaque picture is therefore scaled into a layer as large as it is drawn, with nothing to
+// clip; the rest of the backdrop is drawn into the same layer through a viewport at the
+// window's place in it, and the frame copies that part: the same pixels, without a picture-sized
+// surface made, filled and dropped at every redraw.
+bool paint_on_whole_picture(LauncherState& state, int w, int h) {
+    const Image& bg = state.background;
+    if (!has_picture(bg) || !bg.opaque || !software_renderer(state.renderer)) return false;
+    SDL_Texture* tinted = tinted_picture(state);
+    if (!tinted || !prepare_shade_layer(state, w, h)) return false;
+    const float W = static_cast<float>(w);
+    const float H = static_cast<float>(h);
+    const PicturePlace p = picture_place(bg, W, H, state.anim_seconds);
+    // As the renderer places it: whole pixels, towards zero.
+    const int pw = static_cast<int>(p.width);
+    const int ph = static_cast<int>(p.height);
+    const int ox = -static_cast<int>(p.x);
+    const int oy = -static_cast<int>(p.y);
+    if (ox < 0 || oy < 0 || ox + w > pw || oy + h > ph) return false;
+    // Large enough for the picture's largest size (it swells by 2 % and back), once per size.
+    const float most = std::max(W / bg.width, H / bg.height) * 1.1f;
+    const int lw = std::max(pw, static_cast<int>(std::ceil(bg.width * most)) + 2);
+    const int lh = std::max(ph, static_cast<int>(std::ceil(bg.height * most)) + 2);
+    SDL_Texture* layer = state.backdrop_layer;
+    if (!layer || layer->w < pw || layer->h < ph || layer->w > lw || layer->h > lh)
+        layer = make_layer(state, state.backdrop_layer, lw, lh, SDL_BLENDMODE_NONE);
+    if (!layer) return false;
+    DrawingInto into(state.renderer, layer);
+    SDL_FRect whole{0, 0, static_cast<float>(pw), static_cast<float>(ph)};
+    SDL_RenderTexture(state.renderer, tinted, nullptr, &whole);
+    const SDL_Rect window{ox, oy, w, h};
+    SDL_SetRenderViewport(state.renderer, &window);
+    SDL_SetRenderDrawBlendMode(state.renderer, SDL_BLENDMODE_BLEND);
+    SDL_FRect shades{0, 0, W, H};
+    SDL_RenderTexture(state.renderer, state.shade_layer, nullptr, &shades);
+    draw_title(state);
+    SDL_SetRenderViewport(state.renderer, nullptr);
+    state.backdrop_x = ox;
+    state.backdrop_y = oy;
+    return true;
+}
+
+// The backdrop and the title in a layer of the frame's size.
+bool paint_in_frame_layer(LauncherState& state, int w, int h) {
+    SDL_Texture* layer = make_layer(state, state.backdrop_layer, w, h, SDL_BLENDMODE_NONE);
+    if (!layer) return false;
+    DrawingInto into(state.renderer, layer);
+    paint_backdrop(state, static_cast<float>(w), static_cast<float>(h));
+    draw_title(state);
+    state.backdrop_x = 0;
+    state.backdrop_y = 0;
+    return true;
+}
+
+}  // namespace
+
 void draw_backdrop(LauncherState& state, float W, float H) {
     const int w = static_cast<int>(W);
     const int h = static_cast<int>(H);
     const bool whole = w > 0 && h > 0 && static_cast<float>(w) == W && static_cast<float>(h) == H;
     if (!whole || !state.renderer) {
         paint_backdrop(state, W, H);
+        draw_title(state);
         return;
     }
     if (!backdrop_current(state, w, h)) {
-        SDL_Texture* layer = make_layer(state, state.backdrop_layer, w, h, SDL_BLENDMODE_NONE);
-        if (!layer) {
+        if (!paint_on_whole_picture(state, w, h) && !paint_in_frame_layer(state, w, h)) {
+            state.backdrop_width = 0;
             paint_backdrop(state, W, H);
+            draw_title(state);
             return;
         }
-        {
-            DrawingInto into(state.renderer, layer);
-            paint_backdrop(state, W, H);
-        }
+        state.backdrop_width = w;
+        state.backdrop_height = h;
+        state.backdrop_title = title_key(state);
         state.backdrop_images = state.image_generation;
         const Image& bg = state.background;
         state.backdrop_picture = has_picture(bg) ? bg.texture : nullptr;
         picture_edges(state, W, H, state.anim_seconds, state.backdrop_edges);
     }
     // Opaque: a plain copy.
+    SDL_FRect from{static_cast<float>(state.backdrop_x), static_cast<float>(state.backdrop_y), W,
+                   H};
     SDL_FRect dest{0, 0, W, H};
-    SDL_RenderTexture(state.renderer, state.backdrop_layer, nullptr, &dest);
+    SDL_RenderTexture(state.renderer, state.backdrop_layer, &from, &dest);
     SDL_SetRenderDrawBlendMode(state.renderer, SDL_BLENDMODE_BLEND);
+}
+
+void paint_backdrop_unlayered(LauncherState& state, float W, float H) {
+    paint_backdrop(state, W, H);
+    draw_title(state);
 }
 
 void forget_backdrop(LauncherState& state) {
@@ -235,6 +367,7 @@ void forget_backdrop(LauncherState& state) {
     state.backdrop_images = 0;
     state.tinted_images = 0;
     state.scene_valid = false;
+    state.window_scene = 0;
     if (state.shade_layer) SDL_DestroyTexture(state.shade_layer);
     state.shade_layer = nullptr;
 }

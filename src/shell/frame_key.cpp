@@ -73,8 +73,6 @@ FrameKey frame_key(LauncherState& state, int width, int height, uint64_t now_tic
     }
     h.add(static_cast<int64_t>(state.focused_row));
     h.add(static_cast<int64_t>(state.first_visible_row));
-    const FocusMarkers markers = focus_markers(state);
-    if (!state.rows.empty()) h.add_place(markers.y);
 
     // The status block: texts, colour, icon and the bar's filled width.
     key.status = status_block_content(state, now_ticks);
@@ -96,7 +94,13 @@ FrameKey frame_key(LauncherState& state, int width, int height, uint64_t now_tic
     if (badge && state.shader_pair_count <= 0) key.moving = true;
 
     key.still = h.value();
-    if (!state.rows.empty()) h.add(static_cast<int64_t>(std::lround(markers.alpha * kPulseSteps)));
+    // The focus markers are drawn over the still parts: gliding to a new row, they leave the
+    // layer of the rows as it is.
+    const FocusMarkers markers = focus_markers(state);
+    if (!state.rows.empty()) {
+        h.add_place(markers.y);
+        h.add(static_cast<int64_t>(std::lround(markers.alpha * kPulseSteps)));
+    }
     key.content = h.value();
     return key;
 }

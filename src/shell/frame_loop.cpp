@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "draw/font.h"
 #include "draw/palette.h"
+#include "draw/shapes.h"
 #include "game/launch.h"
 #include "install/pipeline.h"
 #include "menu/chooser_answers.h"
@@ -16,6 +18,9 @@
 #include "menu/installation_wait.h"
 #include "menu/menu_list.h"
 #include "menu/status_block.h"
+#include "platform/display.h"
+#include "platform/env.h"
+#include "platform/memory.h"
 #include "platform/process.h"
 #include "platform/stop_request.h"
 #include "shell/backdrop.h"
@@ -82,29 +87,81 @@ void keep_window_on_display(SDL_Window* window, const SDL_Rect& usable, bool bou
 
 }  // namespace
 
-bool software_gl_name(std::string_view gl_renderer) {
-    for (std::string_view soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
-        if (gl_renderer.find(soft) != std::string_view::npos) return true;
+bool x_display_is_local(std::string_view display) {
+    // "host:display.screen"; no host, "unix" or a socket path is this machine's own socket.
+    const size_t colon = display.rfind(':');
+    if (colon == std::string_view::npos) return false;
+    const std::string_view host = display.substr(0, colon);
+    return host.empty() || host == "unix" || host.front() == '/';
+}
+
+bool software_renderer_only(const DisplayFacts& facts) {
+    // No graphics card behind these at all.
+    if (facts.video_driver == "dummy" || facts.video_driver == "offscreen") return true;
+    if (facts.video_driver != "x11" || !facts.x_extensions) return false;
+    // OpenGL on a graphics card needs direct rendering: the DRI extensions of Mesa's drivers
+    // or NVIDIA's own, over the local socket. Without them (Xvfb, a server on a frame buffer,
+    // a display over the network) Mesa would rasterise on the processor, at several times the
+    // cost of SDL's own software renderer, after mapping some 60 MB of drivers.
+    if (!x_display_is_local(facts.x_display)) return true;
+    for (const std::string& name : *facts.x_extensions) {
+        if (name == "DRI3" || name == "DRI2" || name == "NV-GLX") return false;
     }
-    return false;
+    return true;
+}
+
+uint64_t graphics_flag_for(std::string_view render_driver) {
+    if (render_driver.rfind("opengl", 0) == 0) return SDL_WINDOW_OPENGL;
+    if (render_driver == "vulkan") return SDL_WINDOW_VULKAN;
+    if (render_driver == "metal") return SDL_WINDOW_METAL;
+    return 0;
 }
 
 namespace {
 
-// An OpenGL renderer whose driver draws on the processor (Mesa's software rasterisers, found
-// on virtual and remote displays and under Xvfb).
-bool rasterises_on_the_processor(SDL_Renderer* renderer) {
-    const char* name = SDL_GetRendererName(renderer);
-    if (!name || std::string_view(name).rfind("opengl", 0) != 0) return false;
-    using GetString = const unsigned char*(SDLCALL*)(unsigned int);
-    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    if (!get_string) return false;
-    constexpr unsigned int kGlRenderer = 0x1F01;
-    const unsigned char* gl_name = get_string(kGlRenderer);
-    return gl_name && software_gl_name(reinterpret_cast<const char*>(gl_name));
+DisplayFacts display_facts() {
+    DisplayFacts facts;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    facts.video_driver = driver ? driver : "";
+    if (facts.video_driver == "x11") {
+        facts.x_display = platform::get_env("DISPLAY").value_or("");
+        facts.x_extensions = platform::x_server_extensions();
+    }
+    return facts;
 }
 
-// The window at its first place (SDL's centre where there is none) and size.
+// The renderer is chosen before the window is made, and the window made as that renderer
+// needs it: a renderer that needs another kind of window makes the window again (under Wine
+// the first one's end is waited for), and a dropped OpenGL renderer leaves its drivers mapped.
+struct RendererPlan {
+    const char* driver = nullptr;  // null: SDL's default order
+    SDL_WindowFlags graphics = 0;
+};
+
+RendererPlan plan_renderer() {
+    RendererPlan plan;
+    if (software_renderer_only(display_facts())) {
+        plan.driver = SDL_SOFTWARE_RENDERER;
+        // Nothing may load OpenGL behind it: neither a default renderer nor the window's
+        // frame buffer (which SDL would otherwise put on a hardware renderer).
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, SDL_SOFTWARE_RENDERER);
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        return plan;
+    }
+    // The default order starts with its first driver; the window is made the way it needs.
+    if (const char* first = SDL_GetNumRenderDrivers() > 0 ? SDL_GetRenderDriver(0) : nullptr)
+        plan.graphics = graphics_flag_for(first);
+    return plan;
+}
+
+SDL_Renderer* make_renderer(SDL_Window* window, const RendererPlan& plan) {
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, plan.driver);
+    if (!renderer && plan.driver) renderer = SDL_CreateRenderer(window, nullptr);
+    return renderer;
+}
+
+// The window at its first place (SDL's centre where there is none) and size, made as the
+// planned renderer needs it.
 SDL_Window* make_window(const WindowPlace& place, SDL_WindowFlags flags) {
     SDL_PropertiesID props = SDL_CreateProperties();
     SDL_SetStringProperty(props, SDL_PROP_WINDOW_CREATE_TITLE_STRING, "Vorrin");
@@ -120,6 +177,14 @@ SDL_Window* make_window(const WindowPlace& place, SDL_WindowFlags flags) {
     return window;
 }
 
+SDL_Window* make_window(const WindowPlace& place, SDL_WindowFlags flags, const RendererPlan& plan) {
+    SDL_Window* window = make_window(place, flags | plan.graphics);
+    // No such library (an OpenGL without a driver): a plain window, which every renderer of
+    // the order can still draw into.
+    if (!window && plan.graphics) window = make_window(place, flags);
+    return window;
+}
+
 }  // namespace
 
 bool create_window(bool hidden, SDL_Window** window, SDL_Renderer** renderer) {
@@ -128,20 +193,11 @@ bool create_window(bool hidden, SDL_Window** window, SDL_Renderer** renderer) {
     const WindowPlace place = first_window_place(ok, usable.x, usable.y, usable.w, usable.h);
     SDL_WindowFlags flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY;
     if (hidden) flags |= SDL_WINDOW_HIDDEN;
-    *window = make_window(place, flags);
+    const RendererPlan plan = plan_renderer();
+    *window = make_window(place, flags, plan);
     if (!*window) return false;
-    *renderer = SDL_CreateRenderer(*window, nullptr);
+    *renderer = make_renderer(*window, plan);
     if (!*renderer) return false;
-    if (rasterises_on_the_processor(*renderer)) {
-        // A software OpenGL spends several times the processor time of SDL's own software
-        // renderer on these frames (a bare clear and present: about 5 ms against 0.3 ms), on
-        // every thread it has; where the window has no graphics card, that one draws.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        SDL_DestroyRenderer(*renderer);
-        *renderer = SDL_CreateRenderer(*window, SDL_SOFTWARE_RENDERER);
-        if (!*renderer) *renderer = SDL_CreateRenderer(*window, nullptr);
-        if (!*renderer) return false;
-    }
     SDL_SetRenderVSync(*renderer, 1);
     SDL_SetWindowMinimumSize(*window, place.min_width, place.min_height);
     keep_window_on_display(*window, usable, ok);
@@ -157,62 +213,82 @@ SDL_Texture* create_canvas(SDL_Renderer* renderer, int width, int height) {
 
 namespace {
 
-void draw_title_text(LauncherState& state, float size, float x, float y, const char* text,
-                     SDL_FColor colour) {
-    const GlyphAtlas* atlas = atlas_for_size(state.font, state.renderer, size);
-    draw_shadowed_text(atlas, state.renderer, size, x, y, text, colour);
-}
-
-void draw_title(LauncherState& state) {
-    const FrameLayout& l = state.layout;
-    const Image& logo = state.logo;
-    if (logo.texture && logo.height > 0) {
-        SDL_FRect dest{l.logo_x, l.logo_y, l.logo_width, l.logo_height};
-        SDL_SetTextureColorModFloat(logo.texture, 1, 1, 1);
-        SDL_SetTextureAlphaModFloat(logo.texture, 1);
-        SDL_RenderTexture(state.renderer, logo.texture, nullptr, &dest);
-        return;
-    }
-    draw_title_text(state, l.title_size, l.title_x, l.title_y, kTitleText, kWhite);
-    draw_title_text(state, l.tagline_size, l.title_x, l.tagline_y, kTaglineText, kAccent);
-}
-
 // What stands still, in painting order.
 void draw_still_parts(LauncherState& state, float W, float H, const FrameKey& key) {
-    draw_backdrop(state, W, H);
-    draw_title(state);
+    draw_backdrop(state, W, H);  // with the title
     draw_menu_list(state, DrawParts::Still);
     // The KEYBOARD card and the shader badge; neither overlaps the status block.
     draw_page_extras(state, key.build_present, DrawParts::Still);
     draw_status_block(state, key.status, DrawParts::Still);
 }
 
-// The still parts from the scene layer, drawn into it again first when they changed. False
-// when there is no layer to use.
-bool draw_scene(LauncherState& state, float W, float H, const FrameKey& key) {
+bool software_window(const LauncherState& state, SDL_Texture* canvas) {
+    const char* name = canvas ? nullptr : SDL_GetRendererName(state.renderer);
+    return name && std::string_view(name) == SDL_SOFTWARE_RENDERER;
+}
+
+enum class SceneDrawn { No, Whole, MovingPlacesOnly };
+
+// The still parts from the scene layer, drawn into it again first when they changed. No when
+// there is no layer to use. A window of the software renderer that still shows this layer
+// gets back only the places of the last frame's moving parts.
+SceneDrawn draw_scene(LauncherState& state, SDL_Texture* canvas, float W, float H,
+                      const FrameKey& key) {
     const int w = static_cast<int>(W);
     const int h = static_cast<int>(H);
     if (!state.renderer || w <= 0 || h <= 0 || static_cast<float>(w) != W ||
         static_cast<float>(h) != H) {
-        return false;
+        return SceneDrawn::No;
     }
     const bool current = state.scene_valid && state.scene_layer && state.scene_layer->w == w &&
                          state.scene_layer->h == h && state.scene_key == key.still &&
                          backdrop_current(state, w, h);
     if (!current) {
+        // A page still fading in changes every frame: a layer would cost a full-size copy more
+        // and serve that frame alone, so the frame is drawn straight.
+        if (state.page_fade < 1) {
+            state.scene_valid = false;
+            return SceneDrawn::No;
+        }
         SDL_Texture* layer = make_layer(state, state.scene_layer, w, h, SDL_BLENDMODE_NONE);
-        if (!layer) return false;
+        if (!layer) return SceneDrawn::No;
         {
             DrawingInto into(state.renderer, layer);
             draw_still_parts(state, W, H, key);
         }
         state.scene_key = key.still;
-        // A page still fading in moves every frame: such a layer is never used again.
-        state.scene_valid = state.page_fade >= 1;
+        state.scene_valid = true;
+        ++state.scene_generation;
+    } else if (state.window_scene == state.scene_generation && state.window_scene != 0 &&
+               software_window(state, canvas)) {
+        const int* m = state.window_moving;
+        if (m[2] > 0 && m[3] > 0) {
+            SDL_FRect place{static_cast<float>(m[0]), static_cast<float>(m[1]),
+                            static_cast<float>(m[2]), static_cast<float>(m[3])};
+            SDL_RenderTexture(state.renderer, state.scene_layer, &place, &place);
+        }
+        return SceneDrawn::MovingPlacesOnly;
     }
     SDL_FRect dest{0, 0, W, H};
     SDL_RenderTexture(state.renderer, state.scene_layer, nullptr, &dest);
-    return true;
+    return SceneDrawn::Whole;
+}
+
+// Where the moving parts of this frame lie, in whole pixels with a margin for the rasteriser,
+// within the frame; {0, 0, 0, 0} when nothing moved.
+void note_moving_places(LauncherState& state, const ShapeBox& box, int w, int h) {
+    int* m = state.window_moving;
+    m[0] = m[1] = m[2] = m[3] = 0;
+    if (!box.any) return;
+    const int left = std::max(0, static_cast<int>(std::floor(box.left)) - 2);
+    const int top = std::max(0, static_cast<int>(std::floor(box.top)) - 2);
+    const int right = std::min(w, static_cast<int>(std::ceil(box.right)) + 2);
+    const int bottom = std::min(h, static_cast<int>(std::ceil(box.bottom)) + 2);
+    if (right <= left || bottom <= top) return;
+    m[0] = left;
+    m[1] = top;
+    m[2] = right - left;
+    m[3] = bottom - top;
 }
 
 // The size a frame is drawn at: the canvas's, else the window's output in pixels.
@@ -242,13 +318,25 @@ void draw_frame(LauncherState& state, SDL_Texture* canvas, const FrameKey* made)
     const FrameKey key =
         made ? *made : frame_key(state, static_cast<int>(W), static_cast<int>(H), SDL_GetTicks());
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-    if (!draw_scene(state, W, H, key)) draw_still_parts(state, W, H, key);
+    const SceneDrawn scene = draw_scene(state, canvas, W, H, key);
+    if (scene == SceneDrawn::No) draw_still_parts(state, W, H, key);
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     // What moves by itself lies clear of everything drawn after it in the still parts, so
-    // drawing it last gives the same pixels.
-    draw_menu_list(state, DrawParts::Moving);
-    draw_page_extras(state, key.build_present, DrawParts::Moving);
-    draw_status_block(state, key.status, DrawParts::Moving);
+    // drawing it last gives the same pixels. It is all shapes: their box is where the next
+    // frame puts the layer back.
+    ShapeBox moving;
+    {
+        ShapeBounds record(moving);
+        draw_menu_list(state, DrawParts::Moving);
+        draw_page_extras(state, key.build_present, DrawParts::Moving);
+        draw_status_block(state, key.status, DrawParts::Moving);
+    }
+    if (scene != SceneDrawn::No && software_window(state, canvas)) {
+        state.window_scene = state.scene_generation;
+        note_moving_places(state, moving, static_cast<int>(W), static_cast<int>(H));
+    } else {
+        state.window_scene = 0;
+    }
 }
 
 // [SECTION] Loop
@@ -285,6 +373,7 @@ struct LoopClock {
     FrameKey shown;           // of the frame on screen
     bool redraw = true;       // the window needs a frame whatever the key says
     uint64_t idle_until = 0;  // nothing changes the frame before then but input
+    bool shown_any = false;
 };
 
 // How the window is seen this pass.
@@ -343,9 +432,11 @@ void handle_events(LauncherState& state, LoopClock& clock, int wait_ms) {
             forget_backdrop(state);
             clock.redraw = true;
         }
-        // Shown, exposed, resized, moved to another display: the window needs a frame.
-        if (event.type >= SDL_EVENT_WINDOW_FIRST && event.type <= SDL_EVENT_WINDOW_LAST)
+        // Shown, exposed, resized, moved to another display: the window needs a whole frame.
+        if (event.type >= SDL_EVENT_WINDOW_FIRST && event.type <= SDL_EVENT_WINDOW_LAST) {
             clock.redraw = true;
+            state.window_scene = 0;
+        }
         SDL_ConvertEventToRenderCoordinates(state.renderer, &event);
         handle_event(state, event);
         have = SDL_PollEvent(&event);
@@ -424,11 +515,40 @@ FrameEnd show_frame(LauncherState& state, const LoopOptions& options, const Wind
     return FrameEnd::Shown;
 }
 
+// What the benchmarks under bench/ ask of a window run (LAUNCHER_BENCH): "frames" writes a line
+// per frame shown, which a benchmark counts over the time it measures, and names the renderer;
+// "first-frame" also ends the run once the first frame is shown.
+struct BenchReport {
+    bool frames = false;
+    bool end_after_first = false;
+};
+
+BenchReport bench_report(SDL_Renderer* renderer) {
+    BenchReport report;
+    const std::string word = platform::get_env("LAUNCHER_BENCH").value_or("");
+    report.end_after_first = word == "first-frame";
+    report.frames = report.end_after_first || word == "frames";
+    if (report.frames) {
+        const char* name = renderer ? SDL_GetRendererName(renderer) : nullptr;
+        std::printf("renderer %s\n", name ? name : "none");
+        std::fflush(stdout);
+    }
+    return report;
+}
+
+void report_frame(const BenchReport& report, LauncherState& state) {
+    if (!report.frames) return;
+    std::fputs("frame\n", stdout);
+    std::fflush(stdout);
+    if (report.end_after_first) state.quit_requested = true;
+}
+
 }  // namespace
 
 void run_frame_loop(LauncherState& state, const LoopOptions& options) {
     if (options.headless) return;
     const bool screenshot = options.shot_file.has_value();
+    const BenchReport bench = bench_report(state.renderer);
     LoopClock clock;
     clock.loop_start = SDL_GetTicksNS();
     clock.previous = clock.loop_start;
@@ -438,6 +558,13 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options) {
         const WindowView view = view_window(state, screenshot);
         handle_events(state, clock, event_wait_ms(state, view, clock));
         step_state(state, clock);
-        if (show_frame(state, options, view, clock) == FrameEnd::ShotTaken) break;
+        const FrameEnd end = show_frame(state, options, view, clock);
+        if (end == FrameEnd::ShotTaken) break;
+        if (end != FrameEnd::Shown) continue;
+        // The first frame built the glyph atlases and layers; what they were built from goes
+        // back to the system rather than staying resident for the whole run.
+        if (!clock.shown_any) platform::release_free_memory();
+        clock.shown_any = true;
+        report_frame(bench, state);
     }
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct LauncherState;
 struct FrameKey;
@@ -46,13 +47,28 @@ struct WindowPlace {
 WindowPlace first_window_place(bool bounds_ok, int usable_x, int usable_y, int usable_width,
                                int usable_height, WindowFrame frame = kAssumedWindowFrame);
 
-// Creates the window and its renderer (SDL's default; SDL's software renderer where that
-// default is an OpenGL that draws on the processor); false with SDL's error set when either
-// fails.
+// Creates the window and its renderer, the renderer chosen first (SDL's default order; SDL's
+// software renderer where no graphics card would draw) and the window made as it needs; false
+// with SDL's error set when either fails.
 bool create_window(bool hidden, SDL_Window** window, SDL_Renderer** renderer);
 
-// True for the GL_RENDERER name of an OpenGL driver that draws on the processor.
-bool software_gl_name(std::string_view gl_renderer);
+// What the renderer is chosen from, found before any window exists.
+struct DisplayFacts {
+    std::string video_driver;                              // SDL's current video driver
+    std::string x_display;                                 // DISPLAY, for the x11 driver
+    std::optional<std::vector<std::string>> x_extensions;  // none: no X server reached
+};
+
+// True where only SDL's software renderer should draw: no graphics card would (the dummy and
+// offscreen drivers; an X server without direct rendering, or over the network). An X server
+// that could not be asked keeps SDL's default.
+bool software_renderer_only(const DisplayFacts& facts);
+
+// True for a DISPLAY on this machine's own socket (":0", "unix:1", a socket path).
+bool x_display_is_local(std::string_view display);
+
+// The window flag a render driver of that name needs on its window (0: none).
+uint64_t graphics_flag_for(std::string_view render_driver);
 
 inline constexpr int kCanvasWidth = 1600;
 inline constexpr int kCanvasHeight = 900;

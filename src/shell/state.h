@@ -59,11 +59,23 @@ struct LauncherState {
     uint32_t backdrop_images = 0;
     SDL_Texture* backdrop_picture = nullptr;
     float backdrop_edges[4] = {};
+    uint64_t backdrop_title = 0;  // the title drawn on it (its places, pictures, font)
+    // The frame size it was drawn for and where that frame lies in it (the layer can hold the
+    // whole picture, larger than the frame).
+    int backdrop_width = 0;
+    int backdrop_height = 0;
+    int backdrop_x = 0;
+    int backdrop_y = 0;
     uint32_t image_generation = 1;  // counts every load of the logo and the background
     // Everything of the frame but what moves by itself, and the key of what it shows.
     SDL_Texture* scene_layer = nullptr;
     uint64_t scene_key = 0;
     bool scene_valid = false;
+    uint64_t scene_generation = 0;  // counts every drawing of the layer
+    // The software renderer's window keeps its pixels between frames: the generation of the
+    // scene it shows (0: not known) and the box of the moving parts drawn over it (x, y, w, h).
+    uint64_t window_scene = 0;
+    int window_moving[4] = {};
     // The background picture with the frame's colour modulation applied once: modulating while
     // scaling costs SDL's software renderer three times a plain scaled copy.
     SDL_Texture* tinted_picture = nullptr;

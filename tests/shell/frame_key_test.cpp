@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -114,6 +115,20 @@ TEST_F(FrameKeys, TimeAloneLeavesAStillFrameAlone) {
     EXPECT_FLOAT_EQ(seconds_to_next_change(state, 1600, 900, 1 / 60.0f, 0.25f), 0.25f);
 }
 
+// The markers are drawn over the kept rows: a glide draws frames, but keeps the rows' layer.
+TEST_F(FrameKeys, TheGlidingFocusKeepsTheStillParts) {
+    draw();
+    const FrameKey before = key();
+    state.focused_row = 2;  // a key: the rows' brightness changes
+    const FrameKey pressed = key();
+    EXPECT_NE(pressed.still, before.still);
+    draw();
+    state.focus_glide = 1.2f;
+    const FrameKey gliding = key();
+    EXPECT_EQ(gliding.still, pressed.still);
+    EXPECT_FALSE(same_frame(gliding, pressed));
+}
+
 TEST_F(FrameKeys, WhatMovesByItselfAlwaysDraws) {
     const Change changes[] = {
         {"page fading in", [](LauncherState& s) { s.page_fade = 0.5f; }},
@@ -159,6 +174,14 @@ TEST_F(FrameKeys, FramesFromTheLayersEqualFramesDrawnAfresh) {
         {"first frame", [](LauncherState&) {}},
         {"status line", [](LauncherState& s) { s.status_text = "Backup made."; }},
         {"focus", [](LauncherState& s) { s.focused_row = 3, s.focus_glide = 3; }},
+        {"focus gliding to a new row",
+         [](LauncherState& s) { s.focused_row = 1, s.focus_glide = 2.4f; }},
+        {"the glide goes on", [](LauncherState& s) { s.focus_glide = 1.3f; }},
+        {"a logo in place of the title's texts",
+         [](LauncherState& s) {
+             s.logo = load_image_texture(s.renderer, test_file("alpha.png"));
+             ++s.image_generation;
+         }},
         {"pulse", [](LauncherState& s) { s.anim_seconds += 0.3f; }},
         {"page fading in", [](LauncherState& s) { s.page_fade = 0.99f; }},
         {"page faded in", [](LauncherState& s) { s.page_fade = 1; }},
@@ -190,23 +213,134 @@ TEST_F(FrameKeys, FramesFromTheLayersEqualFramesDrawnAfresh) {
     }
 }
 
-TEST(SoftwareGl, DriverNamesThatDrawOnTheProcessor) {
+// The backdrop layer (for an opaque picture the whole scaled picture, the frame a part of it)
+// gives the pixels of the same backdrop painted straight onto the frame, as the picture drifts
+// and swells, at sizes with and without a remainder.
+TEST_F(FrameKeys, TheBackdropLayerEqualsTheBackdropPaintedStraight) {
+    state.background = load_image_texture(canvas.renderer(), test_file("halves.png"));
+    ASSERT_NE(state.background.texture, nullptr);
+    ASSERT_TRUE(state.background.opaque);
     struct Row {
-        const char* name;
-        bool software;
+        int w, h;
+        float t;
     };
-    const Row rows[] = {
-        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
-        {"softpipe", true},
-        {"Software Rasterizer", true},
-        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
-        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
-        {"", false},
-    };
+    const Row rows[] = {{1600, 900, 0}, {1600, 900, 7.5f}, {1600, 900, 31}, {1599, 901, 19}};
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(software_gl_name(row.name), row.software);
+        SCOPED_TRACE(testing::Message() << row.w << "x" << row.h << " at " << row.t);
+        SDL_Texture* target = SDL_CreateTexture(canvas.renderer(), SDL_PIXELFORMAT_ABGR8888,
+                                                SDL_TEXTUREACCESS_TARGET, row.w, row.h);
+        ASSERT_NE(target, nullptr);
+        SDL_SetRenderTarget(canvas.renderer(), target);
+        state.anim_seconds = row.t;
+        const float W = static_cast<float>(row.w);
+        const float H = static_cast<float>(row.h);
+        frame_key(state, row.w, row.h, 0);  // lays the frame out
+        auto read = [&] {
+            SDL_Surface* raw = SDL_RenderReadPixels(canvas.renderer(), nullptr);
+            SDL_Surface* pixels = raw ? SDL_ConvertSurface(raw, SDL_PIXELFORMAT_ABGR8888) : nullptr;
+            if (raw) SDL_DestroySurface(raw);
+            std::vector<uint8_t> bytes;
+            if (!pixels) return bytes;
+            for (int y = 0; y < pixels->h; ++y) {
+                const auto* line = static_cast<const uint8_t*>(pixels->pixels) + y * pixels->pitch;
+                bytes.insert(bytes.end(), line, line + 4 * pixels->w);
+            }
+            SDL_DestroySurface(pixels);
+            return bytes;
+        };
+        forget_backdrop(state);
+        draw_backdrop(state, W, H);
+        const std::vector<uint8_t> layered = read();
+        paint_backdrop_unlayered(state, W, H);
+        const std::vector<uint8_t> straight = read();
+        ASSERT_EQ(layered.size(), straight.size());
+        ASSERT_FALSE(layered.empty());
+        size_t differ = 0;
+        for (size_t i = 0; i < layered.size(); ++i)
+            differ += layered[i] != straight[i];
+        EXPECT_EQ(differ, 0u);
+        SDL_SetRenderTarget(canvas.renderer(), canvas.target());
+        SDL_DestroyTexture(target);
     }
+}
+
+// The software renderer's window keeps its pixels between frames: a frame drawn over the
+// previous one, putting back only the places of its moving parts, gives the pixels of the same
+// frame drawn whole, through a glide, the pulse and a spinner.
+TEST(WindowFrames, MovingPartsPutBackGiveTheWholeFrame) {
+    SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "dummy");
+    ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("frames", 1600, 900, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, SDL_SOFTWARE_RENDERER);
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    {
+        LauncherState state;
+        state.window = window;
+        state.renderer = state.draw_renderer = renderer;
+        ASSERT_TRUE(load_font(state.font, {test_file("font.ttf")}));
+        state.background = load_image_texture(renderer, test_file("halves.png"));
+        state.rows = {{"PLAY", ""}, {"SETTINGS", ""}, {"BACK UP NOW", "Press again"}, {"QUIT", ""}};
+        state.page = MenuPage::Home;
+        state.page_fade = 1;
+        auto window_bytes = [&] {
+            SDL_Surface* raw = SDL_RenderReadPixels(renderer, nullptr);
+            std::vector<uint8_t> bytes;
+            if (!raw) return bytes;
+            for (int y = 0; y < raw->h; ++y) {
+                const auto* line = static_cast<const uint8_t*>(raw->pixels) + y * raw->pitch;
+                bytes.insert(bytes.end(), line, line + 4 * raw->w);
+            }
+            SDL_DestroySurface(raw);
+            return bytes;
+        };
+        const Change steps[] = {
+            {"first frame", [](LauncherState&) {}},
+            {"the same again", [](LauncherState&) {}},
+            {"a key: the focus moves", [](LauncherState& s) { s.focused_row = 2; }},
+            {"gliding", [](LauncherState& s) { s.focus_glide = 0.8f; }},
+            {"gliding on", [](LauncherState& s) { s.focus_glide = 1.7f; }},
+            {"the pulse", [](LauncherState& s) { s.anim_seconds += 0.4f; }},
+            {"arrived", [](LauncherState& s) { s.focus_glide = 2; }},
+            {"back up", [](LauncherState& s) { s.focused_row = 0, s.focus_glide = 1.1f; }},
+            {"a spinner on the install page",
+             [](LauncherState& s) {
+                 s.page = MenuPage::Install;
+                 s.install_phase = InstallPhase::PreparingRuntime;
+             }},
+            {"the spinner turns", [](LauncherState& s) { s.anim_seconds += 0.05f; }},
+            {"and turns", [](LauncherState& s) { s.anim_seconds += 0.05f; }},
+        };
+        int partial = 0;
+        for (const Change& step : steps) {
+            SCOPED_TRACE(step.what);
+            step.apply(state);
+            const bool over_last = state.window_scene != 0;
+            draw_frame(state, nullptr);
+            partial += over_last && state.window_scene != 0;
+            const std::vector<uint8_t> drawn = window_bytes();
+            SDL_RenderPresent(renderer);
+            state.window_scene = 0;  // the next drawing is whole
+            const uint64_t shown = state.scene_generation;
+            const int moving[4] = {state.window_moving[0], state.window_moving[1],
+                                   state.window_moving[2], state.window_moving[3]};
+            draw_frame(state, nullptr);
+            const std::vector<uint8_t> whole = window_bytes();
+            ASSERT_EQ(drawn.size(), whole.size());
+            size_t differ = 0;
+            for (size_t i = 0; i < drawn.size(); ++i)
+                differ += drawn[i] != whole[i];
+            EXPECT_EQ(differ, 0u);
+            // The window shows what it showed after the first drawing again.
+            state.window_scene = shown;
+            std::copy(moving, moving + 4, state.window_moving);
+            SDL_RenderPresent(renderer);
+        }
+        EXPECT_GT(partial, 3);  // the frames over the last one took the short way
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "draw/font.h"
 #include "draw/images.h"
@@ -103,6 +106,61 @@ TEST(WindowPlace, TheWindowIsMadeWhereItFits) {
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
     SDL_Quit();
+}
+
+// The renderer is chosen from what the display offers before any window exists.
+TEST(RendererChoice, SoftwareWhereNoGraphicsCardWouldDraw) {
+    using Names = std::vector<std::string>;
+    const Names xvfb = {"BIG-REQUESTS", "Composite", "GLX", "MIT-SHM", "Present", "RENDER"};
+    const Names mesa_card = {"BIG-REQUESTS", "DRI2", "DRI3", "GLX", "Present", "RENDER"};
+    const Names dri2_only = {"DRI2", "GLX"};
+    const Names nvidia = {"GLX", "NV-CONTROL", "NV-GLX", "RENDER"};
+    struct Row {
+        const char* driver;
+        const char* display;
+        std::optional<Names> extensions;
+        bool software;
+    };
+    const Row rows[] = {
+        {"x11", ":99", xvfb, true},                  // Xvfb: GLX, but nothing direct
+        {"x11", ":0", mesa_card, false},             // a card with Mesa's drivers
+        {"x11", "unix:0.0", dri2_only, false},       // an older Mesa server
+        {"x11", ":1", nvidia, false},                // NVIDIA's own driver
+        {"x11", "localhost:10.0", mesa_card, true},  // forwarded over ssh: not direct
+        {"x11", "buildhost:0", nvidia, true},
+        {"x11", "/tmp/launch-x/org.x:0", mesa_card, false},  // a socket path is local
+        {"x11", ":0", Names{}, true},                        // a server with no extensions
+        {"x11", ":0", std::nullopt, false},                  // not reached: SDL's default decides
+        {"dummy", "", std::nullopt, true},
+        {"offscreen", "", std::nullopt, true},
+        {"windows", "", std::nullopt, false},
+        {"wayland", ":0", xvfb, false},  // the X facts belong to the x11 driver only
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.driver << " " << row.display);
+        DisplayFacts facts{row.driver, row.display, row.extensions};
+        EXPECT_EQ(software_renderer_only(facts), row.software);
+    }
+}
+
+TEST(RendererChoice, TheWindowIsMadeAsTheFirstRendererNeedsIt) {
+    struct Row {
+        const char* driver;
+        uint64_t flag;
+    };
+    const Row rows[] = {
+        {"opengl", SDL_WINDOW_OPENGL},
+        {"opengles2", SDL_WINDOW_OPENGL},
+        {"vulkan", SDL_WINDOW_VULKAN},
+        {"metal", SDL_WINDOW_METAL},
+        {"direct3d11", 0},
+        {"software", 0},
+        {"", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.driver);
+        EXPECT_EQ(graphics_flag_for(row.driver), row.flag);
+    }
 }
 
 TEST(FrameStep, SecondsSinceThePreviousFrameClampedToATenth) {

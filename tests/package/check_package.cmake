@@ -7,7 +7,7 @@
 #   -DSOURCE=<repository> -DBUILD=<build folder> -DOUT=<scratch folder> -DEXE=<.exe or empty>
 #   -DFONT=<the font file> -DFONT_LICENSE=<its licence> -DPYTHON=<python3>
 #   -DMAPS=<the link maps' folder> -DDEPS=<the dependency cache> -DBUILDER_HOME=<$HOME>
-#   -DREADELF=<readelf, Linux>
+#   -DREADELF=<readelf, Linux> -DSANITIZED=<1 for a sanitizer build>
 cmake_minimum_required(VERSION 3.25)
 # The test build has no download addresses: it is packed as a development build.
 set(zip ${OUT}/package.zip)
@@ -167,14 +167,22 @@ endif()
 
 # No path of the builder in a shipped program: the build and source folders, the dependency
 # cache (also as its real path) and the home folder would tell who built it and make every
-# builder's zip differ.
+# builder's zip differ. A sanitizer build is never shipped, and its checks name each source by
+# the path the compiler was given, which no prefix map reaches: the release builds are checked
+# (scripts/test runs this test on linux-release too).
+if(SANITIZED)
+  message(STATUS "a sanitizer build: its programs are not checked for the builder's paths")
+  set(programs_to_check "")
+else()
+  set(programs_to_check ${programs})
+endif()
 file(REAL_PATH "${DEPS}" deps_real)
 set(builder_paths "${BUILD}" "${SOURCE}" "${DEPS}" "${deps_real}")
 if(NOT "${BUILDER_HOME}" STREQUAL "" AND NOT "${BUILDER_HOME}" STREQUAL "/")
   list(APPEND builder_paths "${BUILDER_HOME}")
 endif()
 list(REMOVE_DUPLICATES builder_paths)
-foreach(program ${programs})
+foreach(program ${programs_to_check})
   file(STRINGS ${unpacked}/${program} texts)
   foreach(builder_path ${builder_paths})
     string(FIND "${texts}" "${builder_path}/" at)

@@ -23,6 +23,11 @@ std::string wide_to_utf8(std::wstring_view wide);
 // there are not one (or there are none).
 size_t utf8_character(std::string_view bytes, char32_t& code_point);
 
+// The longest start of `bytes` of at most `max` bytes that ends between characters: a
+// well-formed character that would be cut at `max` is left out whole; bad bytes are each a
+// character of their own, so a text of them is cut at `max` itself.
+size_t utf8_cut(std::string_view bytes, size_t max);
+
 // Appends the UTF-8 form of a code point (at most U+10FFFF, no surrogate: the caller's to check).
 void append_utf8(std::string& out, char32_t code_point);
 

@@ -73,6 +73,35 @@ TEST(Text, PrintedLinesAreTerminalSafe) {
     }
 }
 
+// A text cut to a byte bound ends between characters: a character across the bound goes whole,
+// bad bytes are one character each (a run of them is not eaten back to nothing).
+TEST(Text, CutsEndBetweenCharacters) {
+    struct Row {
+        const char* what;
+        std::string text;
+        size_t max;
+        size_t cut;
+    };
+    const Row rows[] = {
+        {"shorter than the bound", "ab", 5, 2},
+        {"ASCII", "abcdef", 4, 4},
+        {"a two-byte letter across the bound", "ab\xc3\xa9", 3, 2},
+        {"a two-byte letter just inside", "ab\xc3\xa9x", 4, 4},
+        {"a three-byte letter, one byte in", "a\xe5\xb3\xb6", 2, 1},
+        {"a three-byte letter, two bytes in", "a\xe5\xb3\xb6", 3, 1},
+        {"a four-byte character, three bytes in", "\xf0\x9f\x8e\xae", 3, 0},
+        {"continuation bytes only", std::string(10, '\x80'), 4, 4},
+        {"a lead byte without its ends", "ab\xe5xy", 3, 3},
+        {"a cut character before the bound", "a\xe5\xb3xyz", 4, 4},
+        {"an overlong form is two bytes of their own", "a\xc0\xae", 2, 2},
+        {"bound zero", "\xc3\xa9", 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(platform::utf8_cut(row.text, row.max), row.cut);
+    }
+}
+
 // On POSIX a wide text carries any bytes, so a path that is not UTF-8 makes the round trip; on
 // Windows paths are UTF-16 and what is not UTF-8 has no wide form.
 TEST(Text, WideTextCarriesEveryByteOnPosix) {

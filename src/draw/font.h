@@ -40,11 +40,22 @@ struct Font;
 // character, the replacement mark.
 size_t next_character(std::string_view text, uint32_t& codepoint);
 
-// A glyph of an atlas: its box on a page, its offsets and advance.
+// A glyph of an atlas: its offsets and advance, known once it is measured, and its box on a
+// page, known once it is first drawn on screen (a measure alone renders nothing).
 struct PlacedGlyph {
+    enum class State : uint8_t {
+        Measured,  // not on a page yet
+        Placed,    // `box` and `page` say where its pixels are
+        NoRoom,    // no page had room: the replacement mark's ink stands in its advance
+        Mark,      // no font holds it: drawn and measured as the replacement mark
+    };
     stbtt_packedchar box{};
     int page = 0;       // 0: the atlas's first texture
     bool drawn = true;  // false: a control character, neither drawn nor measured
+    bool ink = false;   // false: only an advance (a space)
+    State state = State::Measured;
+    const stbtt_fontinfo* source = nullptr;  // Measured: its font; null: the open-box mark
+    int glyph = 0;                           // Measured: its glyph in `source`
 };
 
 // A texture of glyphs after the atlas's first, with the packer that fills it.

@@ -409,6 +409,33 @@ TEST_F(ChildTree, LongLinesComeWholeOrInPiecesThatHoldEveryByte) {
     }
 }
 
+// A piece of a long line ends between characters: a letter across the piece size goes whole into
+// the next piece, so an echo of the pieces shows it as the letter, not as two bad bytes.
+TEST_F(ChildTree, LongLinePiecesEndBetweenCharacters) {
+    ChildProcess child;
+    ASSERT_TRUE(
+        child.start(script("bigline", "bigline " + std::to_string(ChildProcess::kMaxLineBytes - 1) +
+                                          "\nraw \xC3\xA9\nbigline 131072\nraw \\n"),
+                    log_));
+    std::vector<std::pair<std::string, bool>> entries;
+    auto take = [&] {
+        LineBatch batch = child.take_lines();
+        for (size_t i = 0; i < batch.size(); ++i)
+            entries.emplace_back(std::string(batch[i]), batch.continues(i));
+    };
+    EXPECT_TRUE(wait_until([&] {
+        take();
+        return child.ended();
+    }));
+    EXPECT_EQ(child.finish(), 0u);
+    take();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(entries[0].second);
+    EXPECT_EQ(entries[0].first, std::string(ChildProcess::kMaxLineBytes - 1, 'x'));
+    // (The line feed comes two read blocks after the letter, so the line cannot come whole.)
+    EXPECT_EQ(entries[1], std::make_pair("\xC3\xA9" + std::string(131072, 'x'), false));
+}
+
 // A running child that started a child of its own, both sleeping for a minute.
 class RunningFamily : public ChildTree {
   protected:

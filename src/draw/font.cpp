@@ -186,6 +186,26 @@ bool control_character(uint32_t cp) {
     return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
 }
 
+// Unicode's default-ignorable characters (joiners, direction marks and isolates, variation
+// selectors, tags, the byte order mark): where no font has a glyph for one, it shows nothing
+// rather than a mark, as a text with them means no more than the text without them.
+bool default_ignorable(uint32_t cp) {
+    struct Range {
+        uint32_t first, last;
+    };
+    static constexpr Range kRanges[] = {
+        {0x00AD, 0x00AD},   {0x034F, 0x034F}, {0x061C, 0x061C},   {0x115F, 0x1160},
+        {0x17B4, 0x17B5},   {0x180B, 0x180F}, {0x200B, 0x200F},   {0x202A, 0x202E},
+        {0x2060, 0x206F},   {0x3164, 0x3164}, {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},
+        {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+        {0xE0000, 0xE0FFF},
+    };
+    for (const Range& r : kRanges) {
+        if (cp >= r.first && cp <= r.last) return true;
+    }
+    return false;
+}
+
 // The font that holds the character, the launcher's own first, then the fallbacks in order
 // (each read when first needed); null when none does.
 const stbtt_fontinfo* font_with(Font& font, uint32_t cp, int& glyph) {
@@ -298,6 +318,10 @@ PlacedGlyph measure_glyph(const GlyphAtlas& a, uint32_t cp) {
         made.ink = r.width > 0 && r.height > 0;
         made.source = info;
         made.glyph = glyph;
+        return made;
+    }
+    if (default_ignorable(cp)) {
+        made.drawn = false;
         return made;
     }
     const PlacedGlyph& mark = glyph_for(a, kReplacementMark);

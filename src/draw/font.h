@@ -1,6 +1,7 @@
 // The launcher font and its per-size glyph atlases. Texts are UTF-8: every character the font
 // (or a fallback font of the system) holds is drawn, a character none holds and every bad
-// byte sequence draw one replacement mark, control characters draw nothing. No shaping,
+// byte sequence draw one replacement mark, control characters (and default-ignorable ones no
+// font holds: joiners, direction marks, tags) draw nothing. No shaping,
 // kerning or wrapping: callers place their text.
 #pragma once
 

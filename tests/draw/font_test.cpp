@@ -198,6 +198,11 @@ TEST_F(FontDrawing, WidthsCountTheCharactersAsDrawn) {
         {"an overlong form is two marks", "\xC0\xAE", 2 * mark},
         {"a surrogate is three marks", "\xED\xA0\x80", 3 * mark},
         {"a character no font holds", "\xF4\x8F\xBF\xBD", mark},
+        {"direction isolates no font holds show nothing",
+         "\xE2\x81\xA6"
+         "A\xE2\x81\xA9",
+         a},
+        {"a tag character no font holds shows nothing", "A\xF3\xA0\x80\x81", a},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -78,7 +78,9 @@ std::string terminal_safe(std::string_view bytes) {
             ++i;
             continue;
         }
-        const bool control = (cp < 0x20 && cp != '\t') || (cp >= 0x7F && cp < 0xA0);
+        const bool control = (cp < 0x20 && cp != '\t') || (cp >= 0x7F && cp < 0xA0) ||
+                             cp == 0x2028 || cp == 0x2029 || (cp >= 0x202A && cp <= 0x202E) ||
+                             (cp >= 0x2066 && cp <= 0x2069);
         if (control) {
             escape(bytes.substr(i, n));
         } else {

@@ -50,6 +50,16 @@ TEST(Text, PrintedLinesAreTerminalSafe) {
          "\\xc2\\x9b"
          "2J \\xc2\\x85 \\xc2\\x80"},
         {"first printable beyond C1", "\xc2\xa0", "\xc2\xa0"},
+        {"a right-to-left override that turns the rest around", "Zo\xc3\xab\xe2\x80\xaegpj.exe",
+         "Zo\xc3\xab\\xe2\\x80\\xaegpj.exe"},
+        {"an isolate and a pop", "\xe2\x81\xa7x\xe2\x81\xa9", "\\xe2\\x81\\xa7x\\xe2\\x81\\xa9"},
+        {"line and paragraph separators",
+         "a\xe2\x80\xa8"
+         "b\xe2\x80\xa9",
+         "a\\xe2\\x80\\xa8"
+         "b\\xe2\\x80\\xa9"},
+        {"right-to-left letters and marks stay", "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xe2\x80\x8f",
+         "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xe2\x80\x8f"},
         {"a raw C1 byte",
          "\x9b"
          "2J",

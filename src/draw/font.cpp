@@ -78,8 +78,7 @@ std::vector<std::filesystem::path> font_candidates(const std::filesystem::path& 
 }
 
 bool load_font(Font& font, const std::vector<std::filesystem::path>& candidates) {
-    font.fallback_files.clear();
-    font.fallbacks.clear();
+    set_fallback_fonts(font, {});
     for (const auto& candidate : candidates) {
         // A file this large is no font to draw a menu with; reading it whole would only cost
         // the memory.
@@ -101,6 +100,12 @@ bool load_font(Font& font) {
 void set_fallback_fonts(Font& font, std::vector<std::filesystem::path> files) {
     font.fallback_files = std::move(files);
     font.fallbacks.clear();
+    // What was measured but not drawn came from fonts that are gone: measured again when asked.
+    for (auto& [size, atlas] : font.atlases) {
+        std::erase_if(atlas.more, [](const auto& entry) {
+            return entry.second.state != PlacedGlyph::State::Placed;
+        });
+    }
 }
 
 int atlas_pixel_size(float size) {
@@ -207,9 +212,10 @@ bool default_ignorable(uint32_t cp) {
 }
 
 // The font that holds the character, the launcher's own first, then the fallbacks in order
-// (each read when first needed); null when none does.
-const stbtt_fontinfo* font_with(Font& font, uint32_t cp, int& glyph) {
+// (each read when first needed); null when none does. `source` says which (see PlacedGlyph).
+const stbtt_fontinfo* font_with(Font& font, uint32_t cp, int& glyph, int& source) {
     glyph = font.check.glyph(cp);
+    source = 0;
     if (glyph != 0) return &font.info;
     for (size_t i = 0; i < font.fallback_files.size(); ++i) {
         if (i == font.fallbacks.size()) {
@@ -223,9 +229,20 @@ const stbtt_fontinfo* font_with(Font& font, uint32_t cp, int& glyph) {
         FallbackFont* face = font.fallbacks[i].get();
         if (!face) continue;
         glyph = face->check.glyph(cp);
+        source = static_cast<int>(i) + 1;
         if (glyph != 0) return &face->info;
     }
+    source = -1;
     return nullptr;
+}
+
+// The font a measured glyph came from; null where it is gone.
+const stbtt_fontinfo* source_font(const Font* font, int source) {
+    if (!font || source < 0) return nullptr;
+    if (source == 0) return font->data.empty() ? nullptr : &font->info;
+    const auto k = static_cast<size_t>(source - 1);
+    if (k >= font->fallbacks.size() || !font->fallbacks[k]) return nullptr;
+    return &font->fallbacks[k]->info;
 }
 
 // The mark for a character no font holds where no font has U+FFFD either: an open box.
@@ -308,7 +325,8 @@ PlacedGlyph& glyph_for(const GlyphAtlas& a, uint32_t cp);
 PlacedGlyph measure_glyph(const GlyphAtlas& a, uint32_t cp) {
     PlacedGlyph made;
     int glyph = 0;
-    const stbtt_fontinfo* info = a.font ? font_with(*a.font, cp, glyph) : nullptr;
+    int source = -1;
+    const stbtt_fontinfo* info = a.font ? font_with(*a.font, cp, glyph, source) : nullptr;
     if (info || cp == kReplacementMark) {
         const RenderedGlyph r =
             info ? measure_checked_glyph(*info, glyph, static_cast<float>(a.pixel_size),
@@ -316,7 +334,7 @@ PlacedGlyph measure_glyph(const GlyphAtlas& a, uint32_t cp) {
                  : box_mark(a.pixel_size);
         made.box = r.placed;
         made.ink = r.width > 0 && r.height > 0;
-        made.source = info;
+        made.source = source;
         made.glyph = glyph;
         return made;
     }
@@ -346,10 +364,15 @@ PlacedGlyph& glyph_for(const GlyphAtlas& a, uint32_t cp) {
 // Renders a measured glyph onto a page, once.
 void place_measured(const GlyphAtlas& a, PlacedGlyph& g) {
     if (g.state != PlacedGlyph::State::Measured) return;
+    const stbtt_fontinfo* info = source_font(a.font, g.source);
+    if (g.source >= 0 && !info) {
+        g.state = PlacedGlyph::State::NoRoom;
+        return;
+    }
     const RenderedGlyph r =
-        g.source ? render_checked_glyph(*g.source, g.glyph, static_cast<float>(a.pixel_size),
-                                        a.oversampling)
-                 : box_mark(a.pixel_size);
+        info
+            ? render_checked_glyph(*info, g.glyph, static_cast<float>(a.pixel_size), a.oversampling)
+            : box_mark(a.pixel_size);
     g.state = place_glyph(a, r, g) ? PlacedGlyph::State::Placed : PlacedGlyph::State::NoRoom;
 }
 

@@ -55,8 +55,11 @@ struct PlacedGlyph {
     bool drawn = true;  // false: a control character, neither drawn nor measured
     bool ink = false;   // false: only an advance (a space)
     State state = State::Measured;
-    const stbtt_fontinfo* source = nullptr;  // Measured: its font; null: the open-box mark
-    int glyph = 0;                           // Measured: its glyph in `source`
+    // Measured: its font, 0 the launcher's own, k the fallback k - 1; -1: the open-box mark.
+    // (An index, not a pointer: the font may move, and set_fallback_fonts forgets measured
+    // glyphs.)
+    int source = -1;
+    int glyph = 0;  // Measured: its glyph in `source`
 };
 
 // A texture of glyphs after the atlas's first, with the packer that fills it.

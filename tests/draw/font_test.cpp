@@ -372,6 +372,37 @@ TEST_F(FontDrawing, CharactersTheFontLacksComeFromAFallbackFont) {
     EXPECT_EQ(differing(pixels_of(canvas, atlas, "\xF4\x8F\xBF\xBD"), mark), 0);
 }
 
+// A glyph measured but not yet drawn is drawn from the fonts there are when it is: after the
+// font moved, and after the fallbacks changed (then measured again, as a mark here).
+TEST_F(FontDrawing, AGlyphMeasuredBeforeTheFontsChangeDrawsFromTheFontsThere) {
+    const GlyphAtlas* atlas = atlas_for_size(font, canvas.renderer(), 32);
+    ASSERT_NE(atlas, nullptr);
+    const std::vector<Rgba> zhe = pixels_of(canvas, atlas, "\xD0\x96");
+    Font other;
+    ASSERT_TRUE(load_font(other, files({"font.ttf"})));
+    const GlyphAtlas* measured = atlas_for_size(other, canvas.renderer(), 32);
+    ASSERT_NE(measured, nullptr);
+    const float width = text_width(measured, "\xD0\x96\xD1\x8F");
+    Font moved(std::move(other));
+    const GlyphAtlas* after_move = atlas_for_size(moved, canvas.renderer(), 32);
+    EXPECT_FLOAT_EQ(text_width(after_move, "\xD0\x96\xD1\x8F"), width);
+    EXPECT_EQ(differing(pixels_of(canvas, after_move, "\xD0\x96"), zhe), 0);
+
+#ifdef _WIN32
+    const std::filesystem::path cjk = "Z:\\usr\\share\\fonts\\truetype\\wqy\\wqy-microhei.ttc";
+#else
+    const std::filesystem::path cjk = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+#endif
+    if (!std::filesystem::exists(cjk)) GTEST_SKIP() << "no " << cjk.string();
+    const char* island = "\xE5\xB3\xB6";
+    set_fallback_fonts(moved, {cjk});
+    const float from_fallback = text_width(after_move, island);
+    set_fallback_fonts(moved, {});
+    const std::vector<Rgba> mark = pixels_of(canvas, after_move, "\xEF\xBF\xBD");
+    EXPECT_EQ(differing(pixels_of(canvas, after_move, island), mark), 0);
+    EXPECT_NE(text_width(after_move, island), from_fallback);
+}
+
 // A font without U+FFFD (and no fallback) still draws a visible mark: an open box.
 TEST(FontMark, AFontWithoutTheReplacementCharacterDrawsABox) {
 #ifdef _WIN32

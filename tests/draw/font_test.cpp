@@ -343,14 +343,19 @@ TEST_F(FontDrawing, PastThePagesBoundCharactersDrawTheMark) {
     EXPECT_GT(lit(last), 20);
 }
 
+// A CJK font of Debian's fonts-wqy-microhei, seen from either build.
+std::filesystem::path debian_cjk_font() {
+#ifdef _WIN32
+    return "Z:\\usr\\share\\fonts\\truetype\\wqy\\wqy-microhei.ttc";
+#else
+    return "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+#endif
+}
+
 // What the launcher's font lacks comes from the first usable fallback font, read only once a
 // character is missing.
 TEST_F(FontDrawing, CharactersTheFontLacksComeFromAFallbackFont) {
-#ifdef _WIN32
-    const std::filesystem::path cjk = "Z:\\usr\\share\\fonts\\truetype\\wqy\\wqy-microhei.ttc";
-#else
-    const std::filesystem::path cjk = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
-#endif
+    const std::filesystem::path cjk = debian_cjk_font();
     if (!std::filesystem::exists(cjk)) GTEST_SKIP() << "no " << cjk.string();
     set_fallback_fonts(font, {test_file("missing.ttf"), test_file("notafont.ttf"), cjk});
     const GlyphAtlas* atlas = atlas_for_size(font, canvas.renderer(), 32);
@@ -388,11 +393,7 @@ TEST_F(FontDrawing, AGlyphMeasuredBeforeTheFontsChangeDrawsFromTheFontsThere) {
     EXPECT_FLOAT_EQ(text_width(after_move, "\xD0\x96\xD1\x8F"), width);
     EXPECT_EQ(differing(pixels_of(canvas, after_move, "\xD0\x96"), zhe), 0);
 
-#ifdef _WIN32
-    const std::filesystem::path cjk = "Z:\\usr\\share\\fonts\\truetype\\wqy\\wqy-microhei.ttc";
-#else
-    const std::filesystem::path cjk = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
-#endif
+    const std::filesystem::path cjk = debian_cjk_font();
     if (!std::filesystem::exists(cjk)) GTEST_SKIP() << "no " << cjk.string();
     const char* island = "\xE5\xB3\xB6";
     set_fallback_fonts(moved, {cjk});

@@ -78,8 +78,7 @@ std::vector<std::filesystem::path> font_candidates(const std::filesystem::path& 
 }
 
 bool load_font(Font& font, const std::vector<std::filesystem::path>& candidates) {
-    font.fallback_files.clear();
-    font.fallbacks.clear();
+    set_fallback_fonts(font, {});
     for (const auto& candidate : candidates) {
         // A file this large is no font to draw a menu with; reading it whole would only cost
         // the memory.
@@ -101,6 +100,12 @@ bool load_font(Font& font) {
 void set_fallback_fonts(Font& font, std::vector<std::filesystem::path> files) {
     font.fallback_files = std::move(files);
     font.fallbacks.clear();
+    // What was measured but not drawn came from fonts that are gone: measured again when asked.
+    for (auto& [size, atlas] : font.atlases) {
+        std::erase_if(atlas.more, [](const auto& entry) {
+            return entry.second.state != PlacedGlyph::State::Placed;
+        });
+    }
 }
 
 int atlas_pixel_size(float size) {
@@ -186,10 +191,31 @@ bool control_character(uint32_t cp) {
     return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
 }
 
+// Unicode's default-ignorable characters (joiners, direction marks and isolates, variation
+// selectors, tags, the byte order mark): where no font has a glyph for one, it shows nothing
+// rather than a mark, as a text with them means no more than the text without them.
+bool default_ignorable(uint32_t cp) {
+    struct Range {
+        uint32_t first, last;
+    };
+    static constexpr Range kRanges[] = {
+        {0x00AD, 0x00AD},   {0x034F, 0x034F}, {0x061C, 0x061C},   {0x115F, 0x1160},
+        {0x17B4, 0x17B5},   {0x180B, 0x180F}, {0x200B, 0x200F},   {0x202A, 0x202E},
+        {0x2060, 0x206F},   {0x3164, 0x3164}, {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},
+        {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+        {0xE0000, 0xE0FFF},
+    };
+    for (const Range& r : kRanges) {
+        if (cp >= r.first && cp <= r.last) return true;
+    }
+    return false;
+}
+
 // The font that holds the character, the launcher's own first, then the fallbacks in order
-// (each read when first needed); null when none does.
-const stbtt_fontinfo* font_with(Font& font, uint32_t cp, int& glyph) {
+// (each read when first needed); null when none does. `source` says which (see PlacedGlyph).
+const stbtt_fontinfo* font_with(Font& font, uint32_t cp, int& glyph, int& source) {
     glyph = font.check.glyph(cp);
+    source = 0;
     if (glyph != 0) return &font.info;
     for (size_t i = 0; i < font.fallback_files.size(); ++i) {
         if (i == font.fallbacks.size()) {
@@ -203,9 +229,20 @@ const stbtt_fontinfo* font_with(Font& font, uint32_t cp, int& glyph) {
         FallbackFont* face = font.fallbacks[i].get();
         if (!face) continue;
         glyph = face->check.glyph(cp);
+        source = static_cast<int>(i) + 1;
         if (glyph != 0) return &face->info;
     }
+    source = -1;
     return nullptr;
+}
+
+// The font a measured glyph came from; null where it is gone.
+const stbtt_fontinfo* source_font(const Font* font, int source) {
+    if (!font || source < 0) return nullptr;
+    if (source == 0) return font->data.empty() ? nullptr : &font->info;
+    const auto k = static_cast<size_t>(source - 1);
+    if (k >= font->fallbacks.size() || !font->fallbacks[k]) return nullptr;
+    return &font->fallbacks[k]->info;
 }
 
 // The mark for a character no font holds where no font has U+FFFD either: an open box.
@@ -268,8 +305,6 @@ SDL_Texture* page_texture(const GlyphAtlas& a, int page) {
 
 // Puts a rendered glyph on a page; false where no page has room.
 bool place_glyph(const GlyphAtlas& a, const RenderedGlyph& r, PlacedGlyph& out) {
-    out.box = r.placed;
-    out.page = 0;
     if (r.width <= 0 || r.height <= 0) return true;  // no ink: only its advance
     int page = 0, x = 0, y = 0;
     if (!find_room(a, r.width, r.height, page, x, y)) return false;
@@ -284,55 +319,93 @@ bool place_glyph(const GlyphAtlas& a, const RenderedGlyph& r, PlacedGlyph& out) 
     return true;
 }
 
-const PlacedGlyph& glyph_for(const GlyphAtlas& a, uint32_t cp);
+PlacedGlyph& glyph_for(const GlyphAtlas& a, uint32_t cp);
 
-// A glyph of the fonts, or the replacement mark for a character none holds.
-PlacedGlyph make_glyph(const GlyphAtlas& a, uint32_t cp) {
+// A glyph of the fonts, or the replacement mark for a character none holds: its metrics only.
+PlacedGlyph measure_glyph(const GlyphAtlas& a, uint32_t cp) {
     PlacedGlyph made;
     int glyph = 0;
-    const stbtt_fontinfo* info = a.font ? font_with(*a.font, cp, glyph) : nullptr;
-    if (info) {
+    int source = -1;
+    const stbtt_fontinfo* info = a.font ? font_with(*a.font, cp, glyph, source) : nullptr;
+    if (info || cp == kReplacementMark) {
         const RenderedGlyph r =
-            render_checked_glyph(*info, glyph, static_cast<float>(a.pixel_size), a.oversampling);
-        if (place_glyph(a, r, made)) return made;
-    } else if (cp == kReplacementMark) {
-        if (place_glyph(a, box_mark(a.pixel_size), made)) return made;
-    }
-    if (cp == kReplacementMark) {
-        // Not even the mark found room: the first texture's '?' stands for it.
-        made.box = a.glyphs['?' - kFirstGlyph];
-        made.page = 0;
+            info ? measure_checked_glyph(*info, glyph, static_cast<float>(a.pixel_size),
+                                         a.oversampling)
+                 : box_mark(a.pixel_size);
+        made.box = r.placed;
+        made.ink = r.width > 0 && r.height > 0;
+        made.source = source;
+        made.glyph = glyph;
         return made;
     }
-    return glyph_for(a, kReplacementMark);
+    if (default_ignorable(cp)) {
+        made.drawn = false;
+        return made;
+    }
+    const PlacedGlyph& mark = glyph_for(a, kReplacementMark);
+    made.box = mark.box;
+    made.ink = mark.ink;
+    made.state = PlacedGlyph::State::Mark;
+    return made;
 }
 
-const PlacedGlyph& glyph_for(const GlyphAtlas& a, uint32_t cp) {
+PlacedGlyph& glyph_for(const GlyphAtlas& a, uint32_t cp) {
     if (auto it = a.more.find(cp); it != a.more.end()) return it->second;
     PlacedGlyph made;
     if (control_character(cp)) {
         made.drawn = false;
     } else {
-        made = make_glyph(a, cp);
+        made = measure_glyph(a, cp);
     }
+    // The map's elements stay where they are as it grows: references to them hold.
     return a.more.emplace(cp, made).first->second;
 }
 
-// The glyph of the character at the start of the text, and its length; null: not drawn.
-const stbtt_packedchar* next_glyph(const GlyphAtlas& a, std::string_view text, size_t& length,
-                                   SDL_Texture*& texture) {
-    const auto lead = static_cast<unsigned char>(text[0]);
-    if (lead >= kFirstGlyph && lead <= 126) {
-        length = 1;
-        texture = a.texture;
-        return &a.glyphs[lead - kFirstGlyph];
+// Renders a measured glyph onto a page, once.
+void place_measured(const GlyphAtlas& a, PlacedGlyph& g) {
+    if (g.state != PlacedGlyph::State::Measured) return;
+    const stbtt_fontinfo* info = source_font(a.font, g.source);
+    if (g.source >= 0 && !info) {
+        g.state = PlacedGlyph::State::NoRoom;
+        return;
     }
+    const RenderedGlyph r =
+        info
+            ? render_checked_glyph(*info, g.glyph, static_cast<float>(a.pixel_size), a.oversampling)
+            : box_mark(a.pixel_size);
+    g.state = place_glyph(a, r, g) ? PlacedGlyph::State::Placed : PlacedGlyph::State::NoRoom;
+}
+
+// Where the pixels of an inked glyph are, placing it first; a glyph without its own pixels
+// (no font has it, or no page had room) shows the replacement mark's, and where the mark has
+// none either, the first texture's '?'.
+const stbtt_packedchar& ink_of(const GlyphAtlas& a, PlacedGlyph& g, SDL_Texture*& texture) {
+    place_measured(a, g);
+    if (g.state == PlacedGlyph::State::Placed) {
+        texture = page_texture(a, g.page);
+        return g.box;
+    }
+    PlacedGlyph& mark = glyph_for(a, kReplacementMark);
+    place_measured(a, mark);
+    if (mark.state == PlacedGlyph::State::Placed && mark.ink) {
+        texture = page_texture(a, mark.page);
+        return mark.box;
+    }
+    texture = a.texture;
+    return a.glyphs['?' - kFirstGlyph];
+}
+
+// The glyph of the character at the start of the text, and its length; null: not drawn.
+PlacedGlyph* next_glyph(const GlyphAtlas& a, std::string_view text, size_t& length) {
     uint32_t cp = 0;
     length = next_character(text, cp);
-    const PlacedGlyph& g = glyph_for(a, cp);
-    if (!g.drawn) return nullptr;
-    texture = page_texture(a, g.page);
-    return &g.box;
+    PlacedGlyph& g = glyph_for(a, cp);
+    return g.drawn ? &g : nullptr;
+}
+
+bool printable_ascii(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= kFirstGlyph && b <= 126;
 }
 
 }  // namespace
@@ -354,20 +427,50 @@ float draw_text(const GlyphAtlas* atlas, SDL_Renderer* renderer, float x, float 
     if (!atlas || !atlas->texture || !renderer) return 0;
     SDL_SetTextureColorModFloat(atlas->texture, colour.r, colour.g, colour.b);
     SDL_SetTextureAlphaModFloat(atlas->texture, colour.a);
+    // Glyphs wholly outside the output are neither placed nor drawn: a long text costs the
+    // atlas only what shows of it.
+    int out_w = 0, out_h = 0;
+    if (!SDL_GetCurrentRenderOutputSize(renderer, &out_w, &out_h)) out_w = out_h = 1 << 30;
     float pen = x;
     float left = x, top = y, right = x, bottom = y;
     bool inked = false;
+    auto watch = [&](const SDL_FRect& dest) {
+        if (!text_watcher || dest.w <= 0 || dest.h <= 0) return;
+        left = inked ? std::min(left, dest.x) : dest.x;
+        top = inked ? std::min(top, dest.y) : dest.y;
+        right = inked ? std::max(right, dest.x + dest.w) : dest.x + dest.w;
+        bottom = inked ? std::max(bottom, dest.y + dest.h) : dest.y + dest.h;
+        inked = true;
+    };
     for (size_t at = 0; at < text.size();) {
         size_t length = 1;
         SDL_Texture* texture = atlas->texture;
-        const stbtt_packedchar* glyph = next_glyph(*atlas, text.substr(at), length, texture);
+        const stbtt_packedchar* ink = nullptr;
+        float advance = 0;
+        if (printable_ascii(text[at])) {
+            ink = &atlas->glyphs[static_cast<unsigned char>(text[at]) - kFirstGlyph];
+            advance = ink->xadvance;
+            if (ink->x1 == ink->x0) ink = nullptr;  // no ink (a space)
+        } else {
+            PlacedGlyph* g = next_glyph(*atlas, text.substr(at), length);
+            if (g) {
+                advance = g->box.xadvance;
+                const stbtt_packedchar& b = g->box;
+                const bool shown = pen + b.xoff2 > 0 && pen + b.xoff < static_cast<float>(out_w) &&
+                                   y + b.yoff2 > 0 && y + b.yoff < static_cast<float>(out_h);
+                if (g->ink && shown) {
+                    ink = &ink_of(*atlas, *g, texture);
+                } else if (g->ink) {
+                    watch({pen + b.xoff, y + b.yoff, b.xoff2 - b.xoff, b.yoff2 - b.yoff});
+                }
+            }
+        }
         at += length;
-        if (!glyph) continue;
-        const stbtt_packedchar& g = *glyph;
-        if (g.x1 == g.x0) {
-            pen += g.xadvance;  // no ink (a space)
+        if (!ink) {
+            pen += advance;
             continue;
         }
+        const stbtt_packedchar& g = *ink;
         if (texture != atlas->texture) {
             SDL_SetTextureColorModFloat(texture, colour.r, colour.g, colour.b);
             SDL_SetTextureAlphaModFloat(texture, colour.a);
@@ -376,14 +479,8 @@ float draw_text(const GlyphAtlas* atlas, SDL_Renderer* renderer, float x, float 
                          static_cast<float>(g.x1 - g.x0), static_cast<float>(g.y1 - g.y0)};
         SDL_FRect dest{pen + g.xoff, y + g.yoff, g.xoff2 - g.xoff, g.yoff2 - g.yoff};
         SDL_RenderTexture(renderer, texture, &source, &dest);
-        if (text_watcher && dest.w > 0 && dest.h > 0) {
-            left = inked ? std::min(left, dest.x) : dest.x;
-            top = inked ? std::min(top, dest.y) : dest.y;
-            right = inked ? std::max(right, dest.x + dest.w) : dest.x + dest.w;
-            bottom = inked ? std::max(bottom, dest.y + dest.h) : dest.y + dest.h;
-            inked = true;
-        }
-        pen += g.xadvance;
+        watch(dest);
+        pen += advance;
     }
     if (text_watcher) {
         DrawnText drawn{text, colour,  x,
@@ -404,11 +501,15 @@ float text_width(const GlyphAtlas* atlas, std::string_view text) {
     if (!atlas) return 0;
     float width = 0;
     for (size_t at = 0; at < text.size();) {
+        if (printable_ascii(text[at])) {
+            width += atlas->glyphs[static_cast<unsigned char>(text[at]) - kFirstGlyph].xadvance;
+            ++at;
+            continue;
+        }
         size_t length = 1;
-        SDL_Texture* texture = nullptr;
-        const stbtt_packedchar* glyph = next_glyph(*atlas, text.substr(at), length, texture);
+        const PlacedGlyph* glyph = next_glyph(*atlas, text.substr(at), length);
         at += length;
-        if (glyph) width += glyph->xadvance;
+        if (glyph) width += glyph->box.xadvance;
     }
     return width;
 }

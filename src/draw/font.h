@@ -1,6 +1,7 @@
 // The launcher font and its per-size glyph atlases. Texts are UTF-8: every character the font
 // (or a fallback font of the system) holds is drawn, a character none holds and every bad
-// byte sequence draw one replacement mark, control characters draw nothing. No shaping,
+// byte sequence draw one replacement mark, control characters (and default-ignorable ones no
+// font holds: joiners, direction marks, tags) draw nothing. No shaping,
 // kerning or wrapping: callers place their text.
 #pragma once
 
@@ -40,11 +41,25 @@ struct Font;
 // character, the replacement mark.
 size_t next_character(std::string_view text, uint32_t& codepoint);
 
-// A glyph of an atlas: its box on a page, its offsets and advance.
+// A glyph of an atlas: its offsets and advance, known once it is measured, and its box on a
+// page, known once it is first drawn on screen (a measure alone renders nothing).
 struct PlacedGlyph {
+    enum class State : uint8_t {
+        Measured,  // not on a page yet
+        Placed,    // `box` and `page` say where its pixels are
+        NoRoom,    // no page had room: the replacement mark's ink stands in its advance
+        Mark,      // no font holds it: drawn and measured as the replacement mark
+    };
     stbtt_packedchar box{};
     int page = 0;       // 0: the atlas's first texture
     bool drawn = true;  // false: a control character, neither drawn nor measured
+    bool ink = false;   // false: only an advance (a space)
+    State state = State::Measured;
+    // Measured: its font, 0 the launcher's own, k the fallback k - 1; -1: the open-box mark.
+    // (An index, not a pointer: the font may move, and set_fallback_fonts forgets measured
+    // glyphs.)
+    int source = -1;
+    int glyph = 0;  // Measured: its glyph in `source`
 };
 
 // A texture of glyphs after the atlas's first, with the packer that fills it.

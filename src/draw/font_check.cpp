@@ -549,9 +549,9 @@ bool pack_checked_font(const stbtt_fontinfo& info, float pixel_size, int oversam
     return packed;
 }
 
-RenderedGlyph render_checked_glyph(const stbtt_fontinfo& info, int glyph, float pixel_size,
-                                   int oversampling) {
-    // As stbtt_PackFontRangesGatherRects and RenderIntoRects make one glyph's box.
+RenderedGlyph measure_checked_glyph(const stbtt_fontinfo& info, int glyph, float pixel_size,
+                                    int oversampling) {
+    // As stbtt_PackFontRangesGatherRects makes one glyph's box.
     RenderedGlyph r;
     const float scale = stbtt_ScaleForPixelHeight(&info, pixel_size);
     const int over = std::max(oversampling, 1);
@@ -568,6 +568,20 @@ RenderedGlyph render_checked_glyph(const stbtt_fontinfo& info, int glyph, float 
     }
     r.width = x1 - x0 + over - 1;
     r.height = y1 - y0 + over - 1;
+    r.placed.xoff = static_cast<float>(x0) * recip + sub;
+    r.placed.yoff = static_cast<float>(y0) * recip + sub;
+    r.placed.xoff2 = static_cast<float>(x0 + r.width) * recip + sub;
+    r.placed.yoff2 = static_cast<float>(y0 + r.height) * recip + sub;
+    return r;
+}
+
+RenderedGlyph render_checked_glyph(const stbtt_fontinfo& info, int glyph, float pixel_size,
+                                   int oversampling) {
+    // As stbtt_PackFontRangesRenderIntoRects renders it into its box.
+    RenderedGlyph r = measure_checked_glyph(info, glyph, pixel_size, oversampling);
+    if (r.width <= 0 || r.height <= 0) return r;
+    const float scale = stbtt_ScaleForPixelHeight(&info, pixel_size);
+    const int over = std::max(oversampling, 1);
     r.coverage.assign(static_cast<size_t>(r.width) * static_cast<size_t>(r.height), 0);
     stbtt_MakeGlyphBitmapSubpixel(&info, r.coverage.data(), r.width - over + 1, r.height - over + 1,
                                   r.width, scale * over, scale * over, 0, 0, glyph);
@@ -575,10 +589,6 @@ RenderedGlyph render_checked_glyph(const stbtt_fontinfo& info, int glyph, float 
         stbtt__h_prefilter(r.coverage.data(), r.width, r.height, r.width, over);
         stbtt__v_prefilter(r.coverage.data(), r.width, r.height, r.width, over);
     }
-    r.placed.xoff = static_cast<float>(x0) * recip + sub;
-    r.placed.yoff = static_cast<float>(y0) * recip + sub;
-    r.placed.xoff2 = static_cast<float>(x0 + r.width) * recip + sub;
-    r.placed.yoff2 = static_cast<float>(y0 + r.height) * recip + sub;
     return r;
 }
 

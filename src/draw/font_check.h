@@ -52,6 +52,9 @@ struct RenderedGlyph {
     std::vector<uint8_t> coverage;
     stbtt_packedchar placed{};
 };
+// The same box and advance without the coverage (cheap: no outline is drawn).
+RenderedGlyph measure_checked_glyph(const stbtt_fontinfo& info, int glyph, float pixel_size,
+                                    int oversampling);
 // For a glyph that FontCheck::glyph returned (or glyph 0 of a checked font).
 RenderedGlyph render_checked_glyph(const stbtt_fontinfo& info, int glyph, float pixel_size,
                                    int oversampling);

@@ -61,10 +61,12 @@ std::string read_log_tail(const std::filesystem::path& log) {
 std::string crashed_module(std::string_view tail) {
     size_t at = tail.rfind("HOST EXCEPTION");
     if (at == std::string_view::npos) return {};
-    size_t open = tail.find('(', at);
-    size_t plus = tail.find(" + ", at);
+    // The module is named on the exception's own line, not in whatever the log says later.
+    const std::string_view line = tail.substr(at, tail.find_first_of("\r\n", at) - at);
+    size_t open = line.find('(');
+    size_t plus = line.find(" + ");
     if (plus == std::string_view::npos || open == std::string_view::npos || open >= plus) return {};
-    return std::string(tail.substr(open + 1, plus - open - 1));
+    return std::string(line.substr(open + 1, plus - open - 1));
 }
 
 std::string classify_exit_text(std::string_view tail, uint32_t exit_code) {

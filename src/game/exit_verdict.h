@@ -12,7 +12,8 @@ inline constexpr size_t kLogTailBytes = 1048576;
 // The last kLogTailBytes bytes of the file; empty when it cannot be read.
 std::string read_log_tail(const std::filesystem::path& log);
 
-// The module named after the last "HOST EXCEPTION": the text between the next "(" and " + ".
+// The module named after the last "HOST EXCEPTION": the text between the next "(" and " + ",
+// on the same line.
 std::string crashed_module(std::string_view tail);
 
 std::string classify_exit_text(std::string_view tail, uint32_t exit_code);

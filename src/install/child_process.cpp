@@ -98,9 +98,12 @@ void ChildProcess::read_output(ChildProcess* owner, platform::PipeEnd pipe, std:
         }
         pending.append(data + begin, got - begin);
         // A line that never ends goes on in pieces rather than growing without bound.
+        // A piece ends between characters, so that each piece is text of its own.
         while (pending.size() >= kMaxLineBytes) {
-            owner->append_line(std::string_view(pending).substr(0, kMaxLineBytes), true);
-            pending.erase(0, kMaxLineBytes);
+            size_t piece = platform::utf8_cut(pending, kMaxLineBytes);
+            if (piece == 0) piece = kMaxLineBytes;
+            owner->append_line(std::string_view(pending).substr(0, piece), true);
+            pending.erase(0, piece);
         }
         if (owner->should_give_up()) break;
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "install/json.h"
+#include "platform/text.h"
 #include "shell/state.h"
 
 namespace {
@@ -34,10 +35,7 @@ void note(LauncherState& state, bool& noted, std::string line) {
 // What one step keeps of an id or title: at most kMaxStepTextBytes, never half a character.
 std::string step_text(LauncherState& state, std::string text) {
     if (text.size() <= kMaxStepTextBytes) return text;
-    size_t cut = kMaxStepTextBytes;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    text.resize(cut);
+    text.resize(platform::utf8_cut(text, kMaxStepTextBytes));
     note(state, state.step_cut_noted,
          "The launcher keeps " + std::to_string(kMaxStepTextBytes) +
              " bytes of a step's id or title: a longer one was cut (and any later ones are).");
@@ -154,11 +152,10 @@ InstallProgress install_progress(const LauncherState& state, uint64_t now_ticks)
     std::string time_text = out.minutes_left < 2
                                 ? std::string("about a minute left")
                                 : "about " + std::to_string(out.minutes_left) + " minutes left";
-    char buffer[160];
-    std::snprintf(buffer, sizeof buffer, "%s  -  %d %%  -  %s", step_text.c_str(),
-                  static_cast<int>(100 * out.fraction), time_text.c_str());
-    out.headline = buffer;
     out.tail =
         "  -  " + std::to_string(static_cast<int>(100 * out.fraction)) + " %  -  " + time_text;
+    // At most 159 bytes, never half a character of the title.
+    out.headline = step_text + out.tail;
+    out.headline.resize(platform::utf8_cut(out.headline, kMaxHeadlineBytes));
     return out;
 }

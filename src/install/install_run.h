@@ -17,6 +17,8 @@ inline constexpr std::string_view kProgressPrefix = "##vesk ";
 
 // What one step keeps: an id or a title longer than this is cut (between UTF-8 characters).
 inline constexpr size_t kMaxStepTextBytes = 128;
+// The install headline (title, percent, time left) is cut to this, between UTF-8 characters.
+inline constexpr size_t kMaxHeadlineBytes = 159;
 // The most steps a run keeps; a plan's further steps and steps of further new ids are dropped.
 inline constexpr size_t kMaxInstallSteps = 100000;
 // A step estimated longer than this (a day) is no real estimate: it counts as missing.

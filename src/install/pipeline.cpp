@@ -96,10 +96,7 @@ bool start_child(LauncherState& state, const std::wstring& command_line) {
 // a script prints; the cut never splits a UTF-8 character.
 std::string one_line_text(std::string_view text) {
     if (text.size() <= kMaxDetailBytes) return std::string(text);
-    size_t cut = kMaxDetailBytes;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    return std::string(text.substr(0, cut)) + "...";
+    return std::string(text.substr(0, platform::utf8_cut(text, kMaxDetailBytes))) + "...";
 }
 
 // The launcher's own lines in the install log, beside the children's raw output: what the

@@ -23,11 +23,18 @@ std::string wide_to_utf8(std::wstring_view wide);
 // there are not one (or there are none).
 size_t utf8_character(std::string_view bytes, char32_t& code_point);
 
+// The longest start of `bytes` of at most `max` bytes that ends between characters: a
+// well-formed character that would be cut at `max` is left out whole; bad bytes are each a
+// character of their own, so a text of them is cut at `max` itself.
+size_t utf8_cut(std::string_view bytes, size_t max);
+
 // Appends the UTF-8 form of a code point (at most U+10FFFF, no surrogate: the caller's to check).
 void append_utf8(std::string& out, char32_t code_point);
 
-// A text as it may go to a terminal, on one line: every control character (C0 but TAB, DEL and
-// the C1 controls) and every byte that is not part of well-formed UTF-8 is written as \xHH, the
+// A text as it may go to a terminal, on one line: every control character (C0 but TAB, DEL, the
+// C1 controls, U+2028 and U+2029, and the direction embeddings, overrides and isolates, which
+// would show the rest of the line in another order) and every byte that is not part of
+// well-formed UTF-8 is written as \xHH, the
 // byte's value in two lower-case hex digits (ESC is \x1b, a C1 CSI is \xc2\x9b). So no escape
 // sequence, line end or NUL reaches the terminal; what follows an ESC is plain text without it.
 // Printable text, tabs and backslashes stay as they are.

@@ -27,6 +27,18 @@ size_t utf8_character(std::string_view bytes, char32_t& code_point) {
     return length;
 }
 
+size_t utf8_cut(std::string_view bytes, size_t max) {
+    if (bytes.size() <= max) return bytes.size();
+    // A character that crosses `max` starts at most three bytes before it.
+    for (size_t back = 1; back <= 3 && back <= max; ++back) {
+        char32_t cp = 0;
+        const size_t n = utf8_character(bytes.substr(max - back), cp);
+        if (n > back) return max - back;
+        if (n != 0) break;  // a whole character ends at or before `max`
+    }
+    return max;
+}
+
 void append_utf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
@@ -66,7 +78,9 @@ std::string terminal_safe(std::string_view bytes) {
             ++i;
             continue;
         }
-        const bool control = (cp < 0x20 && cp != '\t') || (cp >= 0x7F && cp < 0xA0);
+        const bool control = (cp < 0x20 && cp != '\t') || (cp >= 0x7F && cp < 0xA0) ||
+                             cp == 0x2028 || cp == 0x2029 || (cp >= 0x202A && cp <= 0x202E) ||
+                             (cp >= 0x2066 && cp <= 0x2069);
         if (control) {
             escape(bytes.substr(i, n));
         } else {

@@ -198,6 +198,11 @@ TEST_F(FontDrawing, WidthsCountTheCharactersAsDrawn) {
         {"an overlong form is two marks", "\xC0\xAE", 2 * mark},
         {"a surrogate is three marks", "\xED\xA0\x80", 3 * mark},
         {"a character no font holds", "\xF4\x8F\xBF\xBD", mark},
+        {"direction isolates no font holds show nothing",
+         "\xE2\x81\xA6"
+         "A\xE2\x81\xA9",
+         a},
+        {"a tag character no font holds shows nothing", "A\xF3\xA0\x80\x81", a},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -279,20 +284,78 @@ TEST_F(FontDrawing, AFullAtlasAddsPagesWithinABound) {
     }
     const float width = text_width(atlas, flood);
     EXPECT_FLOAT_EQ(draw_text(atlas, canvas.renderer(), 0, 60, flood, {1, 1, 1, 1}), width);
+    // Each character where it shows (a glyph off the canvas is not placed).
+    for (size_t at = 0; at < flood.size(); at += 2)
+        draw_text(atlas, canvas.renderer(), 0, 60, flood.substr(at, 2), {1, 1, 1, 1});
     EXPECT_GE(atlas->pages.size(), 2u);
     EXPECT_LE(atlas->pages.size(), static_cast<size_t>(kMaxExtraPages));
     EXPECT_EQ(differing(pixels_of(canvas, atlas, "A\xD0\x96"), first), 0);
     EXPECT_FLOAT_EQ(text_width(atlas, flood), width);
 }
 
+// A text of thousands of distinct characters costs the atlas only what shows of it: measuring
+// renders nothing, drawing places what lands on the canvas. Past the pages' bound every further
+// character draws the mark within its own advance, so measures still match the drawing.
+TEST_F(FontDrawing, ALongTextCostsOnlyWhatShows) {
+    const GlyphAtlas* atlas = atlas_for_size(font, canvas.renderer(), 24);
+    ASSERT_NE(atlas, nullptr);
+    std::string flood;  // every two-byte letter and symbol, Latin to the end of Cyrillic and beyond
+    for (uint32_t cp = 0xA0; cp < 0x800; ++cp) {
+        flood += static_cast<char>(0xC0 | (cp >> 6));
+        flood += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    const float width = text_width(atlas, flood);
+    EXPECT_GT(width, 4000);
+    EXPECT_TRUE(atlas->pages.empty());
+    EXPECT_FLOAT_EQ(draw_text(atlas, canvas.renderer(), 10, 60, flood, {1, 1, 1, 1}), width);
+    EXPECT_TRUE(atlas->pages.empty()) << "glyphs off the canvas were placed";
+    // The same text drawn again from further left shows (and places) its later characters.
+    canvas.clear(0, 0, 0);
+    EXPECT_NEAR(draw_text(atlas, canvas.renderer(), 390 - width, 60, flood, {1, 1, 1, 1}), width,
+                0.5f);
+    canvas.read();
+    int shown = 0;
+    for (int x = 300; x < 400; ++x)
+        shown += canvas.pixel(x, 55).r > 128 ? 1 : 0;
+    EXPECT_GT(shown, 0) << "the end of the text is not drawn";
+}
+
+// A full atlas still draws: a character past the pages' bound shows the mark in its own advance.
+TEST_F(FontDrawing, PastThePagesBoundCharactersDrawTheMark) {
+    const GlyphAtlas* atlas = atlas_for_size(font, canvas.renderer(), 380);
+    ASSERT_NE(atlas, nullptr);
+    std::vector<std::string> letters;
+    for (uint32_t cp = 0x100; cp < 0x800; ++cp) {
+        std::string letter;
+        letter += static_cast<char>(0xC0 | (cp >> 6));
+        letter += static_cast<char>(0x80 | (cp & 0x3F));
+        letters.push_back(letter);
+    }
+    size_t after_full = 0;
+    for (const std::string& letter : letters) {
+        const float width = text_width(atlas, letter);
+        ASSERT_FLOAT_EQ(draw_text(atlas, canvas.renderer(), 0, 90, letter, {1, 1, 1, 1}), width);
+        if (atlas->pages.size() == static_cast<size_t>(kMaxExtraPages) && ++after_full == 60) break;
+    }
+    ASSERT_EQ(after_full, 60u) << "the pages never filled";
+    // The last letters found no room: each still draws something where it shows.
+    const std::vector<Rgba> last = pixels_of(canvas, atlas, letters.back());
+    EXPECT_GT(lit(last), 20);
+}
+
+// A CJK font of Debian's fonts-wqy-microhei, seen from either build.
+std::filesystem::path debian_cjk_font() {
+#ifdef _WIN32
+    return "Z:\\usr\\share\\fonts\\truetype\\wqy\\wqy-microhei.ttc";
+#else
+    return "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+#endif
+}
+
 // What the launcher's font lacks comes from the first usable fallback font, read only once a
 // character is missing.
 TEST_F(FontDrawing, CharactersTheFontLacksComeFromAFallbackFont) {
-#ifdef _WIN32
-    const std::filesystem::path cjk = "Z:\\usr\\share\\fonts\\truetype\\wqy\\wqy-microhei.ttc";
-#else
-    const std::filesystem::path cjk = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
-#endif
+    const std::filesystem::path cjk = debian_cjk_font();
     if (!std::filesystem::exists(cjk)) GTEST_SKIP() << "no " << cjk.string();
     set_fallback_fonts(font, {test_file("missing.ttf"), test_file("notafont.ttf"), cjk});
     const GlyphAtlas* atlas = atlas_for_size(font, canvas.renderer(), 32);
@@ -312,6 +375,33 @@ TEST_F(FontDrawing, CharactersTheFontLacksComeFromAFallbackFont) {
                     draw_text(atlas, canvas.renderer(), 0, 60, island, {1, 1, 1, 1}));
     // Still none for a character no font has.
     EXPECT_EQ(differing(pixels_of(canvas, atlas, "\xF4\x8F\xBF\xBD"), mark), 0);
+}
+
+// A glyph measured but not yet drawn is drawn from the fonts there are when it is: after the
+// font moved, and after the fallbacks changed (then measured again, as a mark here).
+TEST_F(FontDrawing, AGlyphMeasuredBeforeTheFontsChangeDrawsFromTheFontsThere) {
+    const GlyphAtlas* atlas = atlas_for_size(font, canvas.renderer(), 32);
+    ASSERT_NE(atlas, nullptr);
+    const std::vector<Rgba> zhe = pixels_of(canvas, atlas, "\xD0\x96");
+    Font other;
+    ASSERT_TRUE(load_font(other, files({"font.ttf"})));
+    const GlyphAtlas* measured = atlas_for_size(other, canvas.renderer(), 32);
+    ASSERT_NE(measured, nullptr);
+    const float width = text_width(measured, "\xD0\x96\xD1\x8F");
+    Font moved(std::move(other));
+    const GlyphAtlas* after_move = atlas_for_size(moved, canvas.renderer(), 32);
+    EXPECT_FLOAT_EQ(text_width(after_move, "\xD0\x96\xD1\x8F"), width);
+    EXPECT_EQ(differing(pixels_of(canvas, after_move, "\xD0\x96"), zhe), 0);
+
+    const std::filesystem::path cjk = debian_cjk_font();
+    if (!std::filesystem::exists(cjk)) GTEST_SKIP() << "no " << cjk.string();
+    const char* island = "\xE5\xB3\xB6";
+    set_fallback_fonts(moved, {cjk});
+    const float from_fallback = text_width(after_move, island);
+    set_fallback_fonts(moved, {});
+    const std::vector<Rgba> mark = pixels_of(canvas, after_move, "\xEF\xBF\xBD");
+    EXPECT_EQ(differing(pixels_of(canvas, after_move, island), mark), 0);
+    EXPECT_NE(text_width(after_move, island), from_fallback);
 }
 
 // A font without U+FFFD (and no fallback) still draws a visible mark: an open box.

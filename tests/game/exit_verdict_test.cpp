@@ -55,6 +55,11 @@ TEST(ExitVerdict, Table) {
          "The game crashed. Please report it with its log (see MORE)."},
         {4, "HOST EXCEPTION ) no open + x",
          "The game crashed. Please report it with its log (see MORE)."},
+        // The module is on the exception's line, not in what the log says after it.
+        {4, "HOST EXCEPTION at 0x7ff6\nrenderer (vulkan + opengl)\n",
+         "The game crashed. Please report it with its log (see MORE)."},
+        {4, "HOST EXCEPTION at 0x7ff6\r\n(game.dll + 0x10)",
+         "The game crashed. Please report it with its log (see MORE)."},
         {4, "", "The game crashed. Please report it with its log (see MORE)."},
         {4, "HOST EXCEPTION (game.dll + 0x10)\nthe next start uses Vulkan",
          "The graphics driver crashed (game.dll): the next start uses the other renderer."},

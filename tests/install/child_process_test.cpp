@@ -61,6 +61,23 @@ class ChildTree : public testing::Test {
         return code;
     }
 
+    // The same, keeping each entry's flag: true for a piece of a line that goes on.
+    std::vector<std::pair<std::string, bool>> pieces_to_end(ChildProcess& child) {
+        std::vector<std::pair<std::string, bool>> entries;
+        auto take = [&] {
+            LineBatch batch = child.take_lines();
+            for (size_t i = 0; i < batch.size(); ++i)
+                entries.emplace_back(std::string(batch[i]), batch.continues(i));
+        };
+        EXPECT_TRUE(wait_until([&] {
+            take();
+            return child.ended();
+        }));
+        EXPECT_EQ(child.finish(), 0u);
+        take();
+        return entries;
+    }
+
     static void append(Lines& to, Lines more) {
         for (auto& line : more)
             to.push_back(std::move(line));
@@ -382,18 +399,7 @@ TEST_F(ChildTree, LongLinesComeWholeOrInPiecesThatHoldEveryByte) {
         ChildProcess child;
         ASSERT_TRUE(child.start(
             script("bigline", "bigline " + std::to_string(bytes) + "\nraw \\n\\0tail"), log_));
-        std::vector<std::pair<std::string, bool>> entries;
-        auto take = [&] {
-            LineBatch batch = child.take_lines();
-            for (size_t i = 0; i < batch.size(); ++i)
-                entries.emplace_back(std::string(batch[i]), batch.continues(i));
-        };
-        EXPECT_TRUE(wait_until([&] {
-            take();
-            return child.ended();
-        }));
-        EXPECT_EQ(child.finish(), 0u);
-        take();
+        const auto entries = pieces_to_end(child);
         std::string line;
         size_t pieces = 0;
         while (pieces < entries.size() && entries[pieces].second) {
@@ -407,6 +413,22 @@ TEST_F(ChildTree, LongLinesComeWholeOrInPiecesThatHoldEveryByte) {
         EXPECT_EQ(line.find_first_not_of('x'), std::string::npos);
         EXPECT_EQ(entries.back(), std::make_pair(std::string("\0tail", 5), false));
     }
+}
+
+// A piece of a long line ends between characters: a letter across the piece size goes whole into
+// the next piece, so an echo of the pieces shows it as the letter, not as two bad bytes.
+TEST_F(ChildTree, LongLinePiecesEndBetweenCharacters) {
+    ChildProcess child;
+    ASSERT_TRUE(
+        child.start(script("bigline", "bigline " + std::to_string(ChildProcess::kMaxLineBytes - 1) +
+                                          "\nraw \xC3\xA9\nbigline 131072\nraw \\n"),
+                    log_));
+    const auto entries = pieces_to_end(child);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(entries[0].second);
+    EXPECT_EQ(entries[0].first, std::string(ChildProcess::kMaxLineBytes - 1, 'x'));
+    // (The line feed comes two read blocks after the letter, so the line cannot come whole.)
+    EXPECT_EQ(entries[1], std::make_pair("\xC3\xA9" + std::string(131072, 'x'), false));
 }
 
 // A running child that started a child of its own, both sleeping for a minute.

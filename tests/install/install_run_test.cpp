@@ -141,6 +141,13 @@ TEST(InstallProgress, EdgeCases) {
         InstallStep{"x", std::string(300, 'T'), 1.0, InstallStep::Status::Running});
     s.current_step = 0;
     EXPECT_EQ(install_progress(s, 0).headline, std::string(159, 'T'));
+    // ... and never inside a character: of two-byte letters, 79 whole ones stay.
+    std::string accented;
+    for (int i = 0; i < 100; ++i)
+        accented += "\xC3\xA9";
+    s.install_steps[0].title = accented;
+    EXPECT_EQ(install_progress(s, 0).headline, accented.substr(0, 158));
+    s.install_steps[0].title = std::string(300, 'T');
     // The percent and the time left are there apart from the cut line, for whoever needs them.
     EXPECT_EQ(install_progress(s, 0).tail, "  -  0 %  -  about a minute left");
 

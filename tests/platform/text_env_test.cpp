@@ -50,6 +50,16 @@ TEST(Text, PrintedLinesAreTerminalSafe) {
          "\\xc2\\x9b"
          "2J \\xc2\\x85 \\xc2\\x80"},
         {"first printable beyond C1", "\xc2\xa0", "\xc2\xa0"},
+        {"a right-to-left override that turns the rest around", "Zo\xc3\xab\xe2\x80\xaegpj.exe",
+         "Zo\xc3\xab\\xe2\\x80\\xaegpj.exe"},
+        {"an isolate and a pop", "\xe2\x81\xa7x\xe2\x81\xa9", "\\xe2\\x81\\xa7x\\xe2\\x81\\xa9"},
+        {"line and paragraph separators",
+         "a\xe2\x80\xa8"
+         "b\xe2\x80\xa9",
+         "a\\xe2\\x80\\xa8"
+         "b\\xe2\\x80\\xa9"},
+        {"right-to-left letters and marks stay", "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xe2\x80\x8f",
+         "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xe2\x80\x8f"},
         {"a raw C1 byte",
          "\x9b"
          "2J",
@@ -70,6 +80,35 @@ TEST(Text, PrintedLinesAreTerminalSafe) {
         platform::print_line(row.line);
         platform::print_line(row.line, true);
         EXPECT_EQ(test_support::captured_stdout(), row.printed + "\n" + row.printed);
+    }
+}
+
+// A text cut to a byte bound ends between characters: a character across the bound goes whole,
+// bad bytes are one character each (a run of them is not eaten back to nothing).
+TEST(Text, CutsEndBetweenCharacters) {
+    struct Row {
+        const char* what;
+        std::string text;
+        size_t max;
+        size_t cut;
+    };
+    const Row rows[] = {
+        {"shorter than the bound", "ab", 5, 2},
+        {"ASCII", "abcdef", 4, 4},
+        {"a two-byte letter across the bound", "ab\xc3\xa9", 3, 2},
+        {"a two-byte letter just inside", "ab\xc3\xa9x", 4, 4},
+        {"a three-byte letter, one byte in", "a\xe5\xb3\xb6", 2, 1},
+        {"a three-byte letter, two bytes in", "a\xe5\xb3\xb6", 3, 1},
+        {"a four-byte character, three bytes in", "\xf0\x9f\x8e\xae", 3, 0},
+        {"continuation bytes only", std::string(10, '\x80'), 4, 4},
+        {"a lead byte without its ends", "ab\xe5xy", 3, 3},
+        {"a cut character before the bound", "a\xe5\xb3xyz", 4, 4},
+        {"an overlong form is two bytes of their own", "a\xc0\xae", 2, 2},
+        {"bound zero", "\xc3\xa9", 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(platform::utf8_cut(row.text, row.max), row.cut);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "install/install_state.h"
 #include "menu/frame_layout_record.h"
 #include "menu/pages.h"
+#include "menu/save_work.h"
 #include "platform/text.h"
 #include "shell/paths.h"
 #include "shell/state.h"
@@ -209,6 +210,8 @@ StatusBlockContent other_page(const LauncherState& s) {
 }  // namespace
 
 StatusBlockContent status_block_content(const LauncherState& state, uint64_t now_ticks) {
+    // Work on the save is said on every page while it runs, and what a close waits for.
+    if (std::optional<StatusBlockContent> work = save_work_status(state)) return *work;
     if (state.page == MenuPage::Home) return home_page(state);
     if (state.page == MenuPage::Install) return install_page(state, now_ticks);
     return other_page(state);

@@ -67,11 +67,13 @@ bool SaveWorker::start(SaveWorkKind kind, SaveJob job) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         outcome_.reset();
+        ended_flag_ = false;
     }
     thread_ = std::thread([this, job = std::move(job)] {
         SaveOutcome outcome = job();
         std::lock_guard<std::mutex> lock(mutex_);
         outcome_ = std::move(outcome);
+        ended_flag_ = true;
         ended_.notify_all();
     });
     return true;
@@ -91,8 +93,7 @@ std::optional<SaveOutcome> SaveWorker::take_outcome() {
 
 bool SaveWorker::wait_for_end(unsigned ms) {
     std::unique_lock<std::mutex> lock(mutex_);
-    return ended_.wait_for(lock, std::chrono::milliseconds(ms),
-                           [this] { return outcome_.has_value(); });
+    return ended_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return ended_flag_; });
 }
 
 void use_save_worker(LauncherState& state) {

@@ -30,7 +30,7 @@ class SaveWorker {
     SaveWorkKind kind() const { return kind_; }
     // Main thread: the outcome of a job that has ended (the thread is joined), once.
     std::optional<SaveOutcome> take_outcome();
-    // Waits for the job's end, at most `ms` milliseconds; true when it has ended.
+    // Waits for the job's end, at most `ms` milliseconds; true when none runs any more.
     bool wait_for_end(unsigned ms);
 
     bool close_waiting = false;  // the window was asked to close: it does once this ends
@@ -41,6 +41,7 @@ class SaveWorker {
     std::mutex mutex_;
     std::condition_variable ended_;
     std::optional<SaveOutcome> outcome_;  // under mutex_
+    bool ended_flag_ = true;              // under mutex_: no job runs
 };
 
 // Gives the window its worker: from then on the state's save work runs on it. Without one (a

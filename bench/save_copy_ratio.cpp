@@ -106,6 +106,8 @@ int main(int argc, char** argv) {
     const fs::path root = fs::temp_directory_path() /
                           ("vorrin_save_copy_" + std::to_string(platform::current_process_id()));
     fs::remove_all(root);
+    // A restore moves the old userdata to the trash: this tree's own, never the user's.
+    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
     resolve_paths_from(root / "port/build/work/VorrinLauncher.exe");
     const PathSet& p = paths();
     const fs::path save = p.userdata_dir / "save";

@@ -1,18 +1,13 @@
 #include "menu/save_work.h"
 
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <utility>
 
-#include "menu/status_block.h"
 #include "menu/status_line.h"
 #include "shell/state.h"
 
-namespace {
-
-// What runs, as the lines name it.
-const char* work_noun(SaveWorkKind kind) {
+const char* save_work_noun(SaveWorkKind kind) {
     switch (kind) {
         case SaveWorkKind::Backup:
             return "backup";
@@ -26,7 +21,7 @@ const char* work_noun(SaveWorkKind kind) {
     return "backup";
 }
 
-const char* work_doing(SaveWorkKind kind) {
+const char* save_work_doing(SaveWorkKind kind) {
     switch (kind) {
         case SaveWorkKind::Backup:
             return "Backing up the save";
@@ -40,19 +35,10 @@ const char* work_doing(SaveWorkKind kind) {
     return "Backing up the save";
 }
 
+namespace {
+
 SaveWorker* running_worker(const LauncherState& state) {
     return state.save_worker && state.save_worker->busy() ? state.save_worker.get() : nullptr;
-}
-
-// "12.5 MB" / "1.2 GB": enough to see it move.
-std::string size_text(uint64_t bytes) {
-    char text[32];
-    if (bytes >= 1000ull * 1000 * 1000) {
-        std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / 1e9);
-    } else {
-        std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
-    }
-    return text;
 }
 
 }  // namespace
@@ -104,7 +90,7 @@ bool refuse_while_save_work_runs(LauncherState& state) {
     const SaveWorker* worker = running_worker(state);
     if (!worker) return false;
     set_status(state,
-               std::string("Wait for the ") + work_noun(worker->kind()) +
+               std::string("Wait for the ") + save_work_noun(worker->kind()) +
                    " to finish: nothing else can change the save while it runs.",
                false);
     return true;
@@ -130,30 +116,4 @@ void step_save_work(LauncherState& state) {
     if (!outcome) return;
     apply_save_outcome(state, *outcome);
     if (std::exchange(worker->close_waiting, false)) state.quit_requested = true;
-}
-
-std::optional<StatusBlockContent> save_work_status(const LauncherState& state) {
-    const SaveWorker* worker = running_worker(state);
-    if (!worker) return std::nullopt;
-    const SaveProgress p = save_progress();
-    StatusBlockContent c;
-    const std::string counts = std::to_string(p.files_done) + " of " +
-                               std::to_string(p.files_total) + " files, " +
-                               size_text(p.bytes_done) + " of " + size_text(p.bytes_total);
-    c.headline = std::string(work_doing(worker->kind())) + ": " + counts;
-    c.headline_keep = counts.size();
-    c.colour = kGood;
-    c.icon = StatusIcon::Spinner;
-    c.bar = true;
-    c.fraction =
-        p.bytes_total > 0   ? static_cast<double>(p.bytes_done) / static_cast<double>(p.bytes_total)
-        : p.files_total > 0 ? static_cast<double>(p.files_done) / static_cast<double>(p.files_total)
-                            : 0;
-    c.subline = worker->close_waiting
-                    ? std::string("The launcher closes when the ") + work_noun(worker->kind()) +
-                          " is done: the save is never left half-copied."
-                    : std::string("Nothing else can change the save until the ") +
-                          work_noun(worker->kind()) + " is done.";
-    if (worker->close_waiting) c.colour = kProblem;
-    return c;
 }

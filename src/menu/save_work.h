@@ -12,7 +12,6 @@
 #include "saves/save_progress.h"
 
 struct LauncherState;
-struct StatusBlockContent;
 
 enum class SaveWorkKind { Backup, Restore, SaveImport, PimletImport };
 
@@ -60,6 +59,7 @@ void run_save_job(LauncherState& state, SaveWorkKind kind, SaveJob job);
 // then when that was asked.
 void step_save_work(LauncherState& state);
 
-// The status block while work runs: what is done of how many, with the bar; nullopt when none
-// runs.
-std::optional<StatusBlockContent> save_work_status(const LauncherState& state);
+// What runs, as the lines name it: "backup", ...; and as the progress line begins: "Backing up
+// the save", ...
+const char* save_work_noun(SaveWorkKind kind);
+const char* save_work_doing(SaveWorkKind kind);

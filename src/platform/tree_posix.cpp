@@ -88,7 +88,13 @@ bool fsync_path(const fs::path& path, int flags) {
 }  // namespace
 
 bool flush_folder(const fs::path& folder) {
-    return fsync_path(folder, O_DIRECTORY);
+    // A folder named through a link (a synced save) is flushed where it lies: its entries are
+    // what a rename inside it changed.
+    int fd = open(folder.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_DIRECTORY);
+    if (fd < 0) return false;
+    bool ok = fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot flush a folder
+    close(fd);
+    return ok;
 }
 
 bool make_folder(const fs::path& path) {

@@ -58,10 +58,13 @@ void make_save(const fs::path& save, int files, uint64_t total_bytes) {
     }
 }
 
+fs::path g_root;  // the bench's tree, removed also when a run fails
+
 double seconds_of(const std::function<bool()>& run) {
     const auto start = std::chrono::steady_clock::now();
     if (!run()) {
         std::printf("a run failed\n");
+        fs::remove_all(g_root);
         std::exit(2);
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -105,6 +108,7 @@ int main(int argc, char** argv) {
     const std::string only = argc > 4 ? argv[4] : "";  // one case by its name
     const fs::path root = fs::temp_directory_path() /
                           ("vorrin_save_copy_" + std::to_string(platform::current_process_id()));
+    g_root = root;
     fs::remove_all(root);
     // A restore moves the old userdata to the trash: this tree's own, never the user's.
     setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
@@ -120,7 +124,10 @@ int main(int argc, char** argv) {
     shell("sync");
     // The backup a restore puts back: made once, kept.
     platform::set_clock_for_tests(1767648607, 0);
-    if (!make_backup("kept")) return 2;
+    if (!make_backup("kept")) {
+        fs::remove_all(root);
+        return 2;
+    }
     const fs::path kept = list_backups(p.saves_dir).front();
     int64_t second = 1767648700;
     auto state = std::make_unique<LauncherState>();

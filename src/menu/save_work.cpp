@@ -97,6 +97,8 @@ bool refuse_while_save_work_runs(LauncherState& state) {
 }
 
 void run_save_job(LauncherState& state, SaveWorkKind kind, SaveJob job) {
+    // Nothing counted yet: the last job's figures are not this one's.
+    begin_save_progress({});
     if (state.save_worker && state.save_worker->start(kind, job)) {
         clear_status(state);
         return;

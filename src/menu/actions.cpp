@@ -3,8 +3,10 @@
 #include <array>
 #include <cassert>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "game/launch.h"
 #include "install/install_state.h"
@@ -14,6 +16,7 @@
 #include "menu/installation_wait.h"
 #include "menu/pages.h"
 #include "menu/refresh.h"
+#include "menu/save_work.h"
 #include "menu/settings.h"
 #include "menu/status_line.h"
 #include "platform/fs.h"
@@ -89,21 +92,37 @@ fs::path logs_folder() {
 
 // [SECTION] Rows
 
-void back_up_now(LauncherState& state) {
+SaveOutcome backup_work() {
     InstallationLock lock;
     if (lock.held()) settle_player_data();
     bool save_exists = platform::is_directory(paths().userdata_dir);
-    bool made = lock.held() && save_exists && make_backup("");
-    if (!lock.held()) {
-        set_status(state, lock.refusal(), false);
-    } else if (made) {
-        set_status(state, "Backup made.", true);
-    } else if (save_exists) {
-        set_status(state, "The backup could not be made: the save is as it was.", false);
-    } else {
-        set_status(state, "There is no save to back up yet.", false);
+    if (lock.held() && save_exists) {
+        const std::filesystem::path sources[] = {paths().userdata_dir};
+        begin_save_progress(sources);
     }
-    refresh_state(state);
+    bool made = lock.held() && save_exists && make_backup("");
+    if (!lock.held()) return {lock.refusal(), false};
+    if (made) return {"Backup made.", true};
+    if (save_exists) return {"The backup could not be made: the save is as it was.", false};
+    return {"There is no save to back up yet.", false};
+}
+
+void back_up_now(LauncherState& state) {
+    if (refuse_while_save_work_runs(state)) return;
+    run_save_job(state, SaveWorkKind::Backup, backup_work);
+}
+
+void restore_now(LauncherState& state, const fs::path& backup) {
+    if (refuse_while_save_work_runs(state)) return;
+    if (std::optional<SaveJob> job = prepare_restore(state, backup))
+        run_save_job(state, SaveWorkKind::Restore, std::move(*job));
+}
+
+void replace_resident_now(LauncherState& state, const ResidentEntry& entry) {
+    if (refuse_while_save_work_runs(state)) return;
+    if (std::optional<SaveJob> job =
+            prepare_pimlet_import(state, static_cast<uint32_t>(entry.slot), entry.name))
+        run_save_job(state, SaveWorkKind::PimletImport, std::move(*job));
 }
 
 void clear_shader_cache(LauncherState& state) {
@@ -184,7 +203,11 @@ constexpr std::array<RowActionEntry, kRowActionCount> kRowActions{{
     {A::Back, on({P::Settings, P::Saves, P::Controls, P::More, P::AvatarTarget, P::Install}),
      [](State s, Row) { go_back(s); }},
     // home
-    {A::Play, on({P::Home}), [](State s, Row) { launch_game(s); }},
+    // The game writes the save: not while the launcher copies it.
+    {A::Play, on({P::Home}),
+     [](State s, Row) {
+         if (!refuse_while_save_work_runs(s)) launch_game(s);
+     }},
     {A::ChooseGameFolder, on({P::Home}),
      [](State s, Row) {
          if (game_installed() || !scripts_present()) {
@@ -203,15 +226,23 @@ constexpr std::array<RowActionEntry, kRowActionCount> kRowActions{{
     {A::PasteRoomCode, on({P::Settings}), [](State s, Row) { paste_room_code(s); }},
     // saves
     {A::BackUpNow, on({P::Saves}),
-     [](State s, Row) { run_when_installation_free(s, back_up_now); }},
-    {A::ImportSave, on({P::Saves}), [](State s, Row) { open_chooser(s, ChooserKind::SaveFolder); }},
+     [](State s, Row) {
+         if (!refuse_while_save_work_runs(s)) run_when_installation_free(s, back_up_now);
+     }},
+    {A::ImportSave, on({P::Saves}),
+     [](State s, Row) {
+         if (!refuse_while_save_work_runs(s)) open_chooser(s, ChooserKind::SaveFolder);
+     }},
     {A::ImportPimlet, on({P::Saves}),
-     [](State s, Row) { open_chooser(s, ChooserKind::PimletFile); }},
+     [](State s, Row) {
+         if (!refuse_while_save_work_runs(s)) open_chooser(s, ChooserKind::PimletFile);
+     }},
     {A::RestoreBackup, on({P::Saves}),
      [](State s, Row row) {
+         if (refuse_while_save_work_runs(s)) return;
          if (!row.backup.empty() && second_backup_press(s, row.backup)) {
              run_when_installation_free(
-                 s, [backup = row.backup](LauncherState& later) { restore_backup(later, backup); });
+                 s, [backup = row.backup](LauncherState& later) { restore_now(later, backup); });
          }
      }},
     {A::OpenSaveFolder, on({P::Saves}),
@@ -258,12 +289,12 @@ constexpr std::array<RowActionEntry, kRowActionCount> kRowActions{{
     {A::ReplaceResident, on({P::AvatarTarget}),
      [](State s, Row row) {
          int32_t i = checked_item(row, s.residents.size());
+         if (refuse_while_save_work_runs(s)) return;
          if (i >= 0 && second_press(s)) {
              // A copy: the import may replace the list it came from.
              ResidentEntry entry = s.residents[static_cast<size_t>(i)];
-             run_when_installation_free(s, [entry](LauncherState& later) {
-                 import_pimlet(later, static_cast<uint32_t>(entry.slot), entry.name);
-             });
+             run_when_installation_free(
+                 s, [entry](LauncherState& later) { replace_resident_now(later, entry); });
          }
      }},
     // install

@@ -1,6 +1,7 @@
 #include "menu/chooser_answers.h"
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "menu/installation_wait.h"
 #include "menu/pages.h"
 #include "menu/refresh.h"
+#include "menu/save_work.h"
 #include "menu/settings.h"
 #include "menu/status_line.h"
 #include "platform/text.h"
@@ -71,10 +73,16 @@ void take_dialog_answer(LauncherState& state) {
             take_game_folder(state, path);
             break;
         case ChooserKind::SaveFolder:
-            run_when_installation_free(state, [folder = platform::utf8_to_path(path)](
-                                                  LauncherState& s) { import_save(s, folder); });
+            if (refuse_while_save_work_runs(state)) break;
+            run_when_installation_free(
+                state, [folder = platform::utf8_to_path(path)](LauncherState& s) {
+                    if (refuse_while_save_work_runs(s)) return;
+                    if (std::optional<SaveJob> job = prepare_save_import(s, folder))
+                        run_save_job(s, SaveWorkKind::SaveImport, std::move(*job));
+                });
             break;
         case ChooserKind::PimletFile:
+            if (refuse_while_save_work_runs(state)) break;
             begin_pimlet_import(state, platform::utf8_to_path(path));
             break;
         case ChooserKind::GameFile:

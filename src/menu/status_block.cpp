@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "draw/font.h"
@@ -13,6 +14,7 @@
 #include "install/install_state.h"
 #include "menu/frame_layout_record.h"
 #include "menu/pages.h"
+#include "menu/save_work.h"
 #include "menu/settings.h"
 #include "platform/text.h"
 #include "shell/paths.h"
@@ -212,9 +214,49 @@ StatusBlockContent other_page(const LauncherState& s) {
     return c;
 }
 
+// "12.5 MB" / "1.2 GB": enough to see it move.
+std::string size_text(uint64_t bytes) {
+    char text[32];
+    if (bytes >= 1000ull * 1000 * 1000) {
+        std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / 1e9);
+    } else {
+        std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+    }
+    return text;
+}
+
+// While work on the save runs: what is done of how many, with the bar.
+std::optional<StatusBlockContent> save_work_status(const LauncherState& state) {
+    const SaveWorker* worker = state.save_worker.get();
+    if (!worker || !worker->busy()) return std::nullopt;
+    const SaveProgress p = save_progress();
+    StatusBlockContent c;
+    const std::string counts = std::to_string(p.files_done) + " of " +
+                               std::to_string(p.files_total) + " files, " +
+                               size_text(p.bytes_done) + " of " + size_text(p.bytes_total);
+    c.headline = std::string(save_work_doing(worker->kind())) + ": " + counts;
+    c.headline_keep = counts.size();
+    c.colour = kGood;
+    c.icon = StatusIcon::Spinner;
+    c.bar = true;
+    c.fraction =
+        p.bytes_total > 0   ? static_cast<double>(p.bytes_done) / static_cast<double>(p.bytes_total)
+        : p.files_total > 0 ? static_cast<double>(p.files_done) / static_cast<double>(p.files_total)
+                            : 0;
+    c.subline = worker->close_waiting ? std::string("The launcher closes when the ") +
+                                            save_work_noun(worker->kind()) +
+                                            " is done: the save is never left half-copied."
+                                      : std::string("Nothing else can change the save until the ") +
+                                            save_work_noun(worker->kind()) + " is done.";
+    if (worker->close_waiting) c.colour = kProblem;
+    return c;
+}
+
 }  // namespace
 
 StatusBlockContent status_block_content(const LauncherState& state, uint64_t now_ticks) {
+    // Work on the save is said on every page while it runs, and what a close waits for.
+    if (std::optional<StatusBlockContent> work = save_work_status(state)) return *work;
     if (state.page == MenuPage::Home) return home_page(state);
     if (state.page == MenuPage::Install) return install_page(state, now_ticks);
     return other_page(state);

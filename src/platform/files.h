@@ -29,4 +29,9 @@ std::optional<FileInfo> file_info(const std::filesystem::path& path);
 bool copy_file_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
                          std::string* message = nullptr);
 
+// Called on the copying thread after every file copy_file_replacing copied, with its size (the
+// save work counts its progress there). Null: none.
+using FileCopiedHook = void (*)(uint64_t bytes);
+void set_file_copied_hook(FileCopiedHook hook);
+
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/files_hook.h"
 
 namespace platform {
 
@@ -97,6 +98,7 @@ bool copy_file_replacing(const std::filesystem::path& from, const std::filesyste
         error = errno;
     }
     close(in);
+    if (ok) note_file_copied(static_cast<uint64_t>(st.st_size));
     if (!ok && message) *message = error != 0 ? std::strerror(error) : "the copy failed";
     return ok;
 }

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/files.h"
+#include "platform/files_hook.h"
 #include "platform/long_path_win32.h"
 #include "platform/text.h"
 
@@ -45,6 +46,12 @@ std::string error_text(DWORD error) {
     return wide.empty() ? "error " + std::to_string(error) : wide_to_utf8(wide);
 }
 
+DWORD CALLBACK note_size(LARGE_INTEGER total, LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER, DWORD,
+                         DWORD, HANDLE, HANDLE, LPVOID data) {
+    *static_cast<uint64_t*>(data) = static_cast<uint64_t>(total.QuadPart);
+    return PROGRESS_CONTINUE;
+}
+
 }  // namespace
 
 bool copy_file_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
@@ -56,7 +63,14 @@ bool copy_file_replacing(const std::filesystem::path& from, const std::filesyste
         if (message) *message = "the source and the target are the same file";
         return false;
     }
-    if (CopyFileW(win32_path(from).c_str(), win32_path(to).c_str(), FALSE)) return true;
+    // As CopyFileW (the target replaced, the write time kept); the progress routine gives
+    // the size for the save work's count without asking the file system again.
+    uint64_t size = 0;
+    if (CopyFileExW(win32_path(from).c_str(), win32_path(to).c_str(), note_size, &size, nullptr,
+                    0)) {
+        note_file_copied(size);
+        return true;
+    }
     if (message) *message = error_text(GetLastError());
     return false;
 }

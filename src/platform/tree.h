@@ -62,8 +62,10 @@ std::filesystem::path write_temporary_beside(const std::filesystem::path& target
 // system can hold, also one that ends in a space or a dot on Windows.
 bool make_folder(const std::filesystem::path& path);
 
-// Flushes every file and folder below `path` (and `path` itself) to the disk: fsync on POSIX,
-// FlushFileBuffers on Windows. Links are not followed. False when a file could not be flushed.
+// Flushes every file and folder below `path` (and `path` itself) to the disk: on POSIX a file
+// by fsync, a folder by one syncfs of its file system (the trees flushed are copies just made);
+// FlushFileBuffers of each on Windows. Links are not followed. False when a file could not be
+// flushed.
 bool flush_tree(const std::filesystem::path& path);
 
 // Flushes a folder's own entries (names, renames) to the disk. Windows has no such flush for

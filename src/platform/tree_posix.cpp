@@ -87,9 +87,14 @@ bool fsync_path(const fs::path& path, int flags) {
 
 }  // namespace
 
-// A folder named through a link (a synced save) is flushed where it lies, as on Windows.
 bool flush_folder(const fs::path& folder) {
-    return fsync_path(folder, O_DIRECTORY);
+    // A folder named through a link (a synced save) is flushed where it lies: its entries are
+    // what a rename inside it changed.
+    int fd = open(folder.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_DIRECTORY);
+    if (fd < 0) return false;
+    bool ok = fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot flush a folder
+    close(fd);
+    return ok;
 }
 
 bool make_folder(const fs::path& path) {
@@ -101,12 +106,15 @@ bool flush_tree(const fs::path& path) {
     if (lstat(path.c_str(), &st) != 0) return false;
     if (S_ISREG(st.st_mode)) return fsync_path(path, O_NOFOLLOW);
     if (!S_ISDIR(st.st_mode)) return true;  // a link is an entry of its folder, flushed there
-    auto names = list_folder(path);
-    if (!names) return false;
-    for (const fs::path& name : *names) {
-        if (!flush_tree(path / name)) return false;
-    }
-    return flush_folder(path);
+    // A folder's tree is flushed by one flush of its file system: every file and folder below
+    // it written and recorded, as an fsync of each would, without a journal commit per file
+    // (the trees flushed here are copies just made, on one file system). It reports a write
+    // that failed on the way.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_DIRECTORY);
+    if (fd < 0) return false;
+    bool ok = syncfs(fd) == 0;
+    close(fd);
+    return ok;
 }
 
 bool copy_attributes(const fs::path& from, const fs::path& to) {

@@ -592,24 +592,31 @@ bool copy_folder_contents(const fs::path& source, const fs::path& destination, f
     if (entries->empty()) return true;
     auto before = platform::list_folder(destination);
     const bool was_empty = before && before->empty();
-    // The shell's word is not enough: it has been seen to answer success for a copy that left
-    // out a file it could not open, and to put "Ugc " in as "Ugc". Where it refuses (the Windows
-    // shell takes no path longer than MAX_PATH), the launcher's own copy takes over; the check
-    // decides either way.
-    if (platform::shell_file_operation(platform::ShellOperation::Copy, join_path(source, "*"),
-                                       destination) &&
-        copy_holds_everything(source, destination)) {
+    // The launcher's own copy, file by file with the system's copy call (its progress counted),
+    // and the check decide. Where it cannot copy an entry (a link on Windows, where no link can
+    // be made), the shell's copy is tried: its word is not enough either (it has been seen to
+    // answer success for a copy that left out a file it could not open, and to put "Ugc " in
+    // as "Ugc"), so the check decides again.
+    fs::path own_failed;
+    if (copy_entries(source, destination, &own_failed) &&
+        copy_holds_everything(source, destination, nullptr, &own_failed)) {
         return true;
     }
-    // What the shell put into a folder that was empty before is not the source's: it goes.
+    // What the first copy put into a folder that was empty before is not the source's: it goes.
     if (was_empty) {
         for (const fs::path& name :
              platform::list_folder(destination).value_or(std::vector<fs::path>{})) {
             platform::remove_tree(destination / name);
         }
     }
-    return copy_entries(source, destination, failed) &&
-           copy_holds_everything(source, destination, nullptr, failed);
+    fs::path shell_failed;
+    if (platform::shell_file_operation(platform::ShellOperation::Copy, join_path(source, "*"),
+                                       destination) &&
+        copy_holds_everything(source, destination, nullptr, &shell_failed)) {
+        return true;
+    }
+    if (failed) *failed = own_failed.empty() ? shell_failed : own_failed;
+    return false;
 }
 
 namespace {

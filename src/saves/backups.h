@@ -70,9 +70,9 @@ bool copy_holds_everything(const std::filesystem::path& source, const std::files
                            std::filesystem::path* missing = nullptr);
 
 // Creates `destination` with its missing parents and copies every entry of `source` into it,
-// through the shell's copy. True when the copy then holds every entry of the source. On failure
-// *failed, when given, names the entry of the source that did not arrive (empty when that is
-// not known).
+// file by file (the shell's copy where that cannot copy an entry). True when the copy then holds
+// every entry of the source. On failure *failed, when given, names the entry of the source that did
+// not arrive (empty when that is not known).
 bool copy_folder_contents(const std::filesystem::path& source,
                           const std::filesystem::path& destination,
                           std::filesystem::path* failed = nullptr);

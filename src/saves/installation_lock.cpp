@@ -1,5 +1,10 @@
 #include "saves/installation_lock.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "platform/error.h"
 #include "platform/fs.h"
 #include "shell/paths.h"
@@ -7,29 +12,51 @@
 namespace {
 
 platform::FileLock g_lock;
-int g_holders = 0;
+std::mutex g_mutex;
+std::condition_variable g_let_go;
+int g_holders = 0;  // by g_owner; one while the file lock is being taken
+std::thread::id g_owner;
 
 }  // namespace
 
 InstallationLock::InstallationLock(uint32_t wait_ms) {
-    if (g_holders == 0) {
-        // The build folder holds the launcher's own folder; one that is gone (removed while the
-        // window is up) is not made again here, with nothing in it.
-        result_ = g_lock.acquire(join_path(paths().build_dir, kInstallationLockName), wait_ms);
-        if (result_ != platform::LockResult::Held) {
-            failure_ = platform::last_failure().code;
-            return;
-        }
-    } else {
+    std::unique_lock<std::mutex> guard(g_mutex);
+    const std::thread::id self = std::this_thread::get_id();
+    if (g_holders > 0 && g_owner == self) {
+        ++g_holders;
         result_ = platform::LockResult::Held;
+        counted_ = true;
+        return;
     }
-    ++g_holders;
-    counted_ = true;
+    if (!g_let_go.wait_for(guard, std::chrono::milliseconds(wait_ms),
+                           [] { return g_holders == 0; })) {
+        result_ = platform::LockResult::Busy;
+        return;
+    }
+    g_holders = 1;
+    g_owner = self;
+    guard.unlock();
+    // The build folder holds the launcher's own folder; one that is gone (removed while the
+    // window is up) is not made again here, with nothing in it.
+    result_ = g_lock.acquire(join_path(paths().build_dir, kInstallationLockName), wait_ms);
+    if (result_ == platform::LockResult::Held) {
+        counted_ = true;
+        return;
+    }
+    failure_ = platform::last_failure().code;
+    guard.lock();
+    g_holders = 0;
+    g_owner = {};
+    g_let_go.notify_all();
 }
 
 InstallationLock::~InstallationLock() {
     if (!counted_) return;
-    if (--g_holders == 0) g_lock.release();
+    std::lock_guard<std::mutex> guard(g_mutex);
+    if (--g_holders > 0) return;
+    g_lock.release();
+    g_owner = {};
+    g_let_go.notify_all();
 }
 
 std::string InstallationLock::refusal() const {

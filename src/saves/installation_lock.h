@@ -26,8 +26,9 @@ inline constexpr char kInstallationLockFailed[] =
     "The installation's lock file (launcher.lock in the build folder) cannot be opened: nothing "
     "was changed.";
 
-// Holds the lock for its life. Holders nested in one process share the one lock, so an
-// operation may call another that takes it too. Main thread only.
+// Holds the lock for its life. Holders nested in one thread share the one lock, so an
+// operation may call another that takes it too; another thread of this launcher (the save
+// work's) finds it taken, as another launcher would.
 class InstallationLock {
   public:
     explicit InstallationLock(uint32_t wait_ms = kInstallationLockWaitMs);

@@ -1,5 +1,7 @@
 #include "saves/pimlet_import.h"
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "menu/pages.h"
@@ -11,6 +13,7 @@
 #include "saves/installation_lock.h"
 #include "saves/pimlet_file.h"
 #include "saves/save_editor.h"
+#include "saves/save_progress.h"
 #include "shell/paths.h"
 #include "shell/state.h"
 
@@ -31,6 +34,41 @@ std::string name_for_messages(const std::vector<uint8_t>& avatar, const fs::path
     }
     if (name.empty()) name = platform::path_to_utf8(file.stem());
     return name;
+}
+
+struct PimletJob {
+    uint32_t slot;
+    std::string replaced;  // the resident's name
+    std::vector<uint8_t> avatar;
+    fs::path file;
+    std::string name;  // the avatar's, for the line
+};
+
+SaveOutcome pimlet_work(const PimletJob& job) {
+    using After = SaveOutcome::After;
+    // From here to the write, the save is this launcher's alone: a second import at the same
+    // moment waits, so neither overwrites the other's resident.
+    InstallationLock lock;
+    if (!lock.held()) return {lock.refusal(), false, After::RebuildRows};
+    if (settle_player_data().found == SettleFound::Stuck)
+        return {kSaveUnsettled, false, After::RebuildRows};
+    // Sizes are checked again: the files may have changed since the avatar was chosen, and a
+    // backup of a save that cannot be edited would be made for nothing.
+    if (PimletWrite sizes = check_pimlet_write_sizes(save_folder(), job.avatar, job.file);
+        sizes != PimletWrite::Ok) {
+        return {std::string(pimlet_write_message(sizes)), false, After::RebuildRows};
+    }
+    const fs::path sources[] = {paths().userdata_dir};
+    begin_save_progress(sources);
+    if (!make_backup("before_pimlet_import"))
+        return {"The save could not be backed up: nothing was changed.", false, After::RebuildRows};
+    clear_save_journal();
+    PimletWrite result = write_pimlet_into_save(save_folder(), job.slot, job.avatar, job.file);
+    if (result == PimletWrite::Ok) {
+        return {job.name + " replaced " + job.replaced + ". Your previous save is in the backups.",
+                true, After::RelistResidents};
+    }
+    return {std::string(pimlet_write_failure_status(result)), false, After::RelistResidents};
 }
 
 }  // namespace
@@ -61,13 +99,12 @@ void begin_pimlet_import(LauncherState& state, const fs::path& file) {
     change_page(state, MenuPage::AvatarTarget);
 }
 
-void import_pimlet(LauncherState& state, uint32_t slot, const std::string& resident_name) {
-    // The caller's name may live in `residents`, which is listed again below.
-    const std::string replaced = resident_name;
+std::optional<SaveJob> prepare_pimlet_import(LauncherState& state, uint32_t slot,
+                                             const std::string& resident_name) {
     if (state.game_process.running() || platform::game_running_anywhere()) {
         set_status(state, "Close the game before importing a Pimlet.", false);
         rebuild_rows(state);
-        return;
+        return std::nullopt;
     }
     // Without a file read by begin_pimlet_import there is nothing to write: refuse before the
     // backup and the journal clean-up touch anything.
@@ -75,46 +112,14 @@ void import_pimlet(LauncherState& state, uint32_t slot, const std::string& resid
     if (layout != PimletRead::Ok) {
         set_status(state, pimlet_read_message(layout), false);
         rebuild_rows(state);
-        return;
+        return std::nullopt;
     }
-    // From here to the write, the save is this launcher's alone: a second import at the same
-    // moment waits, so neither overwrites the other's resident.
-    InstallationLock lock;
-    if (!lock.held()) {
-        set_status(state, lock.refusal(), false);
-        rebuild_rows(state);
-        return;
-    }
-    if (settle_player_data().found == SettleFound::Stuck) {
-        set_status(state, kSaveUnsettled, false);
-        rebuild_rows(state);
-        return;
-    }
-    // Sizes are checked again: the files may have changed since the avatar was chosen, and a
-    // backup of a save that cannot be edited would be made for nothing.
-    if (PimletWrite sizes =
-            check_pimlet_write_sizes(save_folder(), state.pimlet_bytes, state.pimlet_path);
-        sizes != PimletWrite::Ok) {
-        set_status(state, pimlet_write_message(sizes), false);
-        rebuild_rows(state);
-        return;
-    }
-    if (!make_backup("before_pimlet_import")) {
-        set_status(state, "The save could not be backed up: nothing was changed.", false);
-        rebuild_rows(state);
-        return;
-    }
-    clear_save_journal();
-    PimletWrite result =
-        write_pimlet_into_save(save_folder(), slot, state.pimlet_bytes, state.pimlet_path);
-    if (result == PimletWrite::Ok) {
-        set_status(
-            state,
-            state.pimlet_name + " replaced " + replaced + ". Your previous save is in the backups.",
-            true);
-    } else {
-        set_status(state, pimlet_write_failure_status(result), false);
-    }
-    state.residents = list_residents(save_folder());
-    refresh_state(state);  // rebuilds the rows
+    // Copies: the job may run while the window goes on with the state.
+    PimletJob job{slot, resident_name, state.pimlet_bytes, state.pimlet_path, state.pimlet_name};
+    return SaveJob([job = std::move(job)] { return pimlet_work(job); });
+}
+
+void import_pimlet(LauncherState& state, uint32_t slot, const std::string& resident_name) {
+    if (std::optional<SaveJob> job = prepare_pimlet_import(state, slot, resident_name))
+        apply_save_outcome(state, (*job)());
 }

@@ -1,6 +1,7 @@
 #include "saves/restore.h"
 
 #include <optional>
+#include <span>
 #include <string>
 
 #include "menu/refresh.h"
@@ -11,6 +12,7 @@
 #include "platform/tree.h"
 #include "saves/backups.h"
 #include "saves/installation_lock.h"
+#include "saves/save_progress.h"
 #include "saves/save_writes.h"
 #include "shell/paths.h"
 #include "shell/state.h"
@@ -104,32 +106,18 @@ std::optional<SaveWriteSet::Commit> swap_in_noted(const fs::path& backup, const 
     return swapped;
 }
 
-}  // namespace
-
-void restore_backup(LauncherState& state, const fs::path& backup) {
+SaveOutcome restore_work(const fs::path& backup) {
     const PathSet& p = paths();
-    // The running game would write its files over the restored save.
-    if (state.game_process.running() || platform::game_running_anywhere()) {
-        set_status(state, kGameRuns, false);
-        refresh_state(state);
-        return;
-    }
     InstallationLock lock;
-    if (!lock.held()) {
-        set_status(state, lock.refusal(), false);
-        refresh_state(state);
-        return;
-    }
-    if (settle_player_data().found == SettleFound::Stuck) {
-        set_status(state, kSaveUnsettled, false);
-        refresh_state(state);
-        return;
-    }
+    if (!lock.held()) return {lock.refusal(), false};
+    if (settle_player_data().found == SettleFound::Stuck) return {kSaveUnsettled, false};
     bool ok = false;
     std::string failure = kRestoreFailed;
     // A backup that has gone since the list was read would leave an empty `userdata` behind.
     if (platform::is_directory(backup)) {
         bool had_userdata = platform::is_directory(p.userdata_dir);
+        const fs::path sources[] = {p.userdata_dir, backup};
+        begin_save_progress(had_userdata ? std::span(sources) : std::span(sources).subspan(1));
         bool backed_up = !had_userdata || make_backup("before_restore");
         // No backup holds the current save then, and it is still in place: say that.
         if (!backed_up) failure = kNotBackedUp;
@@ -155,6 +143,22 @@ void restore_backup(LauncherState& state, const fs::path& backup) {
             }
         }
     }
-    set_status(state, ok ? "Save restored. Your previous save is in the backups." : failure, ok);
-    refresh_state(state);
+    return {ok ? "Save restored. Your previous save is in the backups." : failure, ok};
+}
+
+}  // namespace
+
+std::optional<SaveJob> prepare_restore(LauncherState& state, const fs::path& backup) {
+    // The running game would write its files over the restored save.
+    if (state.game_process.running() || platform::game_running_anywhere()) {
+        set_status(state, kGameRuns, false);
+        refresh_state(state);
+        return std::nullopt;
+    }
+    return SaveJob([backup] { return restore_work(backup); });
+}
+
+void restore_backup(LauncherState& state, const fs::path& backup) {
+    if (std::optional<SaveJob> job = prepare_restore(state, backup))
+        apply_save_outcome(state, (*job)());
 }

@@ -1,5 +1,7 @@
 #include "saves/save_import.h"
 
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -14,6 +16,7 @@
 #include "platform/tree.h"
 #include "saves/backups.h"
 #include "saves/installation_lock.h"
+#include "saves/save_progress.h"
 #include "saves/save_writes.h"
 #include "shell/paths.h"
 #include "shell/state.h"
@@ -271,6 +274,58 @@ Replaced swap_in_save(const fs::path& source, const fs::path& target, fs::path* 
     return Replaced::Failed;
 }
 
+SaveOutcome import_work(const fs::path& source) {
+    using After = SaveOutcome::After;
+    const PathSet& p = paths();
+    fs::path save_dir = join_path(p.userdata_dir, "save");
+    InstallationLock lock;
+    if (!lock.held()) return {lock.refusal(), false, After::StatusOnly};
+    // A change that a crash cut short and that cannot be finished now would be carried out
+    // later over the imported save.
+    if (settle_player_data().found == SettleFound::Stuck) return {kSaveUnsettled, false};
+    // Links, the launcher's own names and a size past the limits are refused before anything
+    // is backed up or changed.
+    if (std::string refusal = check_source(source); !refusal.empty()) return {refusal, false};
+    // Whatever `userdata` holds is backed up before anything is removed: the journal files
+    // alone are the player's too.
+    bool had_files = holds_anything(p.userdata_dir);
+    const fs::path sources[] = {p.userdata_dir, source};
+    begin_save_progress(had_files ? std::span(sources) : std::span(sources).subspan(1));
+    bool backed_up = !had_files || make_backup("before_import");
+    fs::path failed;
+    Replaced replaced = backed_up ? replace_save(source, save_dir, &failed) : Replaced::Failed;
+    bool ok = replaced == Replaced::Done;
+    // A file that could not be copied (a name the system refuses) is named in the line.
+    std::string which;
+    if (!failed.empty()) {
+        which = " ";
+        which += shown_name(source, failed);
+        which += " could not be copied.";
+    }
+    if (replaced == Replaced::Unfinished) {
+        return {
+            "The import could not be finished: the launcher finishes it when it starts "
+            "next. Your previous save is in the backups.",
+            ok};
+    }
+    if (!backed_up) {
+        // Nothing was removed, and no backup holds the save: the line must not send the player
+        // to the backups for it.
+        return {"The save could not be backed up: nothing was changed.", ok};
+    }
+    if (had_files) {
+        return {ok ? "Save imported. Your previous save is in the backups."
+                : which.empty()
+                    ? "The import failed: your previous save is in the backups."
+                    : "The import failed:" + which + " Your previous save is in the backups.",
+                ok};
+    }
+    return {ok              ? "Save imported."
+            : which.empty() ? "The import failed."
+                            : "The import failed:" + which,
+            ok};
+}
+
 }  // namespace
 
 fs::path find_save_folder(const fs::path& folder, int depth) {
@@ -292,81 +347,27 @@ fs::path find_save_folder(const fs::path& folder, int depth) {
     return best;
 }
 
-void import_save(LauncherState& state, const fs::path& folder) {
+std::optional<SaveJob> prepare_save_import(LauncherState& state, const fs::path& folder) {
     if (state.game_process.running() || platform::game_running_anywhere()) {
         set_status(state, "Close the game before importing a save.", false);
-        return;
+        return std::nullopt;
     }
     fs::path source = find_save_folder(folder, 3);
     if (source.empty()) {
         set_status(state, "No save there: the folder needs Map.sav, Pimlet.sav and Player.sav.",
                    false);
-        return;
+        return std::nullopt;
     }
-    const PathSet& p = paths();
-    fs::path save_dir = join_path(p.userdata_dir, "save");
     // The current save copied over itself, or a save whose folders hold the current one, would
     // destroy what the import copies.
-    if (overlaps(source, save_dir)) {
+    if (overlaps(source, join_path(paths().userdata_dir, "save"))) {
         set_status(state, "That folder overlaps the current save: choose another one.", false);
-        return;
+        return std::nullopt;
     }
+    return SaveJob([source] { return import_work(source); });
+}
 
-    InstallationLock lock;
-    if (!lock.held()) {
-        set_status(state, lock.refusal(), false);
-        return;
-    }
-    // A change that a crash cut short and that cannot be finished now would be carried out
-    // later over the imported save.
-    if (settle_player_data().found == SettleFound::Stuck) {
-        set_status(state, kSaveUnsettled, false);
-        refresh_state(state);
-        return;
-    }
-    // Links, the launcher's own names and a size past the limits are refused before anything
-    // is backed up or changed.
-    if (std::string refusal = check_source(source); !refusal.empty()) {
-        set_status(state, refusal, false);
-        refresh_state(state);
-        return;
-    }
-    // Whatever `userdata` holds is backed up before anything is removed: the journal files
-    // alone are the player's too.
-    bool had_files = holds_anything(p.userdata_dir);
-    bool backed_up = !had_files || make_backup("before_import");
-    fs::path failed;
-    Replaced replaced = backed_up ? replace_save(source, save_dir, &failed) : Replaced::Failed;
-    bool ok = replaced == Replaced::Done;
-    // A file that could not be copied (a name the system refuses) is named in the line.
-    std::string which;
-    if (!failed.empty()) {
-        which = " ";
-        which += shown_name(source, failed);
-        which += " could not be copied.";
-    }
-    if (replaced == Replaced::Unfinished) {
-        set_status(state,
-                   "The import could not be finished: the launcher finishes it when it starts "
-                   "next. Your previous save is in the backups.",
-                   ok);
-    } else if (!backed_up) {
-        // Nothing was removed, and no backup holds the save: the line must not send the player
-        // to the backups for it.
-        set_status(state, "The save could not be backed up: nothing was changed.", ok);
-    } else if (had_files) {
-        set_status(state,
-                   ok ? "Save imported. Your previous save is in the backups."
-                   : which.empty()
-                       ? "The import failed: your previous save is in the backups."
-                       : "The import failed:" + which + " Your previous save is in the backups.",
-                   ok);
-    } else {
-        set_status(state,
-                   ok              ? "Save imported."
-                   : which.empty() ? "The import failed."
-                                   : "The import failed:" + which,
-                   ok);
-    }
-    refresh_state(state);
+void import_save(LauncherState& state, const fs::path& folder) {
+    if (std::optional<SaveJob> job = prepare_save_import(state, folder))
+        apply_save_outcome(state, (*job)());
 }

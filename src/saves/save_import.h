@@ -3,6 +3,9 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+
+#include "saves/save_progress.h"
 
 struct LauncherState;
 
@@ -15,3 +18,9 @@ std::filesystem::path find_save_folder(const std::filesystem::path& folder, int 
 // userdata/save. Refused while any copy of the game runs. The result goes to status_text /
 // status_ok; refresh_state runs once anything may have changed.
 void import_save(LauncherState& state, const std::filesystem::path& folder);
+
+// The part of the import that needs the launcher's state or says no at once (the game runs, no
+// save there, a folder that overlaps the save); nullopt when it refused, with the line set.
+// The job is the rest: files only.
+std::optional<SaveJob> prepare_save_import(LauncherState& state,
+                                           const std::filesystem::path& folder);

@@ -17,6 +17,7 @@
 #include "menu/dialogs.h"
 #include "menu/installation_wait.h"
 #include "menu/menu_list.h"
+#include "menu/save_work.h"
 #include "menu/status_block.h"
 #include "platform/display.h"
 #include "platform/env.h"
@@ -460,6 +461,8 @@ void step_state(LauncherState& state, LoopClock& clock) {
     take_dialog_answer(state);
 
     step_installation_wait(state, SDL_GetTicks());
+
+    step_save_work(state);
 }
 
 // A frame that would look like the one on screen is not drawn; the timers went on all the
@@ -512,6 +515,7 @@ FrameEnd show_frame(LauncherState& state, const LoopOptions& options, const Wind
         return FrameEnd::Skipped;
     }
     SDL_RenderPresent(state.renderer);
+    state.frames_shown.fetch_add(1, std::memory_order_relaxed);
     return FrameEnd::Shown;
 }
 
@@ -554,6 +558,8 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options) {
     clock.previous = clock.loop_start;
     clock.next_frame = clock.loop_start;
     lay_out_first_frame(state, options.canvas);
+    // Backups, restores and imports started from the window run beside the loop.
+    use_save_worker(state);
     while (!state.quit_requested) {
         const WindowView view = view_window(state, screenshot);
         handle_events(state, clock, event_wait_ms(state, view, clock));

@@ -7,10 +7,12 @@
 #error "the byte layer works on bytes and files, never on the launcher's state"
 #endif
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -34,6 +36,8 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+
+class SaveWorker;
 
 struct LauncherState {
     float canvas_width = 1600;
@@ -177,6 +181,12 @@ struct LauncherState {
     double step_done = 0;
     double step_total = 0;
     uint64_t step_start_ticks = 0;
+    // Frames the window has shown (read from any thread).
+    std::atomic<uint64_t> frames_shown{0};
+    // The thread that backups, restores and imports run on while the window is up
+    // (menu/save_work.h); last, so that a job still running ends before anything it hands its
+    // outcome to goes.
+    std::shared_ptr<SaveWorker> save_worker;
 };
 
 // The game folder setting in force: the unsaved choice, else launcher.ini's "game".

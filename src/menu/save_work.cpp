@@ -1,0 +1,121 @@
+#include "menu/save_work.h"
+
+#include <chrono>
+#include <memory>
+#include <utility>
+
+#include "menu/status_line.h"
+#include "shell/state.h"
+
+const char* save_work_noun(SaveWorkKind kind) {
+    switch (kind) {
+        case SaveWorkKind::Backup:
+            return "backup";
+        case SaveWorkKind::Restore:
+            return "restore";
+        case SaveWorkKind::SaveImport:
+            return "save import";
+        case SaveWorkKind::PimletImport:
+            return "Pimlet import";
+    }
+    return "backup";
+}
+
+const char* save_work_doing(SaveWorkKind kind) {
+    switch (kind) {
+        case SaveWorkKind::Backup:
+            return "Backing up the save";
+        case SaveWorkKind::Restore:
+            return "Restoring the backup";
+        case SaveWorkKind::SaveImport:
+            return "Importing the save";
+        case SaveWorkKind::PimletImport:
+            return "Backing up the save for the Pimlet";
+    }
+    return "Backing up the save";
+}
+
+namespace {
+
+SaveWorker* running_worker(const LauncherState& state) {
+    return state.save_worker && state.save_worker->busy() ? state.save_worker.get() : nullptr;
+}
+
+}  // namespace
+
+SaveWorker::~SaveWorker() {
+    if (thread_.joinable()) thread_.join();
+}
+
+bool SaveWorker::start(SaveWorkKind kind, SaveJob job) {
+    if (thread_.joinable()) return false;
+    kind_ = kind;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        outcome_.reset();
+        ended_flag_ = false;
+    }
+    thread_ = std::thread([this, job = std::move(job)] {
+        SaveOutcome outcome = job();
+        std::lock_guard<std::mutex> lock(mutex_);
+        outcome_ = std::move(outcome);
+        ended_flag_ = true;
+        ended_.notify_all();
+    });
+    return true;
+}
+
+std::optional<SaveOutcome> SaveWorker::take_outcome() {
+    if (!thread_.joinable()) return std::nullopt;
+    std::optional<SaveOutcome> outcome;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!outcome_) return std::nullopt;
+        outcome = std::exchange(outcome_, std::nullopt);
+    }
+    thread_.join();
+    return outcome;
+}
+
+bool SaveWorker::wait_for_end(unsigned ms) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return ended_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return ended_flag_; });
+}
+
+void use_save_worker(LauncherState& state) {
+    if (!state.save_worker) state.save_worker = std::make_shared<SaveWorker>();
+}
+
+bool refuse_while_save_work_runs(LauncherState& state) {
+    const SaveWorker* worker = running_worker(state);
+    if (!worker) return false;
+    set_status(state,
+               std::string("Wait for the ") + save_work_noun(worker->kind()) +
+                   " to finish: nothing else can change the save while it runs.",
+               false);
+    return true;
+}
+
+void run_save_job(LauncherState& state, SaveWorkKind kind, SaveJob job) {
+    // Nothing counted yet: the last job's figures are not this one's.
+    begin_save_progress({});
+    if (state.save_worker && state.save_worker->start(kind, job)) {
+        clear_status(state);
+        return;
+    }
+    apply_save_outcome(state, job());
+}
+
+void step_save_work(LauncherState& state) {
+    SaveWorker* worker = state.save_worker.get();
+    if (!worker || !worker->busy()) return;
+    if (state.quit_requested) {
+        // A close in the middle of a copy would leave a half-made backup or save behind.
+        state.quit_requested = false;
+        worker->close_waiting = true;
+    }
+    std::optional<SaveOutcome> outcome = worker->take_outcome();
+    if (!outcome) return;
+    apply_save_outcome(state, *outcome);
+    if (std::exchange(worker->close_waiting, false)) state.quit_requested = true;
+}

@@ -7,6 +7,7 @@
 #include "menu/status_line.h"
 #include "platform/game_process.h"
 #include "platform/text.h"
+#include "platform/tree.h"
 #include "saves/backups.h"
 #include "saves/installation_lock.h"
 #include "saves/pimlet_file.h"
@@ -96,6 +97,16 @@ void import_pimlet(LauncherState& state, uint32_t slot, const std::string& resid
             check_pimlet_write_sizes(save_folder(), state.pimlet_bytes, state.pimlet_path);
         sizes != PimletWrite::Ok) {
         set_status(state, pimlet_write_message(sizes), false);
+        rebuild_rows(state);
+        return;
+    }
+    // A backup holds a link inside the save as the link: the face paints written behind it
+    // would replace files that no backup holds.
+    if (platform::entry_info(join_path(save_folder(), "Ugc")).kind == platform::EntryKind::Link) {
+        set_status(state,
+                   "The save's Ugc folder is a link to another folder, which the backups would "
+                   "not hold: nothing was changed.",
+                   false);
         rebuild_rows(state);
         return;
     }

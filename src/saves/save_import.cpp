@@ -68,6 +68,10 @@ bool holds_anything(const fs::path& folder) {
     return !names || !names->empty();
 }
 
+bool present_entry(const fs::path& path) {
+    return platform::entry_info(path).kind != platform::EntryKind::Missing;
+}
+
 enum class Replaced { Done, Failed, Unfinished };
 
 // A folder of the source that the import takes. A link is never one: it names what lies
@@ -84,9 +88,14 @@ constexpr int kImportDepthLimit = 32;
 
 // A name the launcher keeps for itself: its commit record and the record's temporaries. Taken in
 // with a save, one would be read as a change cut short.
+// Compared without letter case: on Windows `vorrinlauncher.COMMIT` is the record's name.
 bool is_launcher_name(std::string_view name) {
     const std::string_view record = kSaveCommitRecord;
-    return name == record || (name.starts_with(record) && name[record.size()] == '.');
+    if (name.size() < record.size() ||
+        !platform::equal_ignoring_ascii_case(name.substr(0, record.size()), record)) {
+        return false;
+    }
+    return name.size() == record.size() || name[record.size()] == '.';
 }
 
 // The path of `path` below `source` with '/' between its names, for a line.
@@ -209,7 +218,9 @@ bool fill_new_save(const fs::path& source, const fs::path& save_dir, const fs::p
         bool replaced = text == kSaveCommitRecord;
         for (const char* save_file : kSaveFiles)
             replaced = replaced || text == save_file;
-        if (replaced || is_subfolder(from)) continue;
+        // A name the new save already holds (a link where the new save has its Ugc folder) is
+        // the new save's; the old entry stays in the backup.
+        if (replaced || is_subfolder(from) || present_entry(fresh / name)) continue;
         bool copied = true;
         switch (platform::entry_info(from).kind) {
             case platform::EntryKind::File:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <system_error>
 
@@ -154,6 +155,13 @@ TEST_F(SaveLinks, AnImportTakesOnlyWhatLiesInsideTheChosenFolder) {
         {"the commit record's name as an empty folder", nullptr, "VorrinLauncher.commit/", false,
          "That save holds VorrinLauncher.commit, a name the launcher keeps for its own "
          "records: nothing was imported."},
+        {"the record's name in another case (one name on Windows)", nullptr,
+         "vorrinlauncher.COMMIT/x", false,
+         "That save holds vorrinlauncher.COMMIT, a name the launcher keeps for its own "
+         "records: nothing was imported."},
+        {"a made list's name", nullptr, "Ugc/VorrinLauncher.Commit.4000.made", false,
+         "That save holds Ugc/VorrinLauncher.Commit.4000.made, a name the launcher keeps for "
+         "its own records: nothing was imported."},
         {"the record's name deeper down", nullptr, "Ugc/VorrinLauncher.commit", false,
          "That save holds Ugc/VorrinLauncher.commit, a name the launcher keeps for its own "
          "records: nothing was imported."},
@@ -190,6 +198,26 @@ TEST_F(SaveLinks, AnImportTakesOnlyWhatLiesInsideTheChosenFolder) {
         EXPECT_FALSE(state->status_ok);
         EXPECT_EQ(everything(), before);  // nothing backed up, nothing changed
     }
+}
+
+// A link in the current save where the new save has a folder of that name gives way to the
+// new folder; what the link names stays as it was, and the backup holds the link.
+TEST_F(SaveLinks, ALinkInTheCurrentSaveGivesWayToTheNewSavesFolder) {
+    const fs::path outside = tmp / "synced paints";
+    write_file(outside / "UgcFacePaint000.canvas.zs", "old paint");
+    make_save(userdata("save"), "old");
+    fs::remove_all(userdata("save/Ugc"));
+    if (!link_folder(outside, userdata("save/Ugc"))) GTEST_SKIP() << "no folder links here";
+    make_save(tmp / "chosen", "new");
+    import_save(*state, tmp / "chosen");
+    EXPECT_EQ(state->status_text, "Save imported. Your previous save is in the backups.");
+    EXPECT_EQ(platform::entry_info(userdata("save/Ugc")).kind, platform::EntryKind::Folder);
+    EXPECT_EQ(tree(userdata("save/Ugc")),
+              (std::map<std::string, std::string>{{"UgcFacePaint001.canvas.zs", "new paint"}}));
+    EXPECT_EQ(tree(outside),
+              (std::map<std::string, std::string>{{"UgcFacePaint000.canvas.zs", "old paint"}}));
+    const fs::path backup = saves(std::string(kStamp) + "_before_import");
+    EXPECT_EQ(platform::entry_info(backup / "save" / "Ugc").kind, platform::EntryKind::Link);
 }
 
 // The bound of what an import reads: a file past it is refused before a byte is copied (a

@@ -88,7 +88,8 @@ bool owner_gone(uint32_t owner) {
     return owner == platform::current_process_id() || !platform::process_exists(owner);
 }
 
-// A path of the record: relative, '/' between elements, no element that leaves the folder.
+// A path of the record: relative, '/' between elements, no element that leaves the folder, and
+// no folder on the way that is a link (it would lead out of the folder).
 std::optional<fs::path> inside(const fs::path& folder, std::string_view relative) {
     if (relative.empty() || relative.front() == '/' || relative.find('\\') != std::string::npos ||
         relative.find(':') != std::string::npos) {
@@ -101,6 +102,11 @@ std::optional<fs::path> inside(const fs::path& folder, std::string_view relative
         if (end == std::string_view::npos) end = relative.size();
         std::string_view element = relative.substr(start, end - start);
         if (element.empty() || element == "." || element == "..") return std::nullopt;
+        if (out != folder) {
+            platform::EntryKind kind = platform::entry_info(out).kind;
+            if (kind != platform::EntryKind::Folder && kind != platform::EntryKind::Missing)
+                return std::nullopt;
+        }
         out /= platform::utf8_to_path(element);
         start = end + 1;
     }

@@ -306,6 +306,7 @@ TEST_F(SaveWrites, OnlyWhatALauncherNotedMakingIsRemoved) {
         std::string list_name;
         std::string list;
         Tree made;
+        const char* link = nullptr;  // a link in the save to the folder outside it
     } rows[] = {
         {"a dead launcher's temporaries",
          made_list_name(),
@@ -325,6 +326,11 @@ TEST_F(SaveWrites, OnlyWhatALauncherNotedMakingIsRemoved) {
          made_list(
              {dead_temp("Pimlet.sav"), "Player.sav.12345.9.tmp", "../" + dead_temp("outside.sav")}),
          {{dead_temp("Pimlet.sav"), "new pimlet"}}},
+        {"a name through a link in the folder is not taken",
+         made_list_name(),
+         made_list({dead_temp("Pimlet.sav"), "out/" + dead_temp("outside.sav")}),
+         {{dead_temp("Pimlet.sav"), "new pimlet"}},
+         "out"},
     };
     write_file(tmp / dead_temp("outside.sav"), "outside");
     for (const auto& row : rows) {
@@ -340,11 +346,14 @@ TEST_F(SaveWrites, OnlyWhatALauncherNotedMakingIsRemoved) {
         for (const auto& [name, bytes] : row.made)
             write_file(save / name, bytes);
         write_file(save / row.list_name, row.list);
+        std::error_code linked;
+        if (row.link) fs::create_directory_symlink(tmp / ".", save / row.link, linked);
         SettleFound found = SettleFound::Finished;
         EXPECT_TRUE(settle_save_writes(save, &found));
         EXPECT_EQ(found, SettleFound::Nothing);
         Tree expected = old_save;
         expected.insert(players.begin(), players.end());
+        if (row.link && !linked) expected[row.link] = "<folder>";
         EXPECT_EQ(tree(save), expected);
     }
     EXPECT_EQ(read_text(tmp / dead_temp("outside.sav")), "outside");

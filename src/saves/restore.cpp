@@ -89,6 +89,8 @@ std::optional<SaveWriteSet::Commit> swap_in_backup(const fs::path& backup, const
     save_write_step();
     SaveWriteSet::Commit save = save_writes.commit();
     if (save != SaveWriteSet::Commit::Done) return save;
+    // A cut from here on leaves the save restored and the rest not: the next start says so.
+    note_linked_swap(SaveChange::Restore, t.linked_save.parent_path(), true);
     SaveWriteSet::Commit rest = writes.commit();
     return rest == SaveWriteSet::Commit::NotWritten ? SaveWriteSet::Commit::Unfinished : rest;
 }

@@ -1,5 +1,6 @@
 #include "saves/pimlet_import.h"
 
+#include <string>
 #include <vector>
 
 #include "menu/pages.h"
@@ -100,15 +101,19 @@ void import_pimlet(LauncherState& state, uint32_t slot, const std::string& resid
         rebuild_rows(state);
         return;
     }
-    // A backup holds a link inside the save as the link: the face paints written behind it
-    // would replace files that no backup holds.
-    if (platform::entry_info(join_path(save_folder(), "Ugc")).kind == platform::EntryKind::Link) {
-        set_status(state,
-                   "The save's Ugc folder is a link to another folder, which the backups would "
-                   "not hold: nothing was changed.",
-                   false);
-        rebuild_rows(state);
-        return;
+    // A backup holds a link inside the save as the link: the files written behind it, or in
+    // its place, would replace what no backup holds.
+    for (const char* name : {"Ugc", "Pimlet.sav", "Player.sav"}) {
+        if (platform::entry_info(join_path(save_folder(), name)).kind ==
+            platform::EntryKind::Link) {
+            set_status(state,
+                       std::string(name) +
+                           " in the save is a link to another place: the backups would hold "
+                           "only the link, so nothing was changed.",
+                       false);
+            rebuild_rows(state);
+            return;
+        }
     }
     if (!make_backup("before_pimlet_import")) {
         set_status(state, "The save could not be backed up: nothing was changed.", false);

@@ -275,8 +275,19 @@ TEST_F(PimletImport, FailuresLeaveTheSaveAsItWas) {
              fs::create_directory_symlink(elsewhere, userdata("save/Ugc"), ec);
          },
          5,
-         "The save's Ugc folder is a link to another folder, which the backups would not hold: "
+         "Ugc in the save is a link to another place: the backups would hold only the link, so "
          "nothing was changed.",
+         false, false, true},
+        {"Pimlet.sav a link to a file elsewhere",
+         [&] {
+             fs::rename(userdata("save/Pimlet.sav"), elsewhere / "Pimlet.sav");
+             std::error_code ec;
+             fs::create_symlink(elsewhere / "Pimlet.sav", userdata("save/Pimlet.sav"), ec);
+             if (ec) fs::rename(elsewhere / "Pimlet.sav", userdata("save/Pimlet.sav"));
+         },
+         5,
+         "Pimlet.sav in the save is a link to another place: the backups would hold only the "
+         "link, so nothing was changed.",
          false, false, true},
     };
     for (const Row& row : rows) {
@@ -292,8 +303,10 @@ TEST_F(PimletImport, FailuresLeaveTheSaveAsItWas) {
         test_support::write_file(elsewhere / "UgcFacePaint000.canvas.zs", "paint elsewhere");
         row.prepare();
         if (row.needs_link &&
-            platform::entry_info(userdata("save/Ugc")).kind != platform::EntryKind::Link)
+            platform::entry_info(userdata("save/Ugc")).kind != platform::EntryKind::Link &&
+            platform::entry_info(userdata("save/Pimlet.sav")).kind != platform::EntryKind::Link)
             continue;
+        const auto elsewhere_before = tree(elsewhere);
         auto save_before = tree(userdata("save"));
         auto everything_before = everything();
         auto userdata_before = tree(userdata());
@@ -309,9 +322,7 @@ TEST_F(PimletImport, FailuresLeaveTheSaveAsItWas) {
         } else {
             EXPECT_EQ(everything(), everything_before);
         }
-        EXPECT_EQ(
-            tree(elsewhere),
-            (std::map<std::string, std::string>{{"UgcFacePaint000.canvas.zs", "paint elsewhere"}}));
+        EXPECT_EQ(tree(elsewhere), elsewhere_before);  // nothing written behind a link
     }
 }
 

@@ -13,6 +13,7 @@
 #include "saves/installation_lock.h"
 #include "saves/pimlet_file.h"
 #include "saves/save_editor.h"
+#include "saves/save_writes.h"
 #include "shell/paths.h"
 #include "shell/state.h"
 
@@ -114,6 +115,11 @@ void import_pimlet(LauncherState& state, uint32_t slot, const std::string& resid
             rebuild_rows(state);
             return;
         }
+    }
+    if (std::string in_way = record_place_taken(save_folder()); !in_way.empty()) {
+        set_status(state, "Nothing was changed: " + in_way, false);
+        rebuild_rows(state);
+        return;
     }
     if (!make_backup("before_pimlet_import")) {
         set_status(state, "The save could not be backed up: nothing was changed.", false);

@@ -247,15 +247,20 @@ Replaced swap_in_save(const fs::path& source, const fs::path& target, fs::path* 
 // beside the save, then swapped in under a record. Where `userdata/save` is a link to a folder
 // elsewhere (a synced save), the link stays and the folder it names is replaced the same way,
 // with the record beside that folder: the new save lies where the link points.
+// The folder the swap replaces: `save_dir`, or the folder a link names (`userdata` itself may
+// be the link: the swap then works in the folder it names).
+fs::path swap_target(const fs::path& save_dir) {
+    const fs::path behind_userdata = platform::folder_link_target(save_dir.parent_path());
+    const fs::path behind_link = platform::folder_link_target(save_dir);
+    return !behind_link.empty()      ? behind_link
+           : behind_userdata.empty() ? save_dir
+                                     : join_path(behind_userdata, "save");
+}
+
 Replaced replace_save(const fs::path& source, const fs::path& save_dir, fs::path* failed) {
     const fs::path userdata = save_dir.parent_path();
     if (!platform::create_directories(userdata)) return Replaced::Failed;
-    // `userdata` itself may be the link: the swap then works in the folder it names.
-    const fs::path behind_userdata = platform::folder_link_target(userdata);
-    const fs::path behind_link = platform::folder_link_target(save_dir);
-    const fs::path target = !behind_link.empty()      ? behind_link
-                            : behind_userdata.empty() ? save_dir
-                                                      : join_path(behind_userdata, "save");
+    const fs::path target = swap_target(save_dir);
     const bool linked = target != save_dir;
     if (linked && !note_linked_swap(SaveChange::SaveImport, target.parent_path()))
         return Replaced::Failed;
@@ -339,6 +344,14 @@ void import_save(LauncherState& state, const fs::path& folder) {
     // is backed up or changed.
     if (std::string refusal = check_source(source); !refusal.empty()) {
         set_status(state, refusal, false);
+        refresh_state(state);
+        return;
+    }
+    // What stands in the record's place after the settle is not the launcher's: the swap
+    // could never be made, and a backup would be made for nothing.
+    if (std::string in_way = record_place_taken(swap_target(save_dir).parent_path());
+        !in_way.empty()) {
+        set_status(state, "Nothing was imported: " + in_way, false);
         refresh_state(state);
         return;
     }

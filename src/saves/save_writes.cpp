@@ -733,6 +733,14 @@ bool settle_save_writes(const fs::path& save_folder, SettleFound* found) {
     return settled;
 }
 
+std::string record_place_taken(const fs::path& folder) {
+    const fs::path record = folder / kSaveCommitRecord;
+    if (platform::entry_info(record).kind == platform::EntryKind::Missing) return {};
+    return platform::path_to_utf8(record) +
+           " stands where the launcher keeps its record of a change, and the launcher did not "
+           "make it. Move it elsewhere, then try again.";
+}
+
 void remove_stale_replace_temporaries(const fs::path& folder,
                                       std::span<const std::string_view> names) {
     const uint32_t self = platform::current_process_id();

@@ -278,6 +278,12 @@ TEST_F(PimletImport, FailuresLeaveTheSaveAsItWas) {
          "Ugc in the save is a link to another place: the backups would hold only the link, so "
          "nothing was changed.",
          false, false, true},
+        {"a folder in the record's place",
+         [&] { fs::create_directories(userdata("save/VorrinLauncher.commit")); }, 5,
+         "Nothing was changed: " + platform::path_to_utf8(userdata("save/VorrinLauncher.commit")) +
+             " stands where the launcher keeps its record of a change, and the launcher did not "
+             "make it. Move it elsewhere, then try again.",
+         false},
         {"Pimlet.sav a link to a file elsewhere",
          [&] {
              fs::rename(userdata("save/Pimlet.sav"), elsewhere / "Pimlet.sav");

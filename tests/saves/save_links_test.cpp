@@ -200,6 +200,40 @@ TEST_F(SaveLinks, AnImportTakesOnlyWhatLiesInsideTheChosenFolder) {
     }
 }
 
+// Something the launcher did not make where it keeps its record (a folder, a player's file)
+// stops the import before the backup, with a line that names it; it stays as it is.
+TEST_F(SaveLinks, WhatStandsInTheRecordsPlaceIsNamedBeforeAnyBackup) {
+    const fs::path in_place = p().userdata_dir / "VorrinLauncher.commit";
+    const struct {
+        const char* name;
+        const char* file;  // made at the record's name: a folder when it ends in '/'
+    } rows[] = {
+        {"an empty folder", "/"},
+        {"a folder with a file", "/notes.txt"},
+        {"a player's file", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(userdata());
+        fs::remove_all(p().saves_dir);
+        make_save(userdata("save"), "old");
+        make_save(tmp / "chosen", "new");
+        if (std::string(row.file) == "/") {
+            fs::create_directories(in_place);
+        } else {
+            write_file(fs::path(in_place.string() + row.file), "the player's");
+        }
+        const auto before = everything();
+        import_save(*state, tmp / "chosen");
+        EXPECT_EQ(state->status_text,
+                  "Nothing was imported: " + platform::path_to_utf8(in_place) +
+                      " stands where the launcher keeps its record of a change, and the "
+                      "launcher did not make it. Move it elsewhere, then try again.");
+        EXPECT_FALSE(state->status_ok);
+        EXPECT_EQ(everything(), before);
+    }
+}
+
 // A link in the current save where the new save has a folder of that name gives way to the
 // new folder; what the link names stays as it was, and the backup holds the link.
 TEST_F(SaveLinks, ALinkInTheCurrentSaveGivesWayToTheNewSavesFolder) {

@@ -632,6 +632,10 @@ namespace {
 // would point at the save it was to keep.
 bool copy_player_data(const fs::path& userdata, const fs::path& work) {
     const fs::path linked_save = platform::folder_link_target(join_path(userdata, "save"));
+    // A link that names no folder (a synced drive not there, a loop) holds no save to back up.
+    if (linked_save.empty() &&
+        platform::entry_info(join_path(userdata, "save")).kind == platform::EntryKind::Link)
+        return false;
     if (linked_save.empty()) return copy_folder_contents(userdata, work);
     if (!platform::create_directories(work)) return false;
     std::optional<std::vector<fs::path>> names = platform::list_folder(userdata);

@@ -328,6 +328,19 @@ void import_save(LauncherState& state, const fs::path& folder) {
         return;
     }
 
+    // A synced save whose drive is not there, or a link to itself: nothing to back up and
+    // nowhere to put the new save.
+    for (const fs::path& linked : {p.userdata_dir, save_dir}) {
+        if (platform::entry_info(linked).kind == platform::EntryKind::Link &&
+            platform::folder_link_target(linked).empty()) {
+            set_status(state,
+                       platform::path_to_utf8(linked) +
+                           " is a link that leads to no folder (the folder it names may be on a "
+                           "drive that is not there): nothing was imported.",
+                       false);
+            return;
+        }
+    }
     InstallationLock lock;
     if (!lock.held()) {
         set_status(state, lock.refusal(), false);

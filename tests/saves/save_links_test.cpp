@@ -200,6 +200,38 @@ TEST_F(SaveLinks, AnImportTakesOnlyWhatLiesInsideTheChosenFolder) {
     }
 }
 
+// A linked save whose link names no folder (the synced drive is not there, a loop) is not
+// backed up as if it were: no backup is made, and an import is refused with nothing changed.
+TEST_F(SaveLinks, ALinkThatNamesNoSaveIsNotBackedUp) {
+    const struct {
+        const char* name;
+        bool loop;
+    } rows[] = {{"a link to a folder that is gone", false}, {"a link to itself", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(userdata());
+        fs::remove_all(p().saves_dir);
+        write_file(userdata("settings.dat"), "settings");
+        if (!link_folder(row.loop ? userdata("save") : tmp / "unmounted drive" / "save",
+                         userdata("save")))
+            GTEST_SKIP() << "no folder links here";
+        make_save(tmp / "chosen", "new");
+        EXPECT_FALSE(make_backup(""));
+        import_save(*state, tmp / "chosen");
+        EXPECT_EQ(state->status_text,
+                  platform::path_to_utf8(userdata("save")) +
+                      " is a link that leads to no folder (the folder it names may be on a drive "
+                      "that is not there): nothing was imported.");
+        EXPECT_FALSE(state->status_ok);
+        // A tree with a loop cannot be walked: what is there is asked for by name.
+        std::error_code ec;
+        EXPECT_TRUE(!fs::exists(p().saves_dir, ec) || fs::is_empty(p().saves_dir, ec));
+        EXPECT_EQ(read_text(userdata("settings.dat")), "settings");
+        EXPECT_EQ(platform::entry_info(userdata("save")).kind, platform::EntryKind::Link);
+        EXPECT_EQ(platform::list_folder(userdata()).value_or(std::vector<fs::path>{}).size(), 2u);
+    }
+}
+
 // Something the launcher did not make where it keeps its record (a folder, a player's file)
 // stops the import before the backup, with a line that names it; it stays as it is.
 TEST_F(SaveLinks, WhatStandsInTheRecordsPlaceIsNamedBeforeAnyBackup) {

@@ -280,7 +280,8 @@ TEST_F(PimletImport, FailuresLeaveTheSaveAsItWas) {
          false, false, true},
         {"a folder in the record's place",
          [&] { fs::create_directories(userdata("save/VorrinLauncher.commit")); }, 5,
-         "Nothing was changed: " + platform::path_to_utf8(userdata("save/VorrinLauncher.commit")) +
+         "Nothing was changed: " +
+             platform::path_to_utf8(userdata("save") / "VorrinLauncher.commit") +
              " stands where the launcher keeps its record of a change, and the launcher did not "
              "make it. Move it elsewhere, then try again.",
          false},

@@ -99,9 +99,23 @@ TEST_F(SaveWrites, WhatIsNeverCommittedLeavesNoTrace) {
         // A folder in a target's place is refused before anything is committed.
         fs::create_directories(save / "Player.sav.d");
         EXPECT_FALSE(writes.stage(save / "Player.sav.d", bytes_of("x")));
+        // Nor is a link in a target's place or on the way to it: nothing goes behind it.
+        write_file(tmp / "elsewhere" / "Player.sav", "synced player");
+        std::error_code ec;
+        fs::create_symlink(tmp / "elsewhere" / "Player.sav", save / "Linked.sav", ec);
+        if (!ec) {
+            EXPECT_FALSE(writes.stage(save / "Linked.sav", bytes_of("x")));
+        }
+        fs::create_directory_symlink(tmp / "elsewhere", save / "Linked", ec);
+        if (!ec) {
+            EXPECT_FALSE(writes.stage(save / "Linked" / "Player.sav", bytes_of("x")));
+        }
     }
     fs::remove(save / "Player.sav.d");
+    fs::remove(save / "Linked.sav");
+    fs::remove(save / "Linked");
     EXPECT_EQ(tree(save), before);
+    EXPECT_EQ(tree(tmp / "elsewhere"), (Tree{{"Player.sav", "synced player"}}));
 }
 
 // Both formats, killed before the first rename, after it, and after the last one.

@@ -127,6 +127,16 @@ void restore_backup(LauncherState& state, const fs::path& backup) {
         refresh_state(state);
         return;
     }
+    // What the launcher did not make, standing where a record goes, would stop the swap.
+    const RestoreTargets targets = restore_targets(p.userdata_dir);
+    for (const fs::path& swapped_in : {targets.userdata, targets.linked_save}) {
+        std::string in_way = swapped_in.empty() ? "" : record_place_taken(swapped_in.parent_path());
+        if (!in_way.empty()) {
+            set_status(state, "Nothing was restored: " + in_way, false);
+            refresh_state(state);
+            return;
+        }
+    }
     bool ok = false;
     std::string failure = kRestoreFailed;
     // A backup that has gone since the list was read would leave an empty `userdata` behind.
@@ -140,7 +150,7 @@ void restore_backup(LauncherState& state, const fs::path& backup) {
             // under a record: a crash or a failure leaves the old `userdata` or the new one.
             bool link_not_made = false;
             std::optional<SaveWriteSet::Commit> swapped =
-                swap_in_noted(backup, restore_targets(p.userdata_dir), &link_not_made);
+                swap_in_noted(backup, targets, &link_not_made);
             if (link_not_made) failure = kRestoreLinkNotMade;
             switch (swapped.value_or(SaveWriteSet::Commit::NotWritten)) {
                 case SaveWriteSet::Commit::Done:

@@ -475,7 +475,8 @@ fs::path linked_swap_note() {
     return join_path(paths().build_dir, kLinkedSwapNote);
 }
 
-std::optional<std::pair<fs::path, SaveChange>> read_linked_swap_note() {
+// "restore+": a restore whose first step, the save behind the link, is done.
+std::optional<std::pair<fs::path, SaveChange>> read_linked_swap_note(bool* first_step_done) {
     std::vector<uint8_t> bytes;
     if (!platform::read_file(linked_swap_note(), 64 * 1024, bytes)) return std::nullopt;
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -483,16 +484,21 @@ std::optional<std::pair<fs::path, SaveChange>> read_linked_swap_note() {
     if (eol == std::string_view::npos || !text.ends_with('\n')) return std::nullopt;
     const std::string_view kind = text.substr(0, eol);
     const std::string_view folder = text.substr(eol + 1, text.size() - eol - 2);
-    if (folder.empty() || (kind != "import" && kind != "restore")) return std::nullopt;
+    *first_step_done = kind == "restore+";
+    if (folder.empty() || (kind != "import" && kind != "restore" && !*first_step_done))
+        return std::nullopt;
     return std::pair{platform::utf8_to_path(folder),
                      kind == "import" ? SaveChange::SaveImport : SaveChange::Restore};
 }
 
 }  // namespace
 
-bool note_linked_swap(SaveChange change, const fs::path& record_folder) {
-    const std::string text = std::string(change == SaveChange::SaveImport ? "import" : "restore") +
-                             "\n" + platform::path_to_utf8(record_folder) + "\n";
+bool note_linked_swap(SaveChange change, const fs::path& record_folder, bool first_step_done) {
+    const char* kind = change == SaveChange::SaveImport ? "import"
+                       : first_step_done                ? "restore+"
+                                                        : "restore";
+    const std::string text =
+        std::string(kind) + "\n" + platform::path_to_utf8(record_folder) + "\n";
     const auto* data = reinterpret_cast<const uint8_t*>(text.data());
     return platform::replace_file_atomically(linked_swap_note(), {data, text.size()});
 }
@@ -513,7 +519,8 @@ SettleReport settle_player_data() {
     // link names it; that folder is the player's own, settled only while the note says a swap
     // works there.
     std::vector<std::pair<fs::path, SaveChange>> places = {{p.build_dir, SaveChange::Restore}};
-    const auto linked = read_linked_swap_note();
+    bool first_step_done = false;
+    const auto linked = read_linked_swap_note(&first_step_done);
     if (linked) places.push_back(*linked);
     places.emplace_back(p.userdata_dir, SaveChange::SaveImport);
     places.emplace_back(save_dir(), SaveChange::AvatarImport);
@@ -522,6 +529,10 @@ SettleReport settle_player_data() {
         settle_save_writes(folder, &found);
         if (found != SettleFound::Nothing && report.found == SettleFound::Nothing) {
             report = {found, change};
+        } else if (found != SettleFound::Nothing && found != report.found) {
+            // Two steps of one change (a restore behind a linked save) that ended apart: the
+            // save holds part of it.
+            report.found = SettleFound::Lost;
         }
         // What lies inside a folder whose change cannot be finished is not touched either.
         if (found == SettleFound::Stuck) {
@@ -529,6 +540,8 @@ SettleReport settle_player_data() {
             return report;
         }
     }
+    // The restore's second step never took effect, but its first one did.
+    if (first_step_done && report.found == SettleFound::Undone) report.found = SettleFound::Lost;
     if (linked) forget_linked_swap();
     remove_partial_backups(p.saves_dir);
     // What a cut-short atomic replace left of the launcher's own files, by their names only.
@@ -626,6 +639,10 @@ namespace {
 // would point at the save it was to keep.
 bool copy_player_data(const fs::path& userdata, const fs::path& work) {
     const fs::path linked_save = platform::folder_link_target(join_path(userdata, "save"));
+    // A link that names no folder (a synced drive not there, a loop) holds no save to back up.
+    if (linked_save.empty() &&
+        platform::entry_info(join_path(userdata, "save")).kind == platform::EntryKind::Link)
+        return false;
     if (linked_save.empty()) return copy_folder_contents(userdata, work);
     if (!platform::create_directories(work)) return false;
     std::optional<std::vector<fs::path>> names = platform::list_folder(userdata);

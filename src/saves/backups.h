@@ -104,7 +104,8 @@ struct SettleReport {
 // beside the linked folder that will hold its record, so that settle_player_data finds it even
 // while the link names nothing; false when the note could not be written (the swap must not
 // begin then). The swap forgets it once it is over.
-bool note_linked_swap(SaveChange change, const std::filesystem::path& record_folder);
+bool note_linked_swap(SaveChange change, const std::filesystem::path& record_folder,
+                      bool first_step_done = false);
 void forget_linked_swap();
 
 // Finishes or undoes what a crash left half done in the player data: a restore, a save import or

@@ -1,6 +1,7 @@
 #include "saves/pimlet_import.h"
 
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "saves/pimlet_file.h"
 #include "saves/save_editor.h"
 #include "saves/save_progress.h"
+#include "saves/save_writes.h"
 #include "shell/paths.h"
 #include "shell/state.h"
 
@@ -58,6 +60,19 @@ SaveOutcome pimlet_work(const PimletJob& job) {
         sizes != PimletWrite::Ok) {
         return {std::string(pimlet_write_message(sizes)), false, After::RebuildRows};
     }
+    // A backup holds a link inside the save as the link: the files written behind it, or in
+    // its place, would replace what no backup holds.
+    for (const char* name : {"Ugc", "Pimlet.sav", "Player.sav"}) {
+        if (platform::entry_info(join_path(save_folder(), name)).kind ==
+            platform::EntryKind::Link) {
+            return {std::string(name) +
+                        " in the save is a link to another place: the backups would hold only "
+                        "the link, so nothing was changed.",
+                    false, After::RebuildRows};
+        }
+    }
+    if (std::string in_way = record_place_taken(save_folder()); !in_way.empty())
+        return {"Nothing was changed: " + in_way, false, After::RebuildRows};
     const fs::path sources[] = {paths().userdata_dir};
     begin_save_progress(sources);
     if (!make_backup("before_pimlet_import"))

@@ -91,6 +91,8 @@ std::optional<SaveWriteSet::Commit> swap_in_backup(const fs::path& backup, const
     save_write_step();
     SaveWriteSet::Commit save = save_writes.commit();
     if (save != SaveWriteSet::Commit::Done) return save;
+    // A cut from here on leaves the save restored and the rest not: the next start says so.
+    note_linked_swap(SaveChange::Restore, t.linked_save.parent_path(), true);
     SaveWriteSet::Commit rest = writes.commit();
     return rest == SaveWriteSet::Commit::NotWritten ? SaveWriteSet::Commit::Unfinished : rest;
 }
@@ -111,6 +113,12 @@ SaveOutcome restore_work(const fs::path& backup) {
     InstallationLock lock;
     if (!lock.held()) return {lock.refusal(), false};
     if (settle_player_data().found == SettleFound::Stuck) return {kSaveUnsettled, false};
+    // What the launcher did not make, standing where a record goes, would stop the swap.
+    const RestoreTargets targets = restore_targets(p.userdata_dir);
+    for (const fs::path& swapped_in : {targets.userdata, targets.linked_save}) {
+        std::string in_way = swapped_in.empty() ? "" : record_place_taken(swapped_in.parent_path());
+        if (!in_way.empty()) return {"Nothing was restored: " + in_way, false};
+    }
     bool ok = false;
     std::string failure = kRestoreFailed;
     // A backup that has gone since the list was read would leave an empty `userdata` behind.
@@ -126,7 +134,7 @@ SaveOutcome restore_work(const fs::path& backup) {
             // under a record: a crash or a failure leaves the old `userdata` or the new one.
             bool link_not_made = false;
             std::optional<SaveWriteSet::Commit> swapped =
-                swap_in_noted(backup, restore_targets(p.userdata_dir), &link_not_made);
+                swap_in_noted(backup, targets, &link_not_made);
             if (link_not_made) failure = kRestoreLinkNotMade;
             switch (swapped.value_or(SaveWriteSet::Commit::NotWritten)) {
                 case SaveWriteSet::Commit::Done:

@@ -71,6 +71,10 @@ bool holds_anything(const fs::path& folder) {
     return !names || !names->empty();
 }
 
+bool present_entry(const fs::path& path) {
+    return platform::entry_info(path).kind != platform::EntryKind::Missing;
+}
+
 enum class Replaced { Done, Failed, Unfinished };
 
 // A folder of the source that the import takes. A link is never one: it names what lies
@@ -87,9 +91,14 @@ constexpr int kImportDepthLimit = 32;
 
 // A name the launcher keeps for itself: its commit record and the record's temporaries. Taken in
 // with a save, one would be read as a change cut short.
+// Compared without letter case: on Windows `vorrinlauncher.COMMIT` is the record's name.
 bool is_launcher_name(std::string_view name) {
     const std::string_view record = kSaveCommitRecord;
-    return name == record || (name.starts_with(record) && name[record.size()] == '.');
+    if (name.size() < record.size() ||
+        !platform::equal_ignoring_ascii_case(name.substr(0, record.size()), record)) {
+        return false;
+    }
+    return name.size() == record.size() || name[record.size()] == '.';
 }
 
 // The path of `path` below `source` with '/' between its names, for a line.
@@ -212,7 +221,9 @@ bool fill_new_save(const fs::path& source, const fs::path& save_dir, const fs::p
         bool replaced = text == kSaveCommitRecord;
         for (const char* save_file : kSaveFiles)
             replaced = replaced || text == save_file;
-        if (replaced || is_subfolder(from)) continue;
+        // A name the new save already holds (a link where the new save has its Ugc folder) is
+        // the new save's; the old entry stays in the backup.
+        if (replaced || is_subfolder(from) || present_entry(fresh / name)) continue;
         bool copied = true;
         switch (platform::entry_info(from).kind) {
             case platform::EntryKind::File:
@@ -239,15 +250,20 @@ Replaced swap_in_save(const fs::path& source, const fs::path& target, fs::path* 
 // beside the save, then swapped in under a record. Where `userdata/save` is a link to a folder
 // elsewhere (a synced save), the link stays and the folder it names is replaced the same way,
 // with the record beside that folder: the new save lies where the link points.
+// The folder the swap replaces: `save_dir`, or the folder a link names (`userdata` itself may
+// be the link: the swap then works in the folder it names).
+fs::path swap_target(const fs::path& save_dir) {
+    const fs::path behind_userdata = platform::folder_link_target(save_dir.parent_path());
+    const fs::path behind_link = platform::folder_link_target(save_dir);
+    return !behind_link.empty()      ? behind_link
+           : behind_userdata.empty() ? save_dir
+                                     : join_path(behind_userdata, "save");
+}
+
 Replaced replace_save(const fs::path& source, const fs::path& save_dir, fs::path* failed) {
     const fs::path userdata = save_dir.parent_path();
     if (!platform::create_directories(userdata)) return Replaced::Failed;
-    // `userdata` itself may be the link: the swap then works in the folder it names.
-    const fs::path behind_userdata = platform::folder_link_target(userdata);
-    const fs::path behind_link = platform::folder_link_target(save_dir);
-    const fs::path target = !behind_link.empty()      ? behind_link
-                            : behind_userdata.empty() ? save_dir
-                                                      : join_path(behind_userdata, "save");
+    const fs::path target = swap_target(save_dir);
     const bool linked = target != save_dir;
     if (linked && !note_linked_swap(SaveChange::SaveImport, target.parent_path()))
         return Replaced::Failed;
@@ -286,6 +302,12 @@ SaveOutcome import_work(const fs::path& source) {
     // Links, the launcher's own names and a size past the limits are refused before anything
     // is backed up or changed.
     if (std::string refusal = check_source(source); !refusal.empty()) return {refusal, false};
+    // What stands in the record's place after the settle is not the launcher's: the swap
+    // could never be made, and a backup would be made for nothing.
+    if (std::string in_way = record_place_taken(swap_target(save_dir).parent_path());
+        !in_way.empty()) {
+        return {"Nothing was imported: " + in_way, false};
+    }
     // Whatever `userdata` holds is backed up before anything is removed: the journal files
     // alone are the player's too.
     bool had_files = holds_anything(p.userdata_dir);
@@ -363,6 +385,20 @@ std::optional<SaveJob> prepare_save_import(LauncherState& state, const fs::path&
     if (overlaps(source, join_path(paths().userdata_dir, "save"))) {
         set_status(state, "That folder overlaps the current save: choose another one.", false);
         return std::nullopt;
+    }
+    // A synced save whose drive is not there, or a link to itself: nothing to back up and
+    // nowhere to put the new save.
+    const fs::path userdata = paths().userdata_dir;
+    for (const fs::path& linked : {userdata, join_path(userdata, "save")}) {
+        if (platform::entry_info(linked).kind == platform::EntryKind::Link &&
+            platform::folder_link_target(linked).empty()) {
+            set_status(state,
+                       platform::path_to_utf8(linked) +
+                           " is a link that leads to no folder (the folder it names may be on a "
+                           "drive that is not there): nothing was imported.",
+                       false);
+            return std::nullopt;
+        }
     }
     return SaveJob([source] { return import_work(source); });
 }

@@ -597,9 +597,10 @@ bool SaveWriteSet::stage(const fs::path& target, std::span<const uint8_t> bytes)
     if (!staged_.empty() && !staged_.front().aside.empty()) return false;
     platform::EntryKind kind = platform::entry_info(target).kind;
     // A rename cannot put a file in a folder's place; finding that after the record is written
-    // would leave a change that can never be finished.
-    if (kind != platform::EntryKind::Missing && kind != platform::EntryKind::File &&
-        kind != platform::EntryKind::Link) {
+    // would leave a change that can never be finished. A link in the target's place, or on the
+    // way to it, is not replaced by a file or written through either.
+    if ((kind != platform::EntryKind::Missing && kind != platform::EntryKind::File) ||
+        !inside(folder_, relative_text(folder_, target))) {
         return false;
     }
     std::optional<std::string> digest = sha256_hex(bytes);
@@ -731,6 +732,14 @@ bool settle_save_writes(const fs::path& save_folder, SettleFound* found) {
     }
     if (found) *found = what;
     return settled;
+}
+
+std::string record_place_taken(const fs::path& folder) {
+    const fs::path record = folder / kSaveCommitRecord;
+    if (platform::entry_info(record).kind == platform::EntryKind::Missing) return {};
+    return platform::path_to_utf8(record) +
+           " stands where the launcher keeps its record of a change, and the launcher did not "
+           "make it. Move it elsewhere, then try again.";
 }
 
 void remove_stale_replace_temporaries(const fs::path& folder,

@@ -108,6 +108,11 @@ enum class SettleFound {
 // `found`, when given, says what there was.
 bool settle_save_writes(const std::filesystem::path& save_folder, SettleFound* found = nullptr);
 
+// After a settle, what still stands at the record's name in `folder` is not the launcher's (a
+// folder, a player's file) and keeps every change there from being made. Empty when the name is
+// free; else the sentence for the player that names it.
+std::string record_place_taken(const std::filesystem::path& folder);
+
 // Removes from `folder` the files "<name>.<process id>.<n>.tmp" that an atomic replace of one of
 // the files `names` (a settings file, the backups' order record) leaves when it is cut short,
 // for process ids that no longer run. Nothing else in the folder is touched.

@@ -7,10 +7,18 @@
 #   restore a restore (save_ops_child) of an older backup: the same with the older save; where
 #           the system will not make the link again (Windows without the right to make links,
 #           and Wine) nothing is changed and the line says why.
+# VORRIN_E2E_LINK=ugc: the save is a plain folder whose Ugc is the link, and --import-pimlet is
+# refused before anything is backed up: the face paint behind the link stays as it was.
 include(${CMAKE_CURRENT_LIST_DIR}/pimlet_tree.cmake)
 set(synced ${TREE}/synced)
 
 function(scenario_setup)
+  if("$ENV{VORRIN_E2E_LINK}" STREQUAL "ugc")
+    pimlet_tree_setup()
+    file(WRITE ${synced}/Ugc/UgcFacePaint000.canvas.zs "synced paint")
+    file(CREATE_LINK ${synced}/Ugc ${build}/userdata/save/Ugc SYMBOLIC)
+    return()
+  endif()
   file(COPY ${pimlet_files}/save DESTINATION ${synced}/userdata)
   file(WRITE ${synced}/userdata/save.journal.1 "journal")
   file(COPY ${pimlet_files}/Pimlets DESTINATION ${TREE})
@@ -41,6 +49,20 @@ function(expect_link path)
 endfunction()
 
 function(scenario_check)
+  if("$ENV{VORRIN_E2E_LINK}" STREQUAL "ugc")
+    expect_link(${build}/userdata/save/Ugc)
+    if(EXISTS ${build}/saves)
+      message(FATAL_ERROR "a backup was made for a refused import")
+    endif()
+    file(READ ${synced}/Ugc/UgcFacePaint000.canvas.zs got)
+    file(GLOB behind ${synced}/Ugc/*)
+    list(LENGTH behind count)
+    if(NOT got STREQUAL "synced paint" OR NOT count EQUAL 1)
+      message(FATAL_ERROR "the face paint behind the link changed: [${behind}] [${got}]")
+    endif()
+    expect_original_save(${build}/userdata)
+    return()
+  endif()
   if("$ENV{VORRIN_E2E_LINK}" STREQUAL "save")
     expect_link(${build}/userdata/save)
     set(behind ${synced}/userdata/save)

@@ -645,6 +645,19 @@ TEST_F(Backups, RestoreFailuresLeaveUserdataAlone) {
     EXPECT_EQ(state->status_text, kRestoreFailed);
     EXPECT_FALSE(state->status_ok);
     EXPECT_EQ(tree(userdata()), previous);
+
+    // A folder the launcher did not make stands where the restore's record goes: named, before
+    // any backup, and left as it is.
+    const fs::path in_place = p().build_dir / "VorrinLauncher.commit";
+    fs::create_directories(in_place);
+    const auto everything_before = tree(p().build_dir);
+    restore_backup(*state, tmp / "elsewhere/backup_20251224_080000");
+    EXPECT_EQ(state->status_text,
+              "Nothing was restored: " + platform::path_to_utf8(in_place) +
+                  " stands where the launcher keeps its record of a change, and the launcher did "
+                  "not make it. Move it elsewhere, then try again.");
+    EXPECT_FALSE(state->status_ok);
+    EXPECT_EQ(tree(p().build_dir), everything_before);
 }
 
 }  // namespace

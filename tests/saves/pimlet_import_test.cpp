@@ -4,11 +4,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "menu/pages.h"
 #include "platform/game_process.h"
+#include "platform/tree.h"
 #include "save_fixtures.h"
 #include "saves/save_tree.h"
 #include "support/running_game.h"
@@ -249,7 +251,9 @@ TEST_F(PimletImport, FailuresLeaveTheSaveAsItWas) {
         std::string status;
         bool backed_up;
         bool damaged_face_paint = false;
+        bool needs_link = false;  // skipped where this system makes no folder links
     };
+    const fs::path elsewhere = tmp / "synced paints";
     const Row rows[] = {
         {"the backup cannot be made",
          [&] { test_support::write_file(p().saves_dir, "in the way"); }, 5, kNoBackup, false},
@@ -264,6 +268,34 @@ TEST_F(PimletImport, FailuresLeaveTheSaveAsItWas) {
          true},
         {"damaged face paint", [] {}, 5,
          std::string("The Pimlet file's face paint is damaged.") + kUnchanged, true, true},
+        // The backup would hold the link, not the face paints the write replaces behind it.
+        {"Ugc a link to a folder elsewhere",
+         [&] {
+             std::error_code ec;
+             fs::create_directory_symlink(elsewhere, userdata("save/Ugc"), ec);
+         },
+         5,
+         "Ugc in the save is a link to another place: the backups would hold only the link, so "
+         "nothing was changed.",
+         false, false, true},
+        {"a folder in the record's place",
+         [&] { fs::create_directories(userdata("save/VorrinLauncher.commit")); }, 5,
+         "Nothing was changed: " +
+             platform::path_to_utf8(userdata("save") / "VorrinLauncher.commit") +
+             " stands where the launcher keeps its record of a change, and the launcher did not "
+             "make it. Move it elsewhere, then try again.",
+         false},
+        {"Pimlet.sav a link to a file elsewhere",
+         [&] {
+             fs::rename(userdata("save/Pimlet.sav"), elsewhere / "Pimlet.sav");
+             std::error_code ec;
+             fs::create_symlink(elsewhere / "Pimlet.sav", userdata("save/Pimlet.sav"), ec);
+             if (ec) fs::rename(elsewhere / "Pimlet.sav", userdata("save/Pimlet.sav"));
+         },
+         5,
+         "Pimlet.sav in the save is a link to another place: the backups would hold only the "
+         "link, so nothing was changed.",
+         false, false, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -274,7 +306,14 @@ TEST_F(PimletImport, FailuresLeaveTheSaveAsItWas) {
         if (row.damaged_face_paint) avatar[429] = 0;  // the canvas run's marker is gone
         begin_pimlet_import(*state, avatar_file("a.vkp", avatar));
         ASSERT_EQ(state->page, MenuPage::AvatarTarget);
+        fs::remove_all(elsewhere);
+        test_support::write_file(elsewhere / "UgcFacePaint000.canvas.zs", "paint elsewhere");
         row.prepare();
+        if (row.needs_link &&
+            platform::entry_info(userdata("save/Ugc")).kind != platform::EntryKind::Link &&
+            platform::entry_info(userdata("save/Pimlet.sav")).kind != platform::EntryKind::Link)
+            continue;
+        const auto elsewhere_before = tree(elsewhere);
         auto save_before = tree(userdata("save"));
         auto everything_before = everything();
         auto userdata_before = tree(userdata());
@@ -290,6 +329,7 @@ TEST_F(PimletImport, FailuresLeaveTheSaveAsItWas) {
         } else {
             EXPECT_EQ(everything(), everything_before);
         }
+        EXPECT_EQ(tree(elsewhere), elsewhere_before);  // nothing written behind a link
     }
 }
 

@@ -282,7 +282,14 @@ TEST_F(OperationCrash, EachStepEndsWithTheOldSaveOrTheNewOne) {
          "A restore that was cut short was undone: the save is as it was before it."},
         {"import", "A save import that was cut short is now finished.",
          "A save import that was cut short was undone: the save is as it was before it.", true},
+        // Behind a linked save a restore is two swaps (the save, then `userdata` around the
+        // link): a cut between them leaves the save restored and the rest not, and says so.
+        {"restore", "A restore that was cut short is now finished.",
+         "A restore that was cut short was undone: the save is as it was before it.", true},
     };
+    const char* const restore_mixed =
+        "A restore that was cut short could not be finished: a file it had written is gone, so "
+        "the save may hold part of it. The backups hold the save from before it.";
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.op) + (row.linked ? ", linked save" : ""));
         if (row.linked) {
@@ -296,6 +303,7 @@ TEST_F(OperationCrash, EachStepEndsWithTheOldSaveOrTheNewOne) {
         // The operation's result, run once to its end.
         make_installation(row.linked);
         const auto old_tree = player_data();
+        const auto old_save = test_support::tree(tmp / "synced" / "save");
         ASSERT_EQ(run({row.op, source}), 0);
         const auto new_tree = player_data();
         ASSERT_NE(new_tree, old_tree);
@@ -321,10 +329,20 @@ TEST_F(OperationCrash, EachStepEndsWithTheOldSaveOrTheNewOne) {
             } else if (now == new_tree) {
                 EXPECT_EQ(said, row.finished);
                 ++finished;
-            } else {
-                EXPECT_EQ(now, old_tree) << "neither the old save nor the new one";
+            } else if (now == old_tree) {
                 EXPECT_EQ(said, row.undone);
                 ++undone;
+            } else {
+                // Only the two-step restore may end between its steps, and never in silence.
+                EXPECT_TRUE(row.linked && std::string(row.op) == "restore")
+                    << "neither the old save nor the new one";
+                EXPECT_EQ(said, restore_mixed);
+                fs::path backup;
+                for (const auto& e : fs::directory_iterator(p().saves_dir)) {
+                    if (e.path().filename().string().ends_with("_before_restore"))
+                        backup = e.path();
+                }
+                EXPECT_EQ(test_support::tree(backup / "save"), old_save);
             }
             EXPECT_EQ(leftovers(), "");
         }

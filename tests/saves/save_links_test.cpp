@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <system_error>
 
@@ -154,6 +155,13 @@ TEST_F(SaveLinks, AnImportTakesOnlyWhatLiesInsideTheChosenFolder) {
         {"the commit record's name as an empty folder", nullptr, "VorrinLauncher.commit/", false,
          "That save holds VorrinLauncher.commit, a name the launcher keeps for its own "
          "records: nothing was imported."},
+        {"the record's name in another case (one name on Windows)", nullptr,
+         "vorrinlauncher.COMMIT/x", false,
+         "That save holds vorrinlauncher.COMMIT, a name the launcher keeps for its own "
+         "records: nothing was imported."},
+        {"a made list's name", nullptr, "Ugc/VorrinLauncher.Commit.4000.made", false,
+         "That save holds Ugc/VorrinLauncher.Commit.4000.made, a name the launcher keeps for "
+         "its own records: nothing was imported."},
         {"the record's name deeper down", nullptr, "Ugc/VorrinLauncher.commit", false,
          "That save holds Ugc/VorrinLauncher.commit, a name the launcher keeps for its own "
          "records: nothing was imported."},
@@ -190,6 +198,92 @@ TEST_F(SaveLinks, AnImportTakesOnlyWhatLiesInsideTheChosenFolder) {
         EXPECT_FALSE(state->status_ok);
         EXPECT_EQ(everything(), before);  // nothing backed up, nothing changed
     }
+}
+
+// A linked save whose link names no folder (the synced drive is not there, a loop) is not
+// backed up as if it were: no backup is made, and an import is refused with nothing changed.
+TEST_F(SaveLinks, ALinkThatNamesNoSaveIsNotBackedUp) {
+    const struct {
+        const char* name;
+        bool loop;
+    } rows[] = {{"a link to a folder that is gone", false}, {"a link to itself", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(userdata());
+        fs::remove_all(p().saves_dir);
+        write_file(userdata("settings.dat"), "settings");
+        if (!link_folder(row.loop ? userdata("save") : tmp / "unmounted drive" / "save",
+                         userdata("save")))
+            GTEST_SKIP() << "no folder links here";
+        make_save(tmp / "chosen", "new");
+        EXPECT_FALSE(make_backup(""));
+        import_save(*state, tmp / "chosen");
+        EXPECT_EQ(state->status_text,
+                  platform::path_to_utf8(userdata("save")) +
+                      " is a link that leads to no folder (the folder it names may be on a drive "
+                      "that is not there): nothing was imported.");
+        EXPECT_FALSE(state->status_ok);
+        // A tree with a loop cannot be walked: what is there is asked for by name.
+        std::error_code ec;
+        EXPECT_TRUE(!fs::exists(p().saves_dir, ec) || fs::is_empty(p().saves_dir, ec));
+        EXPECT_EQ(read_text(userdata("settings.dat")), "settings");
+        EXPECT_EQ(platform::entry_info(userdata("save")).kind, platform::EntryKind::Link);
+        EXPECT_EQ(platform::list_folder(userdata()).value_or(std::vector<fs::path>{}).size(), 2u);
+    }
+}
+
+// Something the launcher did not make where it keeps its record (a folder, a player's file)
+// stops the import before the backup, with a line that names it; it stays as it is.
+TEST_F(SaveLinks, WhatStandsInTheRecordsPlaceIsNamedBeforeAnyBackup) {
+    const fs::path in_place = p().userdata_dir / "VorrinLauncher.commit";
+    const struct {
+        const char* name;
+        const char* file;  // made at the record's name: a folder when it ends in '/'
+    } rows[] = {
+        {"an empty folder", "/"},
+        {"a folder with a file", "/notes.txt"},
+        {"a player's file", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(userdata());
+        fs::remove_all(p().saves_dir);
+        make_save(userdata("save"), "old");
+        make_save(tmp / "chosen", "new");
+        if (std::string(row.file) == "/") {
+            fs::create_directories(in_place);
+        } else {
+            write_file(fs::path(in_place.string() + row.file), "the player's");
+        }
+        const auto before = everything();
+        import_save(*state, tmp / "chosen");
+        EXPECT_EQ(state->status_text,
+                  "Nothing was imported: " + platform::path_to_utf8(in_place) +
+                      " stands where the launcher keeps its record of a change, and the "
+                      "launcher did not make it. Move it elsewhere, then try again.");
+        EXPECT_FALSE(state->status_ok);
+        EXPECT_EQ(everything(), before);
+    }
+}
+
+// A link in the current save where the new save has a folder of that name gives way to the
+// new folder; what the link names stays as it was, and the backup holds the link.
+TEST_F(SaveLinks, ALinkInTheCurrentSaveGivesWayToTheNewSavesFolder) {
+    const fs::path outside = tmp / "synced paints";
+    write_file(outside / "UgcFacePaint000.canvas.zs", "old paint");
+    make_save(userdata("save"), "old");
+    fs::remove_all(userdata("save/Ugc"));
+    if (!link_folder(outside, userdata("save/Ugc"))) GTEST_SKIP() << "no folder links here";
+    make_save(tmp / "chosen", "new");
+    import_save(*state, tmp / "chosen");
+    EXPECT_EQ(state->status_text, "Save imported. Your previous save is in the backups.");
+    EXPECT_EQ(platform::entry_info(userdata("save/Ugc")).kind, platform::EntryKind::Folder);
+    EXPECT_EQ(tree(userdata("save/Ugc")),
+              (std::map<std::string, std::string>{{"UgcFacePaint001.canvas.zs", "new paint"}}));
+    EXPECT_EQ(tree(outside),
+              (std::map<std::string, std::string>{{"UgcFacePaint000.canvas.zs", "old paint"}}));
+    const fs::path backup = saves(std::string(kStamp) + "_before_import");
+    EXPECT_EQ(platform::entry_info(backup / "save" / "Ugc").kind, platform::EntryKind::Link);
 }
 
 // The bound of what an import reads: a file past it is refused before a byte is copied (a

@@ -99,9 +99,23 @@ TEST_F(SaveWrites, WhatIsNeverCommittedLeavesNoTrace) {
         // A folder in a target's place is refused before anything is committed.
         fs::create_directories(save / "Player.sav.d");
         EXPECT_FALSE(writes.stage(save / "Player.sav.d", bytes_of("x")));
+        // Nor is a link in a target's place or on the way to it: nothing goes behind it.
+        write_file(tmp / "elsewhere" / "Player.sav", "synced player");
+        std::error_code ec;
+        fs::create_symlink(tmp / "elsewhere" / "Player.sav", save / "Linked.sav", ec);
+        if (!ec) {
+            EXPECT_FALSE(writes.stage(save / "Linked.sav", bytes_of("x")));
+        }
+        fs::create_directory_symlink(tmp / "elsewhere", save / "Linked", ec);
+        if (!ec) {
+            EXPECT_FALSE(writes.stage(save / "Linked" / "Player.sav", bytes_of("x")));
+        }
     }
     fs::remove(save / "Player.sav.d");
+    fs::remove(save / "Linked.sav");
+    fs::remove(save / "Linked");
     EXPECT_EQ(tree(save), before);
+    EXPECT_EQ(tree(tmp / "elsewhere"), (Tree{{"Player.sav", "synced player"}}));
 }
 
 // Both formats, killed before the first rename, after it, and after the last one.
@@ -306,6 +320,7 @@ TEST_F(SaveWrites, OnlyWhatALauncherNotedMakingIsRemoved) {
         std::string list_name;
         std::string list;
         Tree made;
+        const char* link = nullptr;  // a link in the save to the folder outside it
     } rows[] = {
         {"a dead launcher's temporaries",
          made_list_name(),
@@ -325,6 +340,11 @@ TEST_F(SaveWrites, OnlyWhatALauncherNotedMakingIsRemoved) {
          made_list(
              {dead_temp("Pimlet.sav"), "Player.sav.12345.9.tmp", "../" + dead_temp("outside.sav")}),
          {{dead_temp("Pimlet.sav"), "new pimlet"}}},
+        {"a name through a link in the folder is not taken",
+         made_list_name(),
+         made_list({dead_temp("Pimlet.sav"), "out/" + dead_temp("outside.sav")}),
+         {{dead_temp("Pimlet.sav"), "new pimlet"}},
+         "out"},
     };
     write_file(tmp / dead_temp("outside.sav"), "outside");
     for (const auto& row : rows) {
@@ -340,11 +360,14 @@ TEST_F(SaveWrites, OnlyWhatALauncherNotedMakingIsRemoved) {
         for (const auto& [name, bytes] : row.made)
             write_file(save / name, bytes);
         write_file(save / row.list_name, row.list);
+        std::error_code linked;
+        if (row.link) fs::create_directory_symlink(tmp / ".", save / row.link, linked);
         SettleFound found = SettleFound::Finished;
         EXPECT_TRUE(settle_save_writes(save, &found));
         EXPECT_EQ(found, SettleFound::Nothing);
         Tree expected = old_save;
         expected.insert(players.begin(), players.end());
+        if (row.link && !linked) expected[row.link] = "<folder>";
         EXPECT_EQ(tree(save), expected);
     }
     EXPECT_EQ(read_text(tmp / dead_temp("outside.sav")), "outside");

@@ -10,6 +10,7 @@
 #include "menu/status_line.h"
 #include "platform/game_process.h"
 #include "platform/text.h"
+#include "platform/tree.h"
 #include "saves/backups.h"
 #include "saves/installation_lock.h"
 #include "saves/pimlet_file.h"

@@ -99,9 +99,9 @@ class Verdicts {
     std::vector<std::string> misses_;
 };
 
-// The command line with repetitions, random interleaving and medians only, unless asked
-// otherwise.
-inline std::vector<char*> interleaved_arguments(int argc, char** argv) {
+// Runs the benchmarks the command line names, with repetitions, random interleaving and
+// medians only unless it asks otherwise, into `reporter`.
+inline void run_interleaved(int argc, char** argv, MedianReporter& reporter) {
     static char repetitions[] = "--benchmark_repetitions=7";
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
     static char aggregates[] = "--benchmark_report_aggregates_only=true";
@@ -115,7 +115,9 @@ inline std::vector<char*> interleaved_arguments(int argc, char** argv) {
         args.push_back(aggregates);
     }
     args.push_back(nullptr);
-    return args;
+    int count = static_cast<int>(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
+    benchmark::RunSpecifiedBenchmarks(&reporter);
 }
 
 }  // namespace bench

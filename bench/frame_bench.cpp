@@ -258,12 +258,8 @@ int main(int argc, char** argv) {
             argv[0]);
         return 1;
     }
-    std::vector<char*> args = bench::interleaved_arguments(argc, argv);
-    int count = static_cast<int>(args.size()) - 1;
-    char** list = args.data();
-    benchmark::Initialize(&count, list);
     bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::run_interleaved(argc, argv, reporter);
     bench::Verdicts verdicts;
     verdicts.ratio(reporter, "CPU a frame while the focus moves, against a bare frame",
                    "BM_FocusMoveFrame", "BM_BareFrame", "cpu_ms", 1.5);

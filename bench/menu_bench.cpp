@@ -195,11 +195,8 @@ int main(int argc, char** argv) {
             argv[0]);
         return 1;
     }
-    std::vector<char*> args = bench::interleaved_arguments(argc, argv);
-    int count = static_cast<int>(args.size()) - 1;
-    benchmark::Initialize(&count, args.data());
     bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::run_interleaved(argc, argv, reporter);
     bench::Verdicts verdicts;
     double read = 0;
     if (reporter.figure("BM_ReadHomeFiles", "", read))

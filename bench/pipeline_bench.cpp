@@ -69,11 +69,8 @@ BENCHMARK(BM_SearchLine);
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args = bench::interleaved_arguments(argc, argv);
-    int count = static_cast<int>(args.size()) - 1;
-    benchmark::Initialize(&count, args.data());
     bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::run_interleaved(argc, argv, reporter);
     bench::Verdicts verdicts;
     verdicts.ratio(reporter, "a progress line handled, against parsing its object",
                    "BM_ProgressLine", "BM_ParseProgressObject", "", 1.5);

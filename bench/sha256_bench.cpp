@@ -67,11 +67,8 @@ BENCHMARK(BM_sha256sum)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1
 BENCHMARK(BM_file_sha256_hex)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 int main(int argc, char** argv) {
-    std::vector<char*> args = bench::interleaved_arguments(argc, argv);
-    int count = static_cast<int>(args.size()) - 1;
-    benchmark::Initialize(&count, args.data());
     bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::run_interleaved(argc, argv, reporter);
     bench::Verdicts verdicts;
     verdicts.ratio(reporter, "file_sha256_hex against sha256sum, time", "BM_file_sha256_hex",
                    "BM_sha256sum", "", 1.25);

@@ -6,6 +6,7 @@
 
 #include "platform/error.h"
 #include "platform/fs.h"
+#include "platform/text.h"
 #include "platform/tree.h"
 #include "shell/paths.h"
 
@@ -23,24 +24,6 @@ bool is_blank(char c) {
 
 // [SECTION] UTF-16, strictly: a text that does not decode is refused, never guessed at, so what
 // is written back is what was read.
-
-void append_utf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
 
 std::optional<std::string> utf16_to_utf8(std::string_view bytes, bool big_endian) {
     if (bytes.size() % 2 != 0) return std::nullopt;
@@ -61,7 +44,7 @@ std::optional<std::string> utf16_to_utf8(std::string_view bytes, bool big_endian
             c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
             i += 2;
         }
-        append_utf8(out, c);
+        platform::append_utf8(out, static_cast<char32_t>(c));
     }
     return out;
 }
@@ -76,21 +59,9 @@ std::optional<std::string> utf8_to_utf16(std::string_view text, bool big_endian)
         out.push_back(big_endian ? lo : hi);
     };
     for (size_t i = 0; i < text.size();) {
-        const auto b = static_cast<uint8_t>(text[i]);
-        const size_t n = b < 0x80           ? 1
-                         : (b >> 5) == 0x6  ? 2
-                         : (b >> 4) == 0xE  ? 3
-                         : (b >> 3) == 0x1E ? 4
-                                            : 0;
-        if (n == 0 || i + n > text.size()) return std::nullopt;
-        uint32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-        for (size_t k = 1; k < n; ++k) {
-            const auto cont = static_cast<uint8_t>(text[i + k]);
-            if ((cont & 0xC0) != 0x80) return std::nullopt;
-            c = (c << 6) | (cont & 0x3F);
-        }
-        constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (c < kLeast[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+        char32_t c = 0;
+        const size_t n = platform::utf8_character(text.substr(i), c);
+        if (n == 0) return std::nullopt;
         if (c >= 0x10000) {
             put(0xD800 + ((c - 0x10000) >> 10));
             put(0xDC00 + ((c - 0x10000) & 0x3FF));

@@ -150,17 +150,8 @@ std::filesystem::path replace_target(const std::filesystem::path& path, bool& ex
         return {};
     }
     existed = true;
-    std::wstring final_name(MAX_PATH, L'\0');
-    for (;;) {
-        DWORD n = GetFinalPathNameByHandleW(file.get(), final_name.data(),
-                                            static_cast<DWORD>(final_name.size()), 0);
-        if (n == 0) break;
-        if (n < final_name.size()) {
-            final_name.resize(n);
-            return std::filesystem::path(final_name);
-        }
-        final_name.resize(n + 1);
-    }
+    if (std::filesystem::path final_name = final_path_name(file.get()); !final_name.empty())
+        return final_name;
     // No name to be had: a plain file is replaced where it is; a link is not guessed at.
     const DWORD attributes = GetFileAttributesW(native.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {

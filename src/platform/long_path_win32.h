@@ -82,4 +82,21 @@ inline std::wstring win32_path(const std::filesystem::path& path) {
     return text;
 }
 
+// The name the system gives what `handle` opened, every link on the way followed (in the
+// "\\?\" form); empty when it gives none. The buffer grows until the name fits.
+inline std::filesystem::path final_path_name(HANDLE handle) {
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()),
+                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) return {};
+        if (length < name.size()) {
+            name.resize(length);
+            return std::filesystem::path(name);
+        }
+        name.resize(length + 1);
+    }
+}
+
 }  // namespace platform

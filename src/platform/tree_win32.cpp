@@ -254,21 +254,13 @@ fs::path folder_link_target(const fs::path& path) {
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (folder == INVALID_HANDLE_VALUE) return {};
-    std::wstring name(MAX_PATH, L'\0');
-    DWORD length = 0;
-    for (;;) {
-        length = GetFinalPathNameByHandleW(folder, name.data(), static_cast<DWORD>(name.size()),
-                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length < name.size()) break;
-        name.resize(length + 1);
-    }
+    const fs::path name = final_path_name(folder);
     BY_HANDLE_FILE_INFORMATION info;
     const bool is_folder = GetFileInformationByHandle(folder, &info) &&
                            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
     CloseHandle(folder);
-    if (length == 0 || !is_folder) return {};
-    name.resize(length);
-    return fs::path(name);
+    if (!is_folder) return {};
+    return name;
 }
 
 bool copy_link(const fs::path&, const fs::path&) {

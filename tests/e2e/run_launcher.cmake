@@ -27,7 +27,17 @@ get_filename_component(exe_name ${LAUNCHER} NAME)
 string(REPLACE "|" ";" args "${ARGS}")
 
 # A scenario script (named by VORRIN_E2E_SCENARIO) prepares the tree before the run and checks
-# it afterwards.
+# it afterwards; expect_file checks one file's whole text for it.
+function(expect_file path text)
+  if(NOT EXISTS ${path})
+    message(FATAL_ERROR "missing ${path}")
+  endif()
+  file(READ ${path} got)
+  if(NOT got STREQUAL text)
+    message(FATAL_ERROR "${path} holds [${got}], expected [${text}]")
+  endif()
+endfunction()
+
 set(SCENARIO "$ENV{VORRIN_E2E_SCENARIO}")
 if(SCENARIO)
   include(${SCENARIO})

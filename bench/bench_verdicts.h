@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -118,6 +120,17 @@ inline void run_interleaved(int argc, char** argv, MedianReporter& reporter) {
     int count = static_cast<int>(args.size()) - 1;
     benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks(&reporter);
+}
+
+// False, after saying how to run it, when there is no X display: the window benchmarks
+// measure the real window.
+inline bool has_display(const char* program) {
+    if (std::getenv("DISPLAY")) return true;
+    std::printf(
+        "%s measures the real window and needs an X display, e.g.\n"
+        "  xvfb-run -a -s \"-screen 0 2286x1286x24\" %s\nMISSED: no display\n",
+        std::filesystem::path(program).filename().c_str(), program);
+    return false;
 }
 
 }  // namespace bench

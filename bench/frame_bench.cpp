@@ -251,13 +251,7 @@ BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("DISPLAY")) {
-        std::printf(
-            "frame_bench measures the real window and needs an X display, e.g.\n"
-            "  xvfb-run -a -s \"-screen 0 2286x1286x24\" %s\nMISSED: no display\n",
-            argv[0]);
-        return 1;
-    }
+    if (!bench::has_display(argv[0])) return 1;
     bench::MedianReporter reporter;
     bench::run_interleaved(argc, argv, reporter);
     bench::Verdicts verdicts;

@@ -188,13 +188,7 @@ BENCHMARK(BM_ListFrame)->Arg(14)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("DISPLAY")) {
-        std::printf(
-            "menu_bench draws in the real window and needs an X display, e.g.\n"
-            "  xvfb-run -a -s \"-screen 0 2286x1286x24\" %s\nMISSED: no display\n",
-            argv[0]);
-        return 1;
-    }
+    if (!bench::has_display(argv[0])) return 1;
     bench::MedianReporter reporter;
     bench::run_interleaved(argc, argv, reporter);
     bench::Verdicts verdicts;

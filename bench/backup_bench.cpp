@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "base/paths.h"
+#include "base/state.h"
 #include "menu/refresh.h"
 #include "platform/fs.h"
 #include "platform/local_time.h"
@@ -28,8 +30,6 @@
 #include "platform/tree.h"
 #include "saves/backups.h"
 #include "saves/save_writes.h"
-#include "shell/paths.h"
-#include "shell/state.h"
 
 namespace fs = std::filesystem;
 

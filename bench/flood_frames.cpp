@@ -24,13 +24,13 @@
 #include <string>
 #include <vector>
 
+#include "base/paths.h"
+#include "base/state.h"
 #include "draw/font.h"
 #include "install/pipeline.h"
 #include "menu/pages.h"
 #include "platform/process.h"
 #include "shell/frame_loop.h"
-#include "shell/paths.h"
-#include "shell/state.h"
 
 namespace fs = std::filesystem;
 

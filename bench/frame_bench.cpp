@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "base/state.h"
 #include "draw/font.h"
 #include "draw/images.h"
 #include "menu/actions.h"
@@ -35,7 +36,6 @@
 #include "platform/system.h"
 #include "shell/frame_key.h"
 #include "shell/frame_loop.h"
-#include "shell/state.h"
 
 namespace {
 

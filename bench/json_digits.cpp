@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "install/json.h"
+#include "base/json.h"
 
 namespace {
 

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "base/paths.h"
+#include "base/state.h"
 #include "draw/font.h"
 #include "install/install_state.h"
 #include "menu/menu_list.h"
@@ -31,8 +33,6 @@
 #include "platform/fs.h"
 #include "platform/system.h"
 #include "shell/frame_loop.h"
-#include "shell/paths.h"
-#include "shell/state.h"
 
 namespace {
 

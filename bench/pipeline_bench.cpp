@@ -16,9 +16,9 @@
 
 #include <string>
 
-#include "install/json.h"
+#include "base/json.h"
+#include "base/state.h"
 #include "install/pipeline.h"
-#include "shell/state.h"
 
 namespace {
 

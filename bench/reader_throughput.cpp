@@ -16,9 +16,9 @@
 #include <string>
 #include <thread>
 
-#include "install/child_process.h"
+#include "base/child_process.h"
+#include "base/paths.h"
 #include "platform/text.h"
-#include "shell/paths.h"
 
 namespace {
 

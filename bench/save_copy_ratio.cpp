@@ -20,13 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "base/paths.h"
+#include "base/state.h"
 #include "platform/local_time.h"
 #include "platform/process.h"
 #include "saves/backups.h"
 #include "saves/restore.h"
 #include "saves/save_import.h"
-#include "shell/paths.h"
-#include "shell/state.h"
 
 namespace fs = std::filesystem;
 

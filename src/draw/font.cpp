@@ -11,8 +11,8 @@
 #include "draw/palette.h"
 #include "platform/files.h"
 #include "platform/fs.h"
+#include "platform/path_join.h"
 #include "platform/system.h"
-#include "shell/paths.h"
 
 namespace {
 
@@ -91,8 +91,8 @@ bool load_font(Font& font, const std::vector<std::filesystem::path>& candidates)
     return false;
 }
 
-bool load_font(Font& font) {
-    const bool loaded = load_font(font, font_candidates(paths().work_dir));
+bool load_launcher_font(Font& font, const std::filesystem::path& work_dir) {
+    const bool loaded = load_font(font, font_candidates(work_dir));
     if (loaded) set_fallback_fonts(font, platform::fallback_font_candidates());
     return loaded;
 }

@@ -116,8 +116,8 @@ std::vector<std::filesystem::path> font_candidates(const std::filesystem::path& 
 // Keeps the first candidate that is a usable font; false (and no font) when none is. No
 // fallback fonts: set_fallback_fonts names them.
 bool load_font(Font& font, const std::vector<std::filesystem::path>& candidates);
-// The candidates of the resolved work folder, with the system's fallback fonts.
-bool load_font(Font& font);
+// The candidates of a work folder, with the system's fallback fonts.
+bool load_launcher_font(Font& font, const std::filesystem::path& work_dir);
 void set_fallback_fonts(Font& font, std::vector<std::filesystem::path> files);
 
 // The cache key: size rounded half away from zero, at least 6 pixels.

@@ -8,8 +8,7 @@
 
 #include "platform/fs.h"
 #include "platform/memory.h"
-#include "shell/paths.h"
-#include "shell/state.h"
+#include "platform/path_join.h"
 
 void DecodedImage::Free::operator()(uint8_t* pixels) const {
     stbi_image_free(pixels);
@@ -132,16 +131,16 @@ void replace(Image& slot, Image fresh) {
 
 }  // namespace
 
-void load_images(LauncherState& state, const std::filesystem::path& work_dir) {
-    state.logo = load_image_texture(state.renderer, logo_file(work_dir));
-    state.background = load_background(state.renderer, work_dir);
-    ++state.image_generation;
+void load_images(SDL_Renderer* renderer, const std::filesystem::path& work_dir, Image& logo,
+                 Image& background) {
+    logo = load_image_texture(renderer, logo_file(work_dir));
+    background = load_background(renderer, work_dir);
     platform::release_free_memory();  // the decoded pixels, now in their textures
 }
 
-void reload_images(LauncherState& state, const std::filesystem::path& work_dir) {
-    replace(state.logo, load_image_texture(state.renderer, logo_file(work_dir)));
-    replace(state.background, load_background(state.renderer, work_dir));
-    ++state.image_generation;
+void reload_images(SDL_Renderer* renderer, const std::filesystem::path& work_dir, Image& logo,
+                   Image& background) {
+    replace(logo, load_image_texture(renderer, logo_file(work_dir)));
+    replace(background, load_background(renderer, work_dir));
     platform::release_free_memory();
 }

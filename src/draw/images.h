@@ -11,7 +11,6 @@ struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_Window;
-struct LauncherState;
 
 // Decoded RGBA bytes (R, G, B, A in memory), freed with stb_image's own free.
 struct DecodedImage {
@@ -47,7 +46,9 @@ std::filesystem::path background_jpeg_file(const std::filesystem::path& work_dir
 std::filesystem::path background_png_file(const std::filesystem::path& work_dir);
 
 // The logo, and the background from the JPEG or, only when that gave no texture, the PNG.
-void load_images(LauncherState& state, const std::filesystem::path& work_dir);
+void load_images(SDL_Renderer* renderer, const std::filesystem::path& work_dir, Image& logo,
+                 Image& background);
 // After an install: the same files again; the new pictures replace the old ones, so pictures
 // that the install put into the work folder appear without a restart.
-void reload_images(LauncherState& state, const std::filesystem::path& work_dir);
+void reload_images(SDL_Renderer* renderer, const std::filesystem::path& work_dir, Image& logo,
+                   Image& background);

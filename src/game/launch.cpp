@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "base/paths.h"
+#include "base/state.h"
 #include "game/exit_verdict.h"
 #include "game/release_page.h"
 #include "install/install_state.h"
@@ -22,8 +24,6 @@
 #include "platform/process_snapshot.h"
 #include "platform/text.h"
 #include "saves/backups.h"
-#include "shell/paths.h"
-#include "shell/state.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,8 @@
 #include <system_error>
 #include <thread>
 
-#include "install/child_process.h"
+#include "base/child_process.h"
+#include "base/paths.h"
 #include "install/zip_members.h"
 #include "platform/download.h"
 #include "platform/env.h"
@@ -21,7 +22,6 @@
 #include "platform/system.h"
 #include "platform/text.h"
 #include "platform/tree.h"
-#include "shell/paths.h"
 
 namespace fs = std::filesystem;
 

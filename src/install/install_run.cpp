@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "install/json.h"
+#include "base/json.h"
+#include "base/state.h"
 #include "platform/text.h"
-#include "shell/state.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "install/install_step.h"
+#include "base/install_step.h"
 
 struct LauncherState;
 struct JsonValue;

@@ -3,10 +3,10 @@
 #include <optional>
 #include <system_error>
 
-#include "install/json.h"
+#include "base/json.h"
+#include "base/paths.h"
+#include "base/state.h"
 #include "platform/fs.h"
-#include "shell/paths.h"
-#include "shell/state.h"
 
 namespace fs = std::filesystem;
 

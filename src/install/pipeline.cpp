@@ -9,11 +9,14 @@
 #include <system_error>
 #include <thread>
 
+#include "base/installation_lock.h"
+#include "base/json.h"
+#include "base/paths.h"
+#include "base/state.h"
 #include "draw/images.h"
 #include "install/bootstrap.h"
 #include "install/install_run.h"
 #include "install/install_state.h"
-#include "install/json.h"
 #include "menu/installation_wait.h"
 #include "menu/pages.h"
 #include "menu/refresh.h"
@@ -22,9 +25,6 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "saves/backups.h"
-#include "saves/installation_lock.h"
-#include "shell/paths.h"
-#include "shell/state.h"
 
 namespace fs = std::filesystem;
 
@@ -180,7 +180,8 @@ void end_of_install(LauncherState& state, uint32_t exit_code) {
     to_idle(state);
     state.install_lock.reset();
     // The install may have brought the title logo and the background.
-    reload_images(state, paths().work_dir);
+    reload_images(state.renderer, paths().work_dir, state.logo, state.background);
+    ++state.image_generation;
     refresh_state(state);
     change_page(state, MenuPage::Home);
     set_status(state, "Installed. Press PLAY.", true);

@@ -8,6 +8,9 @@
 #include <string_view>
 #include <utility>
 
+#include "base/installation_lock.h"
+#include "base/paths.h"
+#include "base/state.h"
 #include "game/launch.h"
 #include "install/install_state.h"
 #include "install/pipeline.h"
@@ -22,11 +25,8 @@
 #include "platform/fs.h"
 #include "platform/shell.h"
 #include "saves/backups.h"
-#include "saves/installation_lock.h"
 #include "saves/pimlet_import.h"
 #include "saves/restore.h"
-#include "shell/paths.h"
-#include "shell/state.h"
 
 namespace fs = std::filesystem;
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "base/state.h"
 #include "game/launch.h"
 #include "install/install_state.h"
 #include "menu/installation_wait.h"
@@ -16,7 +17,6 @@
 #include "platform/text.h"
 #include "saves/pimlet_import.h"
 #include "saves/save_import.h"
-#include "shell/state.h"
 
 namespace {
 

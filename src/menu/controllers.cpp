@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
-#include "menu/ini.h"
+#include "base/ini.h"
+#include "base/state.h"
 #include "menu/pages.h"
 #include "menu/status_line.h"
 #include "platform/fs.h"
 #include "platform/tree.h"
-#include "shell/state.h"
 
 // [SECTION] controllers.ini
 

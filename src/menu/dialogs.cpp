@@ -6,9 +6,9 @@
 #include <mutex>
 #include <utility>
 
+#include "base/state.h"
 #include "menu/status_line.h"
 #include "platform/text.h"
-#include "shell/state.h"
 
 // [SECTION] Opening
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "menu/chooser_kind.h"
+#include "base/chooser_kind.h"
 
 struct LauncherState;
 

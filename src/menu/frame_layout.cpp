@@ -4,12 +4,12 @@
 #include <cmath>
 #include <string_view>
 
+#include "base/state.h"
 #include "draw/font.h"
 #include "install/install_state.h"
 #include "menu/menu_list.h"
 #include "menu/pages.h"
 #include "menu/status_block.h"
-#include "shell/state.h"
 
 namespace {
 

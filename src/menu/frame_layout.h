@@ -1,7 +1,7 @@
 // Makes the frame's layout record (menu/frame_layout_record.h) from the output size.
 #pragma once
 
-#include "menu/frame_layout_record.h"
+#include "base/frame_layout_record.h"
 
 struct LauncherState;
 

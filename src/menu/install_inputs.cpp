@@ -1,7 +1,7 @@
 #include "menu/install_inputs.h"
 
+#include "base/state.h"
 #include "install/install_state.h"
-#include "shell/state.h"
 
 std::string input_value_text(std::string_view path, std::string_view placeholder, bool found) {
     if (path.empty()) return std::string(placeholder);

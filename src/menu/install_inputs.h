@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "menu/menu_row.h"
+#include "base/menu_row.h"
 
 struct LauncherState;
 

@@ -4,9 +4,9 @@
 
 #include <utility>
 
+#include "base/installation_lock.h"
+#include "base/state.h"
 #include "menu/status_line.h"
-#include "saves/installation_lock.h"
-#include "shell/state.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/frame_layout_record.h"
+#include "base/state.h"
 #include "draw/font.h"
 #include "draw/palette.h"
 #include "draw/shapes.h"
-#include "menu/frame_layout_record.h"
 #include "menu/pages.h"
 #include "menu/status_block.h"
-#include "shell/state.h"
 
 // [SECTION] Layout
 

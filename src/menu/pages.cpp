@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/paths.h"
+#include "base/state.h"
 #include "draw/palette.h"
 #include "install/install_state.h"
 #include "menu/install_inputs.h"
@@ -17,8 +19,6 @@
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "saves/backups.h"
-#include "shell/paths.h"
-#include "shell/state.h"
 
 namespace fs = std::filesystem;
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "menu/menu_page.h"
-#include "menu/menu_row.h"
+#include "base/menu_page.h"
+#include "base/menu_row.h"
 
 struct LauncherState;
 

@@ -4,12 +4,12 @@
 
 #include <string>
 
+#include "base/paths.h"
+#include "base/state.h"
 #include "menu/pages.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "saves/backups.h"
-#include "shell/paths.h"
-#include "shell/state.h"
 
 void refresh_state(LauncherState& state) {
     const PathSet& p = paths();

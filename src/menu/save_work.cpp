@@ -4,8 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include "base/state.h"
 #include "menu/status_line.h"
-#include "shell/state.h"
 
 const char* save_work_noun(SaveWorkKind kind) {
     switch (kind) {

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "menu/ini.h"
+#include "base/ini.h"
+#include "base/state.h"
 #include "platform/text.h"
-#include "shell/state.h"
 
 namespace {
 

@@ -7,18 +7,18 @@
 #include <optional>
 #include <vector>
 
+#include "base/frame_layout_record.h"
+#include "base/paths.h"
+#include "base/state.h"
 #include "draw/font.h"
 #include "draw/palette.h"
 #include "draw/shapes.h"
 #include "install/install_run.h"
 #include "install/install_state.h"
-#include "menu/frame_layout_record.h"
 #include "menu/pages.h"
 #include "menu/save_work.h"
 #include "menu/settings.h"
 #include "platform/text.h"
-#include "shell/paths.h"
-#include "shell/state.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "menu/status_line.h"
 
-#include "shell/state.h"
+#include "base/state.h"
 
 void set_status(LauncherState& state, std::string_view text, bool ok) {
     state.status_text = text;

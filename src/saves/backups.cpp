@@ -11,6 +11,8 @@
 #include <system_error>
 #include <utility>
 
+#include "base/installation_lock.h"
+#include "base/paths.h"
 #include "platform/files.h"
 #include "platform/fs.h"
 #include "platform/local_time.h"
@@ -18,9 +20,7 @@
 #include "platform/shell.h"
 #include "platform/text.h"
 #include "platform/tree.h"
-#include "saves/installation_lock.h"
 #include "saves/save_writes.h"
-#include "shell/paths.h"
 
 namespace fs = std::filesystem;
 

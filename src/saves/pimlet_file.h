@@ -15,11 +15,7 @@
 #include <string_view>
 #include <vector>
 
-// A resident slot of the save: a row of the avatar target page.
-struct ResidentEntry {
-    int32_t slot = 0;
-    std::string name;
-};
+#include "base/resident_entry.h"
 
 inline constexpr size_t kResidentSlots = 70;
 inline constexpr uint32_t kResidentRecordsKey = 0x881CA27A;

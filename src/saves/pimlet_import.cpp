@@ -5,6 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/installation_lock.h"
+#include "base/paths.h"
+#include "base/state.h"
 #include "menu/pages.h"
 #include "menu/refresh.h"
 #include "menu/status_line.h"
@@ -12,13 +15,10 @@
 #include "platform/text.h"
 #include "platform/tree.h"
 #include "saves/backups.h"
-#include "saves/installation_lock.h"
 #include "saves/pimlet_file.h"
 #include "saves/save_editor.h"
 #include "saves/save_progress.h"
 #include "saves/save_writes.h"
-#include "shell/paths.h"
-#include "shell/state.h"
 
 namespace fs = std::filesystem;
 

@@ -4,6 +4,9 @@
 #include <span>
 #include <string>
 
+#include "base/installation_lock.h"
+#include "base/paths.h"
+#include "base/state.h"
 #include "menu/refresh.h"
 #include "menu/status_line.h"
 #include "platform/fs.h"
@@ -11,11 +14,8 @@
 #include "platform/shell.h"
 #include "platform/tree.h"
 #include "saves/backups.h"
-#include "saves/installation_lock.h"
 #include "saves/save_progress.h"
 #include "saves/save_writes.h"
-#include "shell/paths.h"
-#include "shell/state.h"
 
 namespace fs = std::filesystem;
 

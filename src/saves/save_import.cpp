@@ -7,6 +7,9 @@
 #include <system_error>
 #include <vector>
 
+#include "base/installation_lock.h"
+#include "base/paths.h"
+#include "base/state.h"
 #include "menu/refresh.h"
 #include "menu/status_line.h"
 #include "platform/files.h"
@@ -15,11 +18,8 @@
 #include "platform/text.h"
 #include "platform/tree.h"
 #include "saves/backups.h"
-#include "saves/installation_lock.h"
 #include "saves/save_progress.h"
 #include "saves/save_writes.h"
-#include "shell/paths.h"
-#include "shell/state.h"
 
 namespace fs = std::filesystem;
 

@@ -6,14 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include "base/paths.h"
+#include "base/state.h"
 #include "menu/pages.h"
 #include "menu/refresh.h"
 #include "menu/status_line.h"
 #include "platform/files.h"
 #include "platform/tree.h"
 #include "saves/pimlet_file.h"
-#include "shell/paths.h"
-#include "shell/state.h"
 
 namespace fs = std::filesystem;
 

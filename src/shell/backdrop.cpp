@@ -6,12 +6,12 @@
 #include <cmath>
 #include <string_view>
 
+#include "base/state.h"
 #include "draw/font.h"
 #include "draw/images.h"
 #include "draw/palette.h"
 #include "draw/shapes.h"
 #include "menu/menu_list.h"
-#include "shell/state.h"
 
 namespace {
 

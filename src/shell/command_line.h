@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "menu/menu_page.h"
+#include "base/menu_page.h"
 
 enum class RunMode { Window, Bootstrap, Shortcut };
 

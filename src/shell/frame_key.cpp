@@ -6,11 +6,11 @@
 #include <cmath>
 #include <string_view>
 
+#include "base/state.h"
 #include "install/install_state.h"
 #include "menu/menu_list.h"
 #include "menu/status_block.h"
 #include "shell/backdrop.h"
-#include "shell/state.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/state.h"
 #include "draw/font.h"
 #include "draw/palette.h"
 #include "draw/shapes.h"
@@ -27,7 +28,6 @@
 #include "shell/backdrop.h"
 #include "shell/frame_key.h"
 #include "shell/input.h"
-#include "shell/state.h"
 
 // [SECTION] Window and canvas
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/state.h"
 #include "menu/actions.h"
 #include "menu/menu_list.h"
 #include "menu/pages.h"
@@ -12,7 +13,6 @@
 #include "menu/settings.h"
 #include "menu/status_line.h"
 #include "saves/backups.h"
-#include "shell/state.h"
 
 namespace {
 

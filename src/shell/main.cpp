@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/paths.h"
+#include "base/state.h"
 #include "draw/font.h"
 #include "draw/images.h"
 #include "game/exit_verdict.h"
@@ -27,9 +29,7 @@
 #include "saves/backups.h"
 #include "shell/command_line.h"
 #include "shell/frame_loop.h"
-#include "shell/paths.h"
 #include "shell/shortcut.h"
-#include "shell/state.h"
 #include "shell/windowless_import.h"
 
 namespace {
@@ -126,8 +126,9 @@ std::unique_ptr<LauncherState> make_state(const Window& made, SettleReport& sett
     state->draw_renderer = made.renderer;
     state->graphics_ini.load(paths().graphics_ini);
     state->launcher_ini.load(paths().launcher_ini);
-    load_font(state->font);
-    load_images(*state, paths().work_dir);
+    load_launcher_font(state->font, paths().work_dir);
+    load_images(state->renderer, paths().work_dir, state->logo, state->background);
+    ++state->image_generation;
     // What a crash cut short is finished before anything reads the save; the player is told.
     settled = settle_player_data();
     if (settled.found != SettleFound::Nothing) {

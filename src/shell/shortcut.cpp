@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <string>
 
+#include "base/paths.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/shortcut.h"
 #include "platform/text.h"
-#include "shell/paths.h"
 
 int run_shortcut(const ShortcutArgs& args) {
     platform::begin_shell_links();

@@ -2,12 +2,12 @@
 
 #include <cstdint>
 
+#include "base/state.h"
 #include "platform/text.h"
 #include "saves/pimlet_file.h"
 #include "saves/pimlet_import.h"
 #include "saves/save_import.h"
 #include "shell/command_line.h"
-#include "shell/state.h"
 
 namespace {
 

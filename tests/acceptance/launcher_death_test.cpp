@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "install/child_process.h"
+#include "base/child_process.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/text.h"

@@ -115,7 +115,7 @@ class Acceptance : public RecordedMenuTest {
         fs::copy_file(built, launcher_);
         fs::create_directories(tree.work / "fonts");
         fs::copy_file(test_file("font.ttf"), tree.work / "fonts" / "launcher.ttf");
-        ASSERT_TRUE(load_font(font_));
+        ASSERT_TRUE(load_launcher_font(font_, paths().work_dir));
         restart();
     }
 

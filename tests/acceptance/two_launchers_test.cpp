@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/installation_lock.h"
 #include "draw/render_fixture.h"
 #include "platform/file_lock.h"
 #include "platform/text.h"
-#include "saves/installation_lock.h"
 #include "saves/pimlet_file.h"
 #include "saves/save_writes.h"
 #include "support/system.h"

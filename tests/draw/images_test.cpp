@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/state.h"
 #include "draw/render_fixture.h"
-#include "shell/state.h"
 
 namespace {
 
@@ -181,7 +181,7 @@ TEST_F(LauncherImages, LoadOrderJpegBeforePngAndNoneIsNormal) {
             copy_in(folder, from, to);
         LauncherState s;
         s.renderer = canvas.renderer();
-        load_images(s, folder.path());
+        load_images(s.renderer, folder.path(), s.logo, s.background);
         EXPECT_EQ(s.background.texture != nullptr, row.background_width > 0);
         EXPECT_EQ(s.background.width, row.background_width);
         EXPECT_EQ(s.logo.texture != nullptr, row.logo_width > 0);
@@ -190,20 +190,20 @@ TEST_F(LauncherImages, LoadOrderJpegBeforePngAndNoneIsNormal) {
 }
 
 TEST_F(LauncherImages, ReloadPicksUpWhatAnInstallLeftAndDropsWhatItRemoved) {
-    load_images(state, work.path());
+    load_images(state.renderer, work.path(), state.logo, state.background);
     EXPECT_EQ(state.logo.texture, nullptr);
     EXPECT_EQ(state.background.texture, nullptr);
 
     copy_in(work, "logo.png", "title-logo.png");
     copy_in(work, "red.jpg", "launcher-background.jpg");
-    reload_images(state, work.path());
+    reload_images(state.renderer, work.path(), state.logo, state.background);
     EXPECT_NE(state.logo.texture, nullptr);
     EXPECT_EQ(state.background.width, 192);
 
     std::filesystem::remove(work.path() / "launcher-background.jpg");
     std::filesystem::remove(work.path() / "title-logo.png");
     copy_in(work, "green.png", "launcher-background.png");
-    reload_images(state, work.path());
+    reload_images(state.renderer, work.path(), state.logo, state.background);
     EXPECT_EQ(state.logo.texture, nullptr);
     EXPECT_EQ(state.background.width, 160);
 }

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "install/child_process.h"
+#include "base/child_process.h"
 #include "platform/env.h"
 #include "platform/fs.h"
 #include "platform/process.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "shell/state.h"
+#include "base/state.h"
 #include "support/temp_tree.h"
 
 namespace {

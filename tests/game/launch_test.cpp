@@ -9,6 +9,8 @@
 #include <regex>
 #include <thread>
 
+#include "base/paths.h"
+#include "base/state.h"
 #include "game/exit_verdict.h"
 #include "menu/dialogs.h"
 #include "menu/status_block.h"
@@ -16,8 +18,6 @@
 #include "platform/fs.h"
 #include "platform/local_time.h"
 #include "platform/text.h"
-#include "shell/paths.h"
-#include "shell/state.h"
 #include "support/temp_tree.h"
 #include "support/test_tree.h"
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <regex>
 
+#include "base/paths.h"
 #include "install/local_http_server.h"
 #include "install/zip_maker.h"
 #include "platform/env.h"
@@ -14,7 +15,6 @@
 #include "platform/sha256.h"
 #include "platform/system.h"
 #include "platform/text.h"
-#include "shell/paths.h"
 #include "support/captured_stdout.h"
 #include "support/temp_tree.h"
 #include "support/test_tree.h"

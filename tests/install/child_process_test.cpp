@@ -1,4 +1,4 @@
-#include "install/child_process.h"
+#include "base/child_process.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include "base/paths.h"
 #include "platform/env.h"
 #include "platform/error.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/text.h"
-#include "shell/paths.h"
 #include "support/temp_tree.h"
 #include "support/test_tree.h"
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "install/child_process.h"
+#include "base/child_process.h"
 #include "platform/env.h"
 #include "platform/fs.h"
 #include "platform/text.h"

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "install/json.h"
-#include "shell/state.h"
+#include "base/json.h"
+#include "base/state.h"
 
 namespace {
 

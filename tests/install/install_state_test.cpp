@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "shell/paths.h"
-#include "shell/state.h"
+#include "base/paths.h"
+#include "base/state.h"
 #include "support/temp_tree.h"
 #include "support/test_tree.h"
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "base/paths.h"
+#include "base/state.h"
 #include "install/bootstrap.h"
 #include "menu/pages.h"
 #include "platform/env.h"
 #include "platform/fs.h"
 #include "platform/text.h"
-#include "shell/paths.h"
-#include "shell/state.h"
 #include "support/captured_stdout.h"
 #include "support/temp_tree.h"
 #include "support/test_tree.h"

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/paths.h"
+#include "base/state.h"
 #include "install/pipeline.h"
-#include "shell/paths.h"
-#include "shell/state.h"
 #include "support/temp_tree.h"
 #include "support/test_tree.h"
 

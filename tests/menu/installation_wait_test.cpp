@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "base/installation_lock.h"
+#include "base/paths.h"
 #include "menu/menu_fixture.h"
 #include "platform/file_lock.h"
-#include "saves/installation_lock.h"
-#include "shell/paths.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/state.h"
 #include "menu/pages.h"
-#include "shell/state.h"
 #include "support/menu_rows.h"
 #include "support/test_tree.h"
 

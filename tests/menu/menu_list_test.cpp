@@ -4,8 +4,8 @@
 
 #include <cmath>
 
+#include "base/state.h"
 #include "menu/pages.h"
-#include "shell/state.h"
 
 namespace {
 

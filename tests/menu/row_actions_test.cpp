@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/child_process.h"
 #include "chooser_recorder.h"
-#include "install/child_process.h"
 #include "install/install_state.h"
 #include "menu/chooser_answers.h"
 #include "menu/controllers.h"

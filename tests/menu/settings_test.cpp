@@ -7,15 +7,15 @@
 #include <optional>
 #include <set>
 
+#include "base/chooser_kind.h"
+#include "base/ini.h"
+#include "base/paths.h"
 #include "menu/actions.h"
 #include "menu/chooser_answers.h"
-#include "menu/chooser_kind.h"
-#include "menu/ini.h"
 #include "menu/refresh.h"
 #include "menu/status_block.h"
 #include "menu_fixture.h"
 #include "platform/text.h"
-#include "shell/paths.h"
 #include "support/failing_write.h"
 #include "support/odd_entries.h"
 

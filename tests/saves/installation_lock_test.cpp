@@ -1,13 +1,13 @@
-#include "saves/installation_lock.h"
+#include "base/installation_lock.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
+#include "base/paths.h"
 #include "platform/fs.h"
 #include "platform/text.h"
-#include "shell/paths.h"
 #include "support/test_tree.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/paths.h"
 #include "platform/env.h"
 #include "platform/fs.h"
 #include "platform/text.h"
@@ -19,7 +20,6 @@
 #include "saves/save_editor.h"
 #include "saves/save_tree.h"
 #include "saves/save_writes.h"
-#include "shell/paths.h"
 #include "support/killable_child.h"
 #include "support/temp_tree.h"
 

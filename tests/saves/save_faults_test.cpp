@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/installation_lock.h"
 #include "menu/actions.h"
 #include "menu/pages.h"
 #include "platform/env.h"
@@ -19,7 +20,6 @@
 #include "platform/tree.h"
 #include "save_fixtures.h"
 #include "saves/backups.h"
-#include "saves/installation_lock.h"
 #include "saves/pimlet_import.h"
 #include "saves/restore.h"
 #include "saves/save_import.h"

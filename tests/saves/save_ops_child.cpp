@@ -11,7 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "menu/ini.h"
+#include "base/ini.h"
+#include "base/paths.h"
+#include "base/state.h"
 #include "menu/pages.h"
 #include "platform/entry.h"
 #include "platform/text.h"
@@ -19,8 +21,6 @@
 #include "saves/pimlet_import.h"
 #include "saves/restore.h"
 #include "saves/save_import.h"
-#include "shell/paths.h"
-#include "shell/state.h"
 
 namespace {
 

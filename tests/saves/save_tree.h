@@ -13,11 +13,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/installation_lock.h"
+#include "base/paths.h"
+#include "base/state.h"
 #include "platform/game_process.h"
 #include "platform/local_time.h"
-#include "saves/installation_lock.h"
-#include "shell/paths.h"
-#include "shell/state.h"
 #include "support/running_game.h"
 #include "support/temp_tree.h"
 #include "support/test_tree.h"

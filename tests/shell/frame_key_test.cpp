@@ -11,13 +11,13 @@
 #include <functional>
 #include <vector>
 
+#include "base/install_phase.h"
+#include "base/state.h"
 #include "draw/font.h"
 #include "draw/images.h"
 #include "draw/render_fixture.h"
-#include "install/install_phase.h"
 #include "shell/backdrop.h"
 #include "shell/frame_loop.h"
-#include "shell/state.h"
 
 namespace {
 

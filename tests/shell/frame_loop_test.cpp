@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "base/state.h"
 #include "draw/font.h"
 #include "draw/images.h"
 #include "draw/render_fixture.h"
 #include "menu/menu_list.h"
 #include "platform/process.h"
 #include "platform/text.h"
-#include "shell/state.h"
 #include "support/captured_stdout.h"
 #include "support/menu_rows.h"
 #include "support/system.h"

@@ -5,11 +5,11 @@
 
 #include <memory>
 
+#include "base/state.h"
 #include "menu/actions.h"
 #include "menu/menu_fixture.h"
 #include "menu/menu_list.h"
 #include "menu/pages.h"
-#include "shell/state.h"
 
 namespace {
 

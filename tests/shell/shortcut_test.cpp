@@ -5,9 +5,9 @@
 
 #include <fstream>
 
+#include "base/paths.h"
 #include "platform/fs.h"
 #include "platform/text.h"
-#include "shell/paths.h"
 #include "support/shell_link_read.h"
 #include "support/system.h"
 #include "support/temp_tree.h"

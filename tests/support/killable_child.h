@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "install/child_process.h"
+#include "base/child_process.h"
 #include "platform/text.h"
 
 class KillableChild {

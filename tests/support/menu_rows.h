@@ -4,10 +4,10 @@
 #include <ostream>
 #include <type_traits>
 
-#include "install/install_phase.h"
+#include "base/install_phase.h"
+#include "base/state.h"
 #include "menu/dialogs.h"
 #include "menu/pages.h"
-#include "shell/state.h"
 
 template <class E>
 concept LauncherEnum = std::is_same_v<E, MenuPage> || std::is_same_v<E, InstallPhase> ||

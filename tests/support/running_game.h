@@ -7,7 +7,7 @@
 #include <system_error>
 #include <thread>
 
-#include "install/child_process.h"
+#include "base/child_process.h"
 #include "platform/text.h"
 #include "support/temp_tree.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/paths.h"
 #include "platform/text.h"
-#include "shell/paths.h"
 #include "support/temp_tree.h"
 #include "support/trash.h"
 

@@ -18,20 +18,20 @@
 #include <string>
 #include <vector>
 
+#include "base/child_process.h"
+#include "base/chooser_kind.h"
+#include "base/frame_layout_record.h"
+#include "base/ini.h"
+#include "base/install_phase.h"
+#include "base/install_step.h"
+#include "base/installation_lock.h"
+#include "base/json.h"
+#include "base/menu_page.h"
+#include "base/menu_row.h"
+#include "base/resident_entry.h"
 #include "draw/font.h"
 #include "draw/image.h"
-#include "install/child_process.h"
-#include "install/install_phase.h"
-#include "install/install_step.h"
-#include "install/json.h"
-#include "menu/chooser_kind.h"
-#include "menu/frame_layout_record.h"
-#include "menu/ini.h"
-#include "menu/menu_page.h"
-#include "menu/menu_row.h"
 #include "platform/process.h"
-#include "saves/installation_lock.h"
-#include "saves/pimlet_file.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

@@ -1,4 +1,4 @@
-#include "install/install_step.h"
+#include "base/install_step.h"
 
 #include <functional>
 

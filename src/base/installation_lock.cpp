@@ -1,13 +1,13 @@
-#include "saves/installation_lock.h"
+#include "base/installation_lock.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
+#include "base/paths.h"
 #include "platform/error.h"
 #include "platform/fs.h"
-#include "shell/paths.h"
 
 namespace {
 

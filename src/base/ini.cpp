@@ -1,14 +1,14 @@
-#include "menu/ini.h"
+#include "base/ini.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 
+#include "base/paths.h"
 #include "platform/error.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "platform/tree.h"
-#include "shell/paths.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "install/child_process.h"
+#include "base/child_process.h"
 
 #include <chrono>
 #include <cstdio>
@@ -7,11 +7,11 @@
 #include <system_error>
 #include <utility>
 
+#include "base/paths.h"
 #include "platform/error.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/text.h"
-#include "shell/paths.h"
 
 namespace {
 

@@ -1,0 +1,32 @@
+// Joining and splitting paths by the launcher's own rules: pure text on UTF-8 paths, the same on
+// every platform except for the separator written.
+#pragma once
+
+#include <concepts>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// The separator join_path writes: '\' on Windows, '/' elsewhere. Both are read everywhere.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+// Pure text rules on UTF-8 paths, the same on every platform except for the separator written.
+std::string join_path(std::string_view left, std::string_view right,
+                      char separator = kPathSeparator);
+std::string parent_path(std::string_view path);
+
+// The same rules on native paths (a template only so that text arguments pick the overloads above).
+std::filesystem::path join_native(const std::filesystem::path& left, std::string_view right);
+std::filesystem::path parent_native(const std::filesystem::path& path);
+template <class P>
+requires std::same_as<P, std::filesystem::path> P join_path(const P& left, std::string_view right) {
+    return join_native(left, right);
+}
+template <class P>
+requires std::same_as<P, std::filesystem::path> P parent_path(const P& path) {
+    return parent_native(path);
+}

@@ -1,4 +1,4 @@
-// A picture as a texture, as the launcher's state holds the logo and the background.
+// A picture as a texture, with its size (the logo and the background).
 #pragma once
 
 struct SDL_Texture;

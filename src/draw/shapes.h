@@ -1,6 +1,6 @@
 // Filled shapes drawn as coloured, untextured triangles: the vertices of shape_vertices.h handed
 // to SDL_RenderGeometry. Positions and sizes are output pixels; every draw_ call takes the
-// address of the caller's current renderer, so that a renderer made again is picked up.
+// address of the renderer to draw with, which the caller may point elsewhere between calls.
 #pragma once
 
 #include <SDL3/SDL_render.h>

@@ -20,6 +20,7 @@
 #include "game/launch.h"
 #include "install/pipeline.h"
 #include "menu/chooser_recorder.h"
+#include "menu/controllers.h"
 #include "menu/refresh.h"
 #include "menu/status_block.h"
 #include "platform/fs.h"
@@ -739,8 +740,7 @@ void Acceptance::controllers_file() {
     edited().clear();
     press(RowAction::EditControllersIni);
     EXPECT_EQ(edited(), std::vector<fs::path>{paths().controllers_ini});
-    EXPECT_EQ(read_bytes(paths().controllers_ini),
-              read_bytes(platform::utf8_to_path(VORRIN_TEST_FIXTURES "/controllers.ini")));
+    EXPECT_EQ(read_bytes(paths().controllers_ini), controllers_template());
 
     // The player's own edits stay when the file is opened again.
     const std::string mine = "[general]\r\nlayout = labels\r\n";

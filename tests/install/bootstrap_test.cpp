@@ -502,9 +502,9 @@ TEST_F(Bootstrap, DownloadsAreBounded) {
         platform::DownloadLimits these = limits;
         if (row.cancel) these.cancelled = [] { return true; };
 
-        testing::internal::CaptureStdout();
+        test_support::capture_stdout();
         bool result = download_verified(platform::utf8_to_wide(url), dest, sha256_of(good), these);
-        std::string text = testing::internal::GetCapturedStdout();
+        std::string text = test_support::captured_stdout();
 
         std::string expected = row.output;
         for (size_t at; (at = expected.find("NAME")) != std::string::npos;)

@@ -4,13 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chooser_recorder.h"
+#include "menu/menu_list.h"
 #include "platform/fs.h"
 #include "support/failing_write.h"
 #include "support/odd_entries.h"
@@ -19,75 +25,212 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> crlf_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find("\r\n", at);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(at, end - at));
-        at = end + 2;
-    }
-    return lines;
-}
-
 // [SECTION] controllers.ini
 
-TEST(ControllersTemplate, IsTheExpectedTextWithCrLf) {
-    std::string expected =
-        platform::read_file(fs::path(VORRIN_TEST_FIXTURES) / "controllers.ini").value_or("");
-    ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(controllers_template(), expected);
-    // No bare line feed anywhere: every line ends in CR LF.
-    const std::string& text = controllers_template();
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "at byte " << i;
-        }
-    }
-    ASSERT_GE(text.size(), 2u);
-    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+// A controllers.ini as the game reads it: ; and # start comments, names are not case
+// sensitive, and a key belongs to the section above it.
+struct ReadBack {
+    std::vector<std::string> sections;
+    // Upper-cased section and key, and the value.
+    std::map<std::string, std::map<std::string, std::string>> keys;
+    std::vector<std::string> problems;  // lines the game could not take
+};
+
+std::string upper(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
 }
 
-TEST(ControllersTemplate, KeyboardKeysFollowTheSchemeInOrder) {
-    std::vector<std::string> lines = crlf_lines(controllers_template());
-    auto scheme = std::find(lines.begin(), lines.end(), "scheme = pc");
-    ASSERT_NE(scheme, lines.end());
-    const std::vector<std::string> keys = {
-        "A = ENTER, SPACE",
-        "B = ESC, BACKSPACE, B",
-        "X = X, M",
-        "Y = Y, R",
-        "L = Q",
-        "R = E",
-        "ZL = Z",
-        "ZR = C",
-        "PLUS = =, NUM+",
-        "MINUS = -, NUM-",
-        "STICK_L = none",
-        "STICK_R = none",
-        "LEFT = NUM4",
-        "UP = NUM8",
-        "RIGHT = NUM6",
-        "DOWN = NUM2",
-        "LSTICK_LEFT = A, LEFT",
-        "LSTICK_UP = W, UP",
-        "LSTICK_RIGHT = D, RIGHT",
-        "LSTICK_DOWN = S, DOWN",
-        "RSTICK_LEFT = J",
-        "RSTICK_UP = I",
-        "RSTICK_RIGHT = L",
-        "RSTICK_DOWN = K",
+ReadBack read_back(const std::string& text) {
+    ReadBack r;
+    std::string section;
+    for (size_t at = 0, end; at < text.size(); at = end + 2) {
+        end = text.find("\r\n", at);
+        if (end == std::string::npos) {
+            r.problems.push_back("no CR LF after the last line");
+            break;
+        }
+        const std::string line = text.substr(at, end - at);
+        if (line.find_first_of("\r\n") != std::string::npos) r.problems.push_back("bare line end");
+        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        if (line.front() == '[' && line.back() == ']') {
+            section = upper(line.substr(1, line.size() - 2));
+            r.sections.push_back(section);
+            continue;
+        }
+        const size_t eq = line.find(" = ");
+        if (eq == std::string::npos || section.empty()) {
+            r.problems.push_back(line);
+            continue;
+        }
+        if (!r.keys[section].emplace(upper(line.substr(0, eq)), line.substr(eq + 3)).second)
+            r.problems.push_back("twice: " + line);
+    }
+    return r;
+}
+
+// "ESC, BACKSPACE, B" by ", " into the keys of a binding, or a card's keys by " / ".
+std::vector<std::string> split(const std::string& text, std::string_view by) {
+    std::vector<std::string> parts;
+    for (size_t at = 0; at <= text.size();) {
+        size_t next = text.find(by, at);
+        if (next == std::string::npos) next = text.size();
+        parts.push_back(text.substr(at, next - at));
+        at = next + by.size();
+    }
+    return parts;
+}
+
+// A key name the game takes: a letter or digit, a named key, NUM0..NUM9, F1..F12, 0x<code>.
+bool is_key_name(const std::string& key) {
+    static const std::set<std::string> named = {
+        "LEFT",  "UP",   "RIGHT", "DOWN", "ENTER", "BACKSPACE", "SPACE", "TAB",    "ESC",
+        "SHIFT", "CTRL", "ALT",   "=",    "-",     "NUM+",      "NUM-",  "PAGEUP", "PAGEDOWN"};
+    auto digits = [](std::string_view d) {
+        return !d.empty() &&
+               std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
     };
-    ASSERT_GE(lines.end() - scheme, 26);
-    EXPECT_EQ(std::vector<std::string>(scheme + 1, scheme + 25), keys);
-    EXPECT_EQ(*(scheme + 25), "");
-    // Every line is a comment, a section, a key or blank.
-    for (const std::string& line : lines) {
-        SCOPED_TRACE(line);
-        bool ok = line.empty() || line[0] == ';' || line[0] == '[' ||
-                  line.find(" = ") != std::string::npos;
-        EXPECT_TRUE(ok);
+    if (named.count(key)) return true;
+    if (key.size() == 1) return std::isalnum(static_cast<unsigned char>(key[0])) != 0;
+    if (key.starts_with("NUM")) return key.size() == 4 && digits(key.substr(3));
+    if (key.starts_with("F") && digits(key.substr(1))) {
+        const int n = std::stoi(key.substr(1));
+        return n >= 1 && n <= 12;
+    }
+    return key.starts_with("0x") && key.size() > 2 &&
+           std::all_of(key.begin() + 2, key.end(), [](char c) { return std::isxdigit(c) != 0; });
+}
+
+// The pad's inputs a keyboard drives: its buttons and the directions of both sticks.
+std::set<std::string> pad_inputs() {
+    std::set<std::string> inputs;
+    std::istringstream buttons("A B X Y L R ZL ZR PLUS MINUS STICK_L STICK_R LEFT UP RIGHT DOWN");
+    for (std::string b; buttons >> b;)
+        inputs.insert(b);
+    for (const char* stick : {"LSTICK_", "RSTICK_"})
+        for (const char* direction : {"LEFT", "UP", "RIGHT", "DOWN"})
+            inputs.insert(std::string(stick) + direction);
+    return inputs;
+}
+
+class ControllersTemplate : public RecordedMenuTest {
+  protected:
+    // What EDIT CONTROLLERS.INI leaves for the player to open.
+    std::string written() {
+        activate(MenuPage::Controls, RowAction::EditControllersIni);
+        EXPECT_EQ(edited(), std::vector<fs::path>{paths().controllers_ini});
+        return TestTree::read(paths().controllers_ini);
+    }
+};
+
+TEST_F(ControllersTemplate, IsWrittenAsTheGameReadsIt) {
+    const std::string text = written();
+    EXPECT_EQ(text, controllers_template());
+    // Plain ASCII, so that every editor and the game's reader agree on it.
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        ASSERT_TRUE((c >= 0x20 && c < 0x7F) || c == '\r' || c == '\n') << "at byte " << i;
+    }
+    ReadBack r = read_back(text);
+    EXPECT_EQ(r.problems, std::vector<std::string>{});
+    EXPECT_EQ(r.sections, (std::vector<std::string>{"GENERAL", "PLAYERS", "KEYBOARD"}));
+    // Eight player slots, each taken by the first free device.
+    std::map<std::string, std::string> players;
+    for (int n = 1; n <= 8; ++n)
+        players["PLAYER" + std::to_string(n)] = "auto";
+    EXPECT_EQ(r.keys["PLAYERS"], players);
+}
+
+// Every input of the pad has its keys (or none), each a key the game knows, at most three; no
+// key does two things, and none the game keeps for itself.
+TEST_F(ControllersTemplate, TheKeyboardDrivesEveryInputOfThePad) {
+    ReadBack r = read_back(written());
+    std::map<std::string, std::string> keyboard = r.keys["KEYBOARD"];
+    EXPECT_EQ(keyboard["SCHEME"], "pc");
+    keyboard.erase("SCHEME");
+    keyboard.erase("PLAYER");
+    std::set<std::string> inputs;
+    for (const auto& [input, value] : keyboard)
+        inputs.insert(input);
+    EXPECT_EQ(inputs, pad_inputs());
+
+    std::map<std::string, std::string> bound_to;
+    for (const auto& [input, value] : keyboard) {
+        SCOPED_TRACE(input + " = " + value);
+        if (value == "none") continue;
+        std::vector<std::string> keys = split(value, ", ");
+        EXPECT_LE(keys.size(), 3u);
+        for (const std::string& key : keys) {
+            EXPECT_TRUE(is_key_name(key)) << key;
+            for (const char* taken : {"TAB", "F1", "F11", "F12"})
+                EXPECT_NE(key, taken);
+            auto [at, fresh] = bound_to.emplace(key, input);
+            EXPECT_TRUE(fresh) << key << " drives " << at->second << " too";
+        }
+    }
+}
+
+// The KEYBOARD card of the controls page tells the player the keys; the file binds them.
+TEST_F(ControllersTemplate, BindsTheKeysTheKeyboardCardNames) {
+    std::map<std::string, std::string> keyboard = read_back(written()).keys["KEYBOARD"];
+    // The inputs each " / " part of a card line stands for; none: a key the game keeps.
+    const std::vector<std::string> kept_by_game;
+    const std::map<std::string, std::vector<std::vector<std::string>>> card_inputs = {
+        {"A / confirm", {{"A"}, {"A"}}},
+        {"B / back", {{"B"}, {"B"}, {"B"}}},
+        {"X / menu", {{"X"}, {"X"}}},
+        {"Y / residents", {{"Y"}, {"Y"}}},
+        {"Left stick",
+         {{"LSTICK_LEFT", "LSTICK_UP", "LSTICK_RIGHT", "LSTICK_DOWN"},
+          {"LSTICK_LEFT", "LSTICK_UP", "LSTICK_RIGHT", "LSTICK_DOWN"}}},
+        {"Camera", {{"RSTICK_LEFT", "RSTICK_UP", "RSTICK_RIGHT", "RSTICK_DOWN"}}},
+        {"D-pad", {{"LEFT", "UP", "RIGHT", "DOWN"}}},
+        {"L / R", {{"L"}, {"R"}}},
+        {"ZL / ZR", {{"ZL"}, {"ZR"}}},
+        {"+ / -", {{"PLUS"}, {"MINUS"}}},
+        {"Fullscreen", {kept_by_game}},
+        {"Settings", {kept_by_game}},
+    };
+    // The keys a card part names, as the file writes them.
+    auto card_keys = [](std::string part) {
+        if (part == "Arrows") return std::vector<std::string>{"LEFT", "UP", "RIGHT", "DOWN"};
+        std::string prefix;
+        if (part.starts_with("Number pad ")) {
+            prefix = "NUM";
+            part = part.substr(11);
+        }
+        std::vector<std::string> keys;
+        std::istringstream words(part);
+        for (std::string w; words >> w;)
+            keys.push_back(prefix + upper(w));
+        return keys;
+    };
+    for (const KeyLineText& line : keyboard_lines()) {
+        SCOPED_TRACE(line.action);
+        auto row = card_inputs.find(line.action);
+        ASSERT_NE(row, card_inputs.end()) << "a card line this test does not know";
+        const std::vector<std::string> parts = split(line.keys, " / ");
+        ASSERT_EQ(parts.size(), row->second.size()) << line.keys;
+        for (size_t p = 0; p < parts.size(); ++p) {
+            const std::vector<std::string>& inputs = row->second[p];
+            for (const std::string& key : card_keys(parts[p])) {
+                SCOPED_TRACE(key);
+                std::vector<std::string> driven;
+                for (const auto& [input, value] : keyboard) {
+                    std::vector<std::string> bound = split(value, ", ");
+                    if (std::find(bound.begin(), bound.end(), key) != bound.end())
+                        driven.push_back(input);
+                }
+                if (inputs.empty()) {
+                    EXPECT_EQ(driven, std::vector<std::string>{});
+                } else {
+                    ASSERT_EQ(driven.size(), 1u) << testing::PrintToString(driven);
+                    EXPECT_NE(std::find(inputs.begin(), inputs.end(), driven[0]), inputs.end())
+                        << driven[0];
+                }
+            }
+        }
     }
 }
 

@@ -273,19 +273,30 @@ TEST_F(ListPixels, RowsValuesAndChevrons) {
     }
 }
 
+// The one row of a page stands at the largest text size, 0.046 H: its label as wide as the
+// font makes it at that size, to a few pixels (a text 5 % larger is some 16 pixels wider).
 TEST_F(ListPixels, OneRowAtTheLargestSize) {
-    state->rows = {{"STOP THE INSTALL", "You can go on later", RowAction::StopInstall}};
+    const std::string label = "STOP THE INSTALL";
+    state->rows = {{label, "You can go on later", RowAction::StopInstall}};
     draw();
     const int y = static_cast<int>(0.43f * 900);
-    int top = -1;
-    for (int row = y - 60; row <= y; ++row) {
-        if (lit(136, row, 500, row + 1) > 0) {
-            top = row;
-            break;
-        }
+    const int top = y - 60, bottom = y + 12;
+    const int left = left_edge(100, 800, top, bottom);
+    // The label ends where the gap before its value begins: wider than any space between words.
+    int right = left;
+    for (int x = left; x < right + 30 && x < 1600; ++x) {
+        if (lit(x, top, x + 1, bottom) > 0) right = x;
     }
-    // Capitals of a 41-pixel font stand about 30 pixels above the baseline.
-    EXPECT_NEAR(y - top, 0.72 * 0.046 * 900, 4);
+    const float width =
+        text_width(atlas_for_size(state->font, canvas.renderer(), 0.046f * 900), label);
+    EXPECT_NEAR(left, 136, 3);
+    EXPECT_NEAR(right + 1 - left, width, 4);
+    // Capitals stand on the baseline.
+    int lowest = -1;
+    for (int row = bottom; row > top && lowest < 0; --row) {
+        if (lit(left, row, right + 1, row + 1) > 0) lowest = row;
+    }
+    EXPECT_NEAR(lowest, y, 1);
 }
 
 TEST_F(ListPixels, FadedOutPageDrawsNothing) {

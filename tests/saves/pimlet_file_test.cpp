@@ -138,16 +138,6 @@ TEST(ReadPimletFile, SeveralGigabytesAreRefusedUnread) {
     Bytes bytes;
     EXPECT_EQ(read_pimlet_file(big, bytes), PimletRead::TooLarge);
     EXPECT_TRUE(bytes.empty());
-    EXPECT_EQ(pimlet_read_message(PimletRead::TooLarge),
-              "That file is too large to be a Pimlet file.");
-}
-
-TEST(PimletReadMessage, Texts) {
-    EXPECT_EQ(pimlet_read_message(PimletRead::Ok), "");
-    EXPECT_EQ(pimlet_read_message(PimletRead::Unreadable), "That file is empty or cannot be read.");
-    EXPECT_EQ(pimlet_read_message(PimletRead::NotPimlet),
-              "Not a Pimlet file (.vkp versions 1 to 3).");
-    EXPECT_EQ(pimlet_read_message(PimletRead::CutShort), "That Pimlet file is cut short.");
 }
 
 Bytes units(std::initializer_list<uint16_t> list) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -79,6 +80,7 @@ TEST_F(PimletImport, FilesThatCannotBeUsedStayOnTheSavesPage) {
         const char* what;
         std::optional<Bytes> file;  // none: the file does not exist
         const char* status;
+        uint64_t grown_to = 0;  // the file made sparse at this size
     };
     const Row rows[] = {
         {"missing", std::nullopt, kUnreadable},
@@ -87,11 +89,21 @@ TEST_F(PimletImport, FilesThatCannotBeUsedStayOnTheSavesPage) {
         {"version 4", sized(4, 600), kNotPimlet},
         {"version 3 of 426 bytes", sized(3, 426), kCutShort},
         {"version 1 of 160 bytes", sized(1, 160), kCutShort},
+        {"several gigabytes", sized(3, 600), "That file is too large to be a Pimlet file.",
+         uint64_t{5} << 30},
     };
     auto before = everything();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         fs::path file = row.file ? avatar_file("x.vkp", *row.file) : tmp / "missing.vkp";
+        if (row.grown_to) {
+            std::error_code ec;
+            fs::resize_file(file, row.grown_to, ec);  // sparse: no disk space used
+            if (ec) {
+                std::cout << "row not made here: " << row.what << ": " << ec.message() << "\n";
+                continue;
+            }
+        }
         state->status_ok = true;
         state->rows.clear();
         begin_pimlet_import(*state, file);

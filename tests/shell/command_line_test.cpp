@@ -21,63 +21,62 @@ std::vector<std::string> words(const std::string& line) {
     return out;
 }
 
+// What one command line gives; a field left out is what the plain window has.
 struct Row {
     const char* line;
-    RunMode mode;
-    const char* shot;  // nullptr: no screenshot file
-    const char* page;
-    const char* import_folder;
-    const char* pimlet;
-    int32_t slot;
-    const char* auto_install;
-    bool play;
-    bool headless;
-    StartAction action;
-    bool hidden;
+    RunMode mode = RunMode::Window;
+    const char* shot = nullptr;  // nullptr: no screenshot file
+    const char* page = "";
+    const char* import_folder = nullptr;
+    const char* pimlet = nullptr;
+    int32_t slot = -1;
+    const char* auto_install = nullptr;
+    bool play = false;
+    bool headless = false;
+    StartAction action = StartAction::None;
+    bool hidden = false;
 };
-
-constexpr auto W = RunMode::Window;
-constexpr auto N = StartAction::None;
 
 TEST(CommandLine, ModesAndOptions) {
     // clang-format off
     const Row rows[] = {
-        {"", W, nullptr, "", nullptr, nullptr, -1, nullptr, false, false, N, false},
-        {"--bootstrap", RunMode::Bootstrap, nullptr, "", nullptr, nullptr, -1, nullptr, false, false, N, false},
-        {"--bootstrap --play", RunMode::Bootstrap, nullptr, "", nullptr, nullptr, -1, nullptr, false, false, N, false},
+        {.line = ""},
+        {.line = "--bootstrap", .mode = RunMode::Bootstrap},
+        {.line = "--bootstrap --play", .mode = RunMode::Bootstrap},
         // Only the first argument selects the bootstrap.
-        {"--play --bootstrap", W, nullptr, "", nullptr, nullptr, -1, nullptr, true, false, StartAction::Play, true},
-        {"--shortcut a b c d e f", RunMode::Shortcut, nullptr, "", nullptr, nullptr, -1, nullptr, false, false, N, false},
-        {"--shortcut a b c d e f g --play", RunMode::Shortcut, nullptr, "", nullptr, nullptr, -1, nullptr, false, false, N, false},
+        {.line = "--play --bootstrap", .play = true, .action = StartAction::Play, .hidden = true},
+        {.line = "--shortcut a b c d e f", .mode = RunMode::Shortcut},
+        {.line = "--shortcut a b c d e f g --play", .mode = RunMode::Shortcut},
         // Five words after --shortcut: the window, which ignores the unknown words.
-        {"--shortcut a b c d e", W, nullptr, "", nullptr, nullptr, -1, nullptr, false, false, N, false},
-        {"x --shortcut a b c d e f", W, nullptr, "", nullptr, nullptr, -1, nullptr, false, false, N, false},
-        {"--shot a.bmp", W, "a.bmp", "", nullptr, nullptr, -1, nullptr, false, false, N, true},
-        {"--shot a.bmp saves", W, "a.bmp", "saves", nullptr, nullptr, -1, nullptr, false, false, N, true},
+        {.line = "--shortcut a b c d e"},
+        {.line = "x --shortcut a b c d e f"},
+        {.line = "--shot a.bmp", .shot = "a.bmp", .hidden = true},
+        {.line = "--shot a.bmp saves", .shot = "a.bmp", .page = "saves", .hidden = true},
         // The last complete --shot wins; one without a page keeps the earlier page word.
-        {"--shot a.bmp saves --shot b.bmp", W, "b.bmp", "saves", nullptr, nullptr, -1, nullptr, false, false, N, true},
-        {"--shot a.bmp saves --shot b.bmp more", W, "b.bmp", "more", nullptr, nullptr, -1, nullptr, false, false, N, true},
-        {"--shot a.bmp --shot", W, "a.bmp", "--shot", nullptr, nullptr, -1, nullptr, false, false, N, true},
-        {"--shot", W, nullptr, "", nullptr, nullptr, -1, nullptr, false, false, N, false},
-        {"--shot '' install", W, "", "install", nullptr, nullptr, -1, nullptr, false, false, N, true},
+        {.line = "--shot a.bmp saves --shot b.bmp", .shot = "b.bmp", .page = "saves", .hidden = true},
+        {.line = "--shot a.bmp saves --shot b.bmp more", .shot = "b.bmp", .page = "more", .hidden = true},
+        {.line = "--shot a.bmp --shot", .shot = "a.bmp", .page = "--shot", .hidden = true},
+        {.line = "--shot"},
+        {.line = "--shot '' install", .shot = "", .page = "install", .hidden = true},
         // A screenshot never plays.
-        {"--shot a.bmp --play", W, "a.bmp", "--play", nullptr, nullptr, -1, nullptr, true, false, N, true},
-        {"--import X --play", W, "", "", "X", nullptr, -1, nullptr, true, true, N, true},
-        {"--import", W, nullptr, "", nullptr, nullptr, -1, nullptr, false, false, N, false},
-        {"--import A --import B", W, "", "", "B", nullptr, -1, nullptr, false, true, N, true},
-        {"--import-pimlet f.vkp 3", W, "", "", nullptr, "f.vkp", 3, nullptr, false, true, N, true},
-        {"--import-pimlet f x", W, "", "", nullptr, "f", 0, nullptr, false, true, N, true},
-        {"--import-pimlet f 12abc", W, "", "", nullptr, "f", 12, nullptr, false, true, N, true},
-        {"--import-pimlet f -4", W, "", "", nullptr, "f", -4, nullptr, false, true, N, true},
-        {"--import-pimlet f 99999999999", W, "", "", nullptr, "f", 2147483647, nullptr, false, true, N, true},
+        {.line = "--shot a.bmp --play", .shot = "a.bmp", .page = "--play", .play = true, .hidden = true},
+        // An import runs on the screenshot canvas without a file to save.
+        {.line = "--import X --play", .shot = "", .import_folder = "X", .play = true, .headless = true, .hidden = true},
+        {.line = "--import"},
+        {.line = "--import A --import B", .shot = "", .import_folder = "B", .headless = true, .hidden = true},
+        {.line = "--import-pimlet f.vkp 3", .shot = "", .pimlet = "f.vkp", .slot = 3, .headless = true, .hidden = true},
+        {.line = "--import-pimlet f x", .shot = "", .pimlet = "f", .slot = 0, .headless = true, .hidden = true},
+        {.line = "--import-pimlet f 12abc", .shot = "", .pimlet = "f", .slot = 12, .headless = true, .hidden = true},
+        {.line = "--import-pimlet f -4", .shot = "", .pimlet = "f", .slot = -4, .headless = true, .hidden = true},
+        {.line = "--import-pimlet f 99999999999", .shot = "", .pimlet = "f", .slot = 2147483647, .headless = true, .hidden = true},
         // The slot argument is missing: the option is ignored.
-        {"--import-pimlet f", W, nullptr, "", nullptr, nullptr, -1, nullptr, false, false, N, false},
-        {"--play --import-pimlet f", W, nullptr, "", nullptr, nullptr, -1, nullptr, true, false, StartAction::Play, true},
-        {"--auto-install D", W, nullptr, "", nullptr, nullptr, -1, "D", false, false, StartAction::AutoInstall, true},
-        {"--auto-install D --play", W, nullptr, "", nullptr, nullptr, -1, "D", true, false, StartAction::AutoInstall, true},
-        {"--play --auto-install", W, nullptr, "", nullptr, nullptr, -1, nullptr, true, false, StartAction::Play, true},
-        {"--play", W, nullptr, "", nullptr, nullptr, -1, nullptr, true, false, StartAction::Play, true},
-        {"--PLAY --unknown 5", W, nullptr, "", nullptr, nullptr, -1, nullptr, false, false, N, false},
+        {.line = "--import-pimlet f"},
+        {.line = "--play --import-pimlet f", .play = true, .action = StartAction::Play, .hidden = true},
+        {.line = "--auto-install D", .auto_install = "D", .action = StartAction::AutoInstall, .hidden = true},
+        {.line = "--auto-install D --play", .auto_install = "D", .play = true, .action = StartAction::AutoInstall, .hidden = true},
+        {.line = "--play --auto-install", .play = true, .action = StartAction::Play, .hidden = true},
+        {.line = "--play", .play = true, .action = StartAction::Play, .hidden = true},
+        {.line = "--PLAY --unknown 5"},
     };
     // clang-format on
     for (const Row& row : rows) {

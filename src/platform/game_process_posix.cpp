@@ -7,6 +7,7 @@
 
 #include "platform/error.h"
 #include "platform/game_process.h"
+#include "platform/posix_spawn.h"
 #include "platform/process.h"
 
 extern char** environ;
@@ -47,14 +48,8 @@ std::optional<uint32_t> poll_game_exit(ProcessRecord& record) {
     // reaped here: it runs for as long as it exists.
     if (got < 0 && errno == ECHILD && process_exists(static_cast<uint32_t>(pid)))
         return std::nullopt;
-    uint32_t code = 0;
-    if (got == pid) {
-        // A game ended by a signal reports 128 + the signal, as shells do.
-        if (WIFEXITED(status))
-            code = static_cast<uint32_t>(WEXITSTATUS(status));
-        else if (WIFSIGNALED(status))
-            code = 128u + static_cast<uint32_t>(WTERMSIG(status));
-    }
+    // A game ended by a signal reports 128 + the signal, as shells do.
+    const uint32_t code = got == pid ? exit_code_from_status(status) : 0;
     record = ProcessRecord{};
     return code;
 }

@@ -1,7 +1,4 @@
 #include "platform/process.h"
-#include "platform/text.h"
-
-#include <cstdio>
 
 namespace platform {
 
@@ -139,13 +136,6 @@ std::vector<std::wstring> split_command_line(std::wstring_view line) {
     current.append(backslashes, L'\\');
     args.push_back(std::move(current));
     return args;
-}
-
-void print_line(std::string_view line, bool continues) {
-    const std::string safe = terminal_safe(line);
-    std::fwrite(safe.data(), 1, safe.size(), stdout);
-    if (!continues) std::fputc('\n', stdout);
-    std::fflush(stdout);
 }
 
 }  // namespace platform

@@ -236,7 +236,8 @@ void BM_StartToFirstFrame(benchmark::State& bench) {
         state->window = window;
         state->renderer = state->draw_renderer = renderer;
         load_font(state->font, font_candidates(work));
-        load_images(*state, work);
+        load_images(state->renderer, work, state->logo, state->background);
+        ++state->image_generation;
         draw_frame(*state, nullptr);
         SDL_RenderPresent(renderer);
         state.reset();

@@ -261,7 +261,7 @@ class LayoutShapes : public MenuTest, public testing::WithParamInterface<const c
         if (state->logo.texture) {
             pictures.push_back({"the logo", {l.logo_x, l.logo_y, l.logo_width, l.logo_height}});
         }
-        if (build_present()) {
+        if (l.badge_shown) {
             pictures.push_back(
                 {"the badge", {l.badge_x, l.badge_y, l.badge_width, l.badge_height}});
         }

@@ -47,6 +47,7 @@ class MenuTest : public testing::Test {
     void make_build() {
         TestTree::write(tree.work / "vorrin_native.exe", "exe");
         TestTree::write(tree.work / "vorrin_game.dll", "dll");
+        state->build_present = true;  // as refresh_state finds it
     }
 
     TestTree tree;

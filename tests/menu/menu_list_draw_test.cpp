@@ -5,7 +5,7 @@
 
 #include "draw/font.h"
 #include "draw/render_fixture.h"
-#include "install/install_state.h"
+#include "menu/frame_layout.h"
 #include "menu/menu_list.h"
 #include "menu/status_block.h"
 #include "menu_fixture.h"
@@ -137,26 +137,22 @@ TEST(ListGeometry, PlacesAtTheCanvasSize) {
     LauncherState s;
     s.rows.resize(5);
     s.page = MenuPage::More;
-    update_list_layout(s);  // 1600 x 900: L 136, R 808, pitch 0.075, size 0.046
     s.page_fade = 0.5f;
     s.focused_row = 1;
-    RowPlacement r0 = row_placement(s, 0);
-    RowPlacement r1 = row_placement(s, 1);
-    EXPECT_FLOAT_EQ(r0.x, 136 + 0.5f * 27);  // sliding in from the right while fading in
-    EXPECT_FLOAT_EQ(r0.y, 0.43f * 900);
-    EXPECT_FLOAT_EQ(r1.y, (0.075f + 0.43f) * 900);
-    EXPECT_FLOAT_EQ(r0.alpha, 0.72f * 0.5f);
-    EXPECT_FLOAT_EQ(r1.alpha, 0.5f);
-
     s.focus_glide = 1.5f;
-    s.anim_seconds = 0;
-    FocusMarkers m = focus_markers(s);
-    EXPECT_FLOAT_EQ(m.left_x, 91 - 13.5f);
-    EXPECT_FLOAT_EQ(m.right_x, 808 + 13.5f);
-    EXPECT_FLOAT_EQ(m.y, (1.5f * 0.075f + 0.43f) * 900 - 0.36f * 0.046f * 900);
-    EXPECT_FLOAT_EQ(m.size, 30.6f);
-    EXPECT_FLOAT_EQ(m.stroke, 3.78f);
-    EXPECT_FLOAT_EQ(m.alpha, 0.85f * 0.5f);
+    lay_out_frame(s, 1600, 900);  // L 136, R 808, pitch 0.075, size 0.046
+    const FrameLayout& l = s.layout;
+    ASSERT_EQ(l.rows.size(), 5u);
+    EXPECT_FLOAT_EQ(l.rows[0].label_x, 136 + 0.5f * 27);  // sliding in from the right
+    EXPECT_FLOAT_EQ(l.rows[0].baseline, 0.43f * 900);
+    EXPECT_FLOAT_EQ(l.rows[1].baseline, (0.075f + 0.43f) * 900);
+
+    EXPECT_FLOAT_EQ(l.marker_left_x, 91 - 13.5f);
+    EXPECT_FLOAT_EQ(l.marker_right_x, 808 + 13.5f);
+    EXPECT_FLOAT_EQ(l.marker_y, (1.5f * 0.075f + 0.43f) * 900 - 0.36f * 0.046f * 900);
+    EXPECT_FLOAT_EQ(l.marker_size, 30.6f);
+    EXPECT_FLOAT_EQ(l.marker_stroke, 3.78f);
+    EXPECT_FLOAT_EQ(pulse_alpha(0, 0.5f), 0.85f * 0.5f);
 
     KeyboardCard c = keyboard_card(1600, 900);
     EXPECT_FLOAT_EQ(c.width, 576);
@@ -184,11 +180,11 @@ class ListPixels : public MenuTest {
         state->page_fade = 1;
     }
     void draw() {
-        update_list_layout(*state);
         state->focus_glide = static_cast<float>(state->focused_row);
+        lay_out_frame(*state, 1600, 900);
         canvas.clear(0, 0, 0);
         draw_menu_list(*state);
-        draw_page_extras(*state, build_present());
+        draw_page_extras(*state);
         canvas.read();
     }
     int lit(int x0, int y0, int x1, int y1) const {

@@ -124,9 +124,7 @@ class LayoutShapes : public MenuTest, public testing::WithParamInterface<const c
   protected:
     void SetUp() override {
         MenuTest::SetUp();
-        ASSERT_TRUE(canvas.ok());
-        ASSERT_TRUE(load_font(state->font, {test_file("font.ttf")}));
-        state->renderer = state->draw_renderer = canvas.renderer();
+        draw_into(canvas);
     }
     void TearDown() override {
         for (SDL_Texture* t : {state->scene_layer, state->backdrop_layer, state->shade_layer,

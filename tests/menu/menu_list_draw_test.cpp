@@ -12,13 +12,21 @@
 
 namespace {
 
-TEST(TextFit, ShortensWithDotsToTheWidth) {
-    SoftwareCanvas canvas(64, 64);
-    ASSERT_TRUE(canvas.ok());
+// The test font's 20-pixel atlas, which the shortening measures with.
+class TextFit : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(canvas.ok());
+        ASSERT_TRUE(load_font(font, {test_file("font.ttf")}));
+        atlas = atlas_for_size(font, canvas.renderer(), 20);
+        ASSERT_NE(atlas, nullptr);
+    }
+    SoftwareCanvas canvas{64, 64};
     Font font;
-    ASSERT_TRUE(load_font(font, {test_file("font.ttf")}));
-    const GlyphAtlas* atlas = atlas_for_size(font, canvas.renderer(), 20);
-    ASSERT_NE(atlas, nullptr);
+    const GlyphAtlas* atlas = nullptr;
+};
+
+TEST_F(TextFit, ShortensWithDotsToTheWidth) {
     const std::string long_text = "Found: D:\\Downloads\\Vorrin base game dump.gpa";
     const float full = text_width(atlas, long_text);
     const float dots = text_width(atlas, "...");
@@ -77,13 +85,7 @@ TEST(TextFit, ShortensWithDotsToTheWidth) {
 
 // Shortening that keeps what matters: the end of a line (the install line's percent and time
 // left, a verdict's code), or the end of a file name beside its start.
-TEST(TextFit, KeepsTheEndThatMatters) {
-    SoftwareCanvas canvas(64, 64);
-    ASSERT_TRUE(canvas.ok());
-    Font font;
-    ASSERT_TRUE(load_font(font, {test_file("font.ttf")}));
-    const GlyphAtlas* atlas = atlas_for_size(font, canvas.renderer(), 20);
-    ASSERT_NE(atlas, nullptr);
+TEST_F(TextFit, KeepsTheEndThatMatters) {
     const std::string line =
         "Building the game from your own files  -  42 %  -  about 31 minutes left";
     const std::string tail = "  -  42 %  -  about 31 minutes left";
@@ -174,9 +176,7 @@ class ListPixels : public MenuTest {
   protected:
     void SetUp() override {
         MenuTest::SetUp();
-        ASSERT_TRUE(canvas.ok());
-        ASSERT_TRUE(load_font(state->font, {test_file("font.ttf")}));
-        state->renderer = state->draw_renderer = canvas.renderer();
+        draw_into(canvas);
         state->page_fade = 1;
     }
     void draw() {

@@ -203,7 +203,7 @@ void place_status_block(FrameLayout& f) {
     f.subline_y = f.headline_y + st.subline_down * U;
     f.subline_size = st.subline_of_headline * f.headline_size;
     f.bar_top = f.headline_y - st.bar_up * U;
-    f.bar_width = status_bar_width(W, H);
+    f.bar_width = std::min(st.bar_width_max * U, st.bar_width_share * W);
     f.bar_height = st.bar_height * U;
     f.bar_radius = st.bar_radius * U;
 }

@@ -15,7 +15,6 @@
 #include "draw/shapes.h"
 #include "install/install_run.h"
 #include "install/install_state.h"
-#include "menu/layout_style.h"
 #include "menu/pages.h"
 #include "menu/save_work.h"
 #include "menu/settings.h"
@@ -277,11 +276,6 @@ void draw_bullet_text(LauncherState& state, float x, float y, std::string_view t
         x += 0.2f * size;
         text.remove_prefix(cut + 1);
     }
-}
-
-float status_bar_width(float W, float H) {
-    return std::min(kLayoutStyle.bar_width_max * layout_unit(W, H),
-                    kLayoutStyle.bar_width_share * W);
 }
 
 void draw_status_block(LauncherState& state, const StatusBlockContent& c, DrawParts parts) {

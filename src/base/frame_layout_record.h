@@ -92,7 +92,7 @@ struct FrameLayout {
     float card_width = 0;
     float card_height = 0;
     float card_step = 0;       // between its lines
-    float card_text_size = 0;  // of its lines; the title is 1.05 times larger
+    float card_text_size = 0;  // of its lines
     float card_inset = 0;      // of its texts from its left and right edges
     float card_radius = 0;
     float card_inner_radius = 0;

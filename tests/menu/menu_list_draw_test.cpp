@@ -7,6 +7,7 @@
 #include "draw/render_fixture.h"
 #include "menu/frame_layout.h"
 #include "menu/menu_list.h"
+#include "menu/refresh.h"
 #include "menu/status_block.h"
 #include "menu_fixture.h"
 
@@ -321,6 +322,27 @@ TEST_F(ListPixels, KeyboardCardAndShaderBadge) {
     EXPECT_GT(ready.x, b.x);
     canvas.expect_pixels({{static_cast<int>(ready.x), 58, {187, 134, 57, 255}}}, 14);
     EXPECT_EQ(lit(static_cast<int>(b.x) - 40, 20, static_cast<int>(ready.x) - 2, 100), 0);
+}
+
+// The badge shows what refresh_state last found of the build: laying out a frame reads no file.
+using BuildFact = MenuTest;
+
+TEST_F(BuildFact, TheBadgeFollowsTheRefreshedFact) {
+    show(MenuPage::Home);
+    TestTree::write(tree.work / "vorrin_native.exe", "exe");
+    TestTree::write(tree.work / "vorrin_game.dll", "dll");
+    lay_out_frame(*state, 1600, 900);
+    EXPECT_FALSE(state->layout.badge_shown);
+    refresh_state(*state);
+    lay_out_frame(*state, 1600, 900);
+    EXPECT_TRUE(state->layout.badge_shown);
+
+    std::filesystem::remove(tree.work / "vorrin_game.dll");
+    lay_out_frame(*state, 1600, 900);
+    EXPECT_TRUE(state->layout.badge_shown);
+    refresh_state(*state);
+    lay_out_frame(*state, 1600, 900);
+    EXPECT_FALSE(state->layout.badge_shown);
 }
 
 }  // namespace

@@ -40,6 +40,8 @@ struct SDL_Texture;
 class SaveWorker;
 
 struct LauncherState {
+    // The list's geometry of the frame last laid out, copied from `layout` (pixels, and the
+    // last three as shares of H); the values before the first frame are the 16:9 window's.
     float canvas_width = 1600;
     float canvas_height = 900;
     float content_left = 0;
@@ -100,6 +102,7 @@ struct LauncherState {
     std::string status_text;
     bool status_ok = true;
     int32_t shader_pair_count = 0;
+    bool build_present = false;  // the built game is in the work folder, as last refreshed
     int32_t armed_row = -1;
     // The backup that the first press on a backup row armed; the second press restores this one
     // or nothing.

@@ -11,28 +11,35 @@
 #include "draw/font.h"
 #include "draw/palette.h"
 #include "draw/shapes.h"
+#include "menu/layout_style.h"
 #include "menu/pages.h"
 #include "menu/status_block.h"
 
 // [SECTION] Layout
 
+namespace {
+constexpr const LayoutStyle& st = kLayoutStyle;
+}  // namespace
+
 ListLayout list_layout(float W, float H, int row_count, bool home_page) {
     const float U = layout_unit(W, H);
     ListLayout l;
-    l.content_left = std::max(0.15f * U, 0.085f * W);
-    l.list_left = l.content_left - 0.05f * U;
-    l.list_right = l.content_left + std::min(0.8f * U, 0.42f * W);
+    l.content_left = std::max(st.content_left_min * U, st.content_left_share * W);
+    l.list_left = l.content_left - st.list_left_gap * U;
+    l.list_right = l.content_left + std::min(st.list_width_max * U, st.list_width_share * W);
+    l.list_top = st.list_top;
     // Pitch and size are fractions of H; where H is taller than U (portrait, 4:3) the caps
     // come from U, so the rows are as far apart as their text is large.
     const float scale = H > 0 ? U / H : 1;
     int v = std::min(row_count, kMaxVisibleRows);
     if (v >= 2) {
-        float span = home_page ? 0.34f : 0.4f;
-        l.row_pitch = std::min(span / static_cast<float>(v - 1), 0.075f * scale);
+        float span = home_page ? st.rows_span_home : st.rows_span;
+        l.row_pitch = std::min(span / static_cast<float>(v - 1), st.row_pitch_max * scale);
     }
     // A single row has no pitch and is drawn at the largest size.
-    const float largest = 0.046f * scale;
-    l.row_text_size = l.row_pitch > 0 ? std::min(0.78f * l.row_pitch, largest) : largest;
+    const float largest = st.row_text_max * scale;
+    l.row_text_size =
+        l.row_pitch > 0 ? std::min(st.row_text_of_pitch * l.row_pitch, largest) : largest;
     return l;
 }
 
@@ -91,18 +98,18 @@ void draw_keyboard_card(LauncherState& s) {
     const FrameLayout& l = s.layout;
     if (!l.card_shown) return;
     const float fade = s.page_fade;
-    draw_card(s, l.card_x, l.card_y, l.card_width, l.card_height, 0.012f * l.unit, 0.011f * l.unit,
-              with_alpha(kAccent, 0.7f * fade), SDL_FColor{0.04f, 0.035f, 0.03f, 0.86f * fade});
+    draw_card(s, l.card_x, l.card_y, l.card_width, l.card_height, l.card_radius,
+              l.card_inner_radius, with_alpha(kAccent, 0.7f * fade),
+              SDL_FColor{0.04f, 0.035f, 0.03f, 0.86f * fade});
 
-    const float title_size = 1.05f * l.card_text_size;
-    const GlyphAtlas* title = atlas_for_size(s.font, s.renderer, title_size);
-    draw_shadowed_text(title, s.renderer, title_size, l.card_x + l.card_inset,
-                       l.card_y + 0.95f * l.card_step, "KEYBOARD", with_alpha(kAccent, fade));
+    const GlyphAtlas* title = atlas_for_size(s.font, s.renderer, l.card_title_size);
+    draw_shadowed_text(title, s.renderer, l.card_title_size, l.card_x + l.card_inset,
+                       l.card_title_y, "KEYBOARD", with_alpha(kAccent, fade));
 
     const GlyphAtlas* line = atlas_for_size(s.font, s.renderer, l.card_text_size);
     const float keys_end = l.card_x + l.card_width - l.card_inset;
     for (size_t k = 0; k < std::size(kKeyboardLines); ++k) {
-        float y = l.card_y + (static_cast<float>(k) + 1.8f) * l.card_step;
+        float y = l.card_y + (static_cast<float>(k) + l.card_first_line) * l.card_step;
         draw_text(line, s.renderer, l.card_x + l.card_inset, y, kKeyboardLines[k].action,
                   with_alpha(kGrey, fade));
         const char* keys = kKeyboardLines[k].keys;
@@ -113,27 +120,23 @@ void draw_keyboard_card(LauncherState& s) {
 
 void draw_shader_badge(LauncherState& s, DrawParts parts) {
     const FrameLayout& l = s.layout;
-    const float U = l.unit;
     const bool ready = s.shader_pair_count > 0;
     const char* text = ready ? kShadersReady : kShadersCompile;
-    const float t = l.badge_text_size;
-    const GlyphAtlas* atlas = atlas_for_size(s.font, s.renderer, t);
-    const float icon_x = l.badge_icon_x;
-    const float middle = l.badge_middle;
+    const GlyphAtlas* atlas = atlas_for_size(s.font, s.renderer, l.badge_text_size);
     if (draws_still(parts)) {
-        draw_card(s, l.badge_x, l.badge_y, l.badge_width, l.badge_height, 0.008f * U, 0.007f * U,
-                  with_alpha(kAccent, 0.75f), SDL_FColor{0.04f, 0.035f, 0.03f, 0.88f});
+        draw_card(s, l.badge_x, l.badge_y, l.badge_width, l.badge_height, l.badge_radius,
+                  l.badge_inner_radius, with_alpha(kAccent, 0.75f),
+                  SDL_FColor{0.04f, 0.035f, 0.03f, 0.88f});
         if (ready) {
-            draw_check_mark(&s.draw_renderer, icon_x, middle - 0.4f * t, 0.8f * t, 0.0032f * U,
-                            kGood);
+            draw_check_mark(&s.draw_renderer, l.badge_icon_x, l.badge_check_y, l.badge_icon_size,
+                            l.badge_check_stroke, kGood);
         }
-        draw_text(atlas, s.renderer, l.badge_text_x, middle + 0.36f * t, text,
-                  SDL_FColor{1, 1, 1, 1});
+        draw_text(atlas, s.renderer, l.badge_text_x, l.badge_text_y, text, SDL_FColor{1, 1, 1, 1});
     }
     // The spinner lies inside the card, clear of the text: drawn last it looks the same.
     if (!ready && draws_moving(parts)) {
-        draw_spinner(&s.draw_renderer, icon_x + 0.4f * t, middle, 0.4f * t, 0.003f * U,
-                     s.anim_seconds, SDL_FColor{1, 1, 1, 1});
+        draw_spinner(&s.draw_renderer, l.badge_spinner_x, l.badge_middle, l.badge_spinner_radius,
+                     l.badge_spinner_stroke, s.anim_seconds, SDL_FColor{1, 1, 1, 1});
     }
 }
 
@@ -143,54 +146,28 @@ std::span<const KeyLineText> keyboard_lines() {
     return kKeyboardLines;
 }
 
-RowPlacement row_placement(const LauncherState& s, int k) {
-    const float H = s.canvas_height;
-    RowPlacement r;
-    r.x = s.content_left + (1 - s.page_fade) * 0.03f * layout_unit(s.canvas_width, H);
-    r.y = (static_cast<float>(k) * s.row_pitch + s.list_top) * H;
-    int index = s.first_visible_row + k;
-    r.alpha = (index == s.focused_row ? 1.0f : 0.72f) * s.page_fade;
-    return r;
-}
-
 float pulse_alpha(float t, float fade) {
     return (0.85f + 0.15f * std::sin(4 * t)) * fade;
-}
-
-FocusMarkers focus_markers(const LauncherState& s) {
-    const float H = s.canvas_height;
-    const float U = layout_unit(s.canvas_width, H);
-    const float g = (1 - s.page_fade) * 0.03f * U;
-    FocusMarkers m;
-    m.left_x = s.list_left - g;
-    m.right_x = s.list_right + g;
-    m.y =
-        ((s.focus_glide - static_cast<float>(s.first_visible_row)) * s.row_pitch + s.list_top) * H -
-        0.36f * s.row_text_size * H;
-    m.size = 0.034f * U;
-    m.stroke = 0.0042f * U;
-    m.alpha = pulse_alpha(s.anim_seconds, s.page_fade);
-    return m;
 }
 
 KeyboardCard keyboard_card(float W, float H) {
     const float U = layout_unit(W, H);
     KeyboardCard c;
-    c.width = std::min(0.36f * W, 0.66f * U);
-    c.x = 0.93f * W - c.width;
-    c.y = 0.17f * H;
-    c.step = 0.044f * U;
-    c.height = 13.2f * c.step;
+    c.width = std::min(st.card_width_share * W, st.card_width_max * U);
+    c.x = st.card_right * W - c.width;
+    c.y = st.card_y * H;
+    c.step = st.card_step * U;
+    c.height = st.card_steps_tall * c.step;
     return c;
 }
 
 ShaderBadge shader_badge(float W, float H, float text_width) {
     const float U = layout_unit(W, H);
     ShaderBadge b;
-    b.width = 0.11f * U + text_width;
-    b.x = W - b.width - 0.03f * U;
-    b.y = 0.03f * U;
-    b.height = 0.068f * U;
+    b.width = st.badge_padding * U + text_width;
+    b.x = W - b.width - st.margin * U;
+    b.y = st.margin * U;
+    b.height = st.badge_height * U;
     return b;
 }
 
@@ -216,13 +193,15 @@ void draw_rows(LauncherState& s) {
 void draw_menu_list(LauncherState& s, DrawParts parts) {
     if (draws_still(parts)) draw_rows(s);
     if (s.rows.empty() || !draws_moving(parts)) return;
-    const FocusMarkers m = focus_markers(s);
-    const SDL_FColor white{1, 1, 1, m.alpha};
-    draw_chevron(&s.draw_renderer, m.left_x, m.y, m.size, -1, m.stroke, white);
-    draw_chevron(&s.draw_renderer, m.right_x, m.y, m.size, +1, m.stroke, white);
+    const FrameLayout& l = s.layout;
+    const SDL_FColor white{1, 1, 1, pulse_alpha(s.anim_seconds, s.page_fade)};
+    draw_chevron(&s.draw_renderer, l.marker_left_x, l.marker_y, l.marker_size, -1, l.marker_stroke,
+                 white);
+    draw_chevron(&s.draw_renderer, l.marker_right_x, l.marker_y, l.marker_size, +1, l.marker_stroke,
+                 white);
 }
 
-void draw_page_extras(LauncherState& s, bool built, DrawParts parts) {
+void draw_page_extras(LauncherState& s, DrawParts parts) {
     if (s.page == MenuPage::Controls && draws_still(parts)) draw_keyboard_card(s);
-    if (built) draw_shader_badge(s, parts);
+    if (s.layout.badge_shown) draw_shader_badge(s, parts);
 }

@@ -1,6 +1,6 @@
-// The menu list: its starting geometry, the scroll window, the focus glide and page fade, and
-// the drawing of the rows and the page extras from the frame's layout record (frame_layout.h),
-// which the mouse code reads too. Sizes are fractions of the size unit U (= H at 16:9).
+// The menu list: its starting geometry, the focus glide and page fade, and the drawing of the
+// rows and the page extras from the frame's layout record (frame_layout.h), which the mouse
+// code reads too. The numbers are menu/layout_style.h's.
 #pragma once
 
 #include <span>
@@ -27,7 +27,7 @@ struct ListLayout {
     float content_left = 0;   // x of the labels, pixels
     float list_left = 0;      // left bound, pixels
     float list_right = 0;     // right bound R, pixels
-    float list_top = 0.43f;   // baseline of the first visible row, fraction of H
+    float list_top = 0;       // baseline of the first visible row, fraction of H
     float row_pitch = 0;      // fraction of H; 0 with fewer than 2 rows
     float row_text_size = 0;  // fraction of H
 };
@@ -39,38 +39,14 @@ ListLayout list_layout(float W, float H, int row_count, bool home_page);
 // Number of rows shown: the row count, at most 14.
 int visible_row_count(const LauncherState& state);
 
-// Sets the canvas size the frame is laid out for, and lays it out (lay_out_frame).
-void lay_out_list(LauncherState& state, float W, float H);
-
-// Lays out the frame at the state's canvas size: the state's layout record and list fields,
-// and the scroll window moved so that the focused row is visible. Called every frame.
-void update_list_layout(LauncherState& state);
-
 // The two list animations for a frame of dt seconds (at most 0.1).
 void step_list_animations(LauncherState& state, float dt);
 
-// Index in `rows` of the visible row under the point (output pixels), or -1.
+// Index in `rows` of the visible row under the point (output pixels) in the frame's layout
+// record, or -1.
 int row_at(const LauncherState& state, float x, float y);
 
-// Where visible row k (counted from first_visible_row) is drawn: label x, baseline y, alpha.
-struct RowPlacement {
-    float x = 0;
-    float y = 0;
-    float alpha = 0;
-};
-RowPlacement row_placement(const LauncherState& state, int k);
-
-// The two chevrons beside the focused row: centres (left_x, y) and (right_x, y), in pixels.
-struct FocusMarkers {
-    float left_x = 0;
-    float right_x = 0;
-    float y = 0;
-    float size = 0;
-    float stroke = 0;
-    float alpha = 0;
-};
-FocusMarkers focus_markers(const LauncherState& state);
-// The markers' alpha at anim_seconds t with the page faded in by fade: they pulse.
+// The focus markers' alpha at anim_seconds t with the page faded in by fade: they pulse.
 float pulse_alpha(float t, float fade);
 
 // The KEYBOARD card of the controls page at its place right of the list, in pixels; step is
@@ -95,6 +71,6 @@ ShaderBadge shader_badge(float W, float H, float text_width);
 
 // The visible rows with their values (still), and the focus markers (moving).
 void draw_menu_list(LauncherState& state, DrawParts parts = DrawParts::All);
-// The KEYBOARD card on the controls page, and the shader badge while the build is present
-// (build_present() of this frame); only the badge's spinner moves.
-void draw_page_extras(LauncherState& state, bool build_present, DrawParts parts = DrawParts::All);
+// The KEYBOARD card on the controls page, and the shader badge where the layout shows it (the
+// game is built); only the badge's spinner moves.
+void draw_page_extras(LauncherState& state, DrawParts parts = DrawParts::All);

@@ -6,6 +6,7 @@
 
 #include "base/paths.h"
 #include "base/state.h"
+#include "install/install_state.h"
 #include "menu/pages.h"
 #include "platform/fs.h"
 #include "platform/text.h"
@@ -28,6 +29,7 @@ void refresh_state(LauncherState& state) {
 
     state.backups = list_backups(p.saves_dir);
     state.shader_pair_count = count_line_feeds(join_path(p.shader_cache_dir, "pairs.txt"));
+    state.build_present = build_present();
 
     state.controller_name.clear();
     int count = 0;

@@ -278,32 +278,27 @@ void draw_bullet_text(LauncherState& state, float x, float y, std::string_view t
     }
 }
 
-float status_bar_width(float W, float H) {
-    return std::min(1.05f * layout_unit(W, H), 0.6f * W);
-}
-
 void draw_status_block(LauncherState& state, const StatusBlockContent& c, DrawParts parts) {
     const FrameLayout& l = state.layout;
     const float L = l.status_left;
     const float e = l.headline_size;
-    const float f = l.icon_size;
-    const float g = l.icon_x;
     const float h = l.headline_y;
     const float t = l.icon_stroke;
     SDL_Renderer* const* r = &state.draw_renderer;
 
     // The spinner lies left of the bar and the texts: drawn on its own it looks the same.
-    if (c.icon == StatusIcon::Spinner && draws_moving(parts))
-        draw_spinner(r, g + 0.5f * f, h - 0.33f * e, 0.5f * f, t, state.anim_seconds, kGood);
+    if (c.icon == StatusIcon::Spinner && draws_moving(parts)) {
+        draw_spinner(r, l.spinner_x, l.spinner_y, l.spinner_radius, t, state.anim_seconds, kGood);
+    }
     if (!draws_still(parts)) return;
     switch (c.icon) {
         case StatusIcon::Spinner:
             break;
         case StatusIcon::CheckMark:
-            draw_check_mark(r, g, h - 0.78f * e, f, t, kGood);
+            draw_check_mark(r, l.icon_x, l.check_y, l.icon_size, t, kGood);
             break;
         case StatusIcon::Cross:
-            draw_cross(r, g, h - 0.7f * e, 0.8f * f, t, kProblem);
+            draw_cross(r, l.icon_x, l.cross_y, l.cross_size, t, kProblem);
             break;
         case StatusIcon::None:
             break;

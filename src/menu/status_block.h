@@ -35,9 +35,6 @@ struct StatusBlockContent {
 // game folder (nothing is cached). now_ticks: SDL_GetTicks() of the frame.
 StatusBlockContent status_block_content(const LauncherState& state, uint64_t now_ticks);
 
-// The progress bar's full width on a canvas of W x H, in pixels (the frame layout's).
-float status_bar_width(float W, float H);
-
 // Draws the block with this frame's content; changes nothing in the state but the font's
 // atlases. Only the spinner moves.
 void draw_status_block(LauncherState& state, const StatusBlockContent& content,

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/state.h"
-#include "install/install_state.h"
+#include "menu/frame_layout.h"
 #include "menu/menu_list.h"
 #include "menu/status_block.h"
 #include "shell/backdrop.h"
@@ -47,7 +47,8 @@ class Hash {
 FrameKey frame_key(LauncherState& state, int width, int height, uint64_t now_ticks) {
     const float W = static_cast<float>(width);
     const float H = static_cast<float>(height);
-    lay_out_list(state, W, H);
+    lay_out_frame(state, W, H);
+    const FrameLayout& layout = state.layout;
 
     FrameKey key;
     key.width = width;
@@ -83,12 +84,11 @@ FrameKey frame_key(LauncherState& state, int width, int height, uint64_t now_tic
     h.add_colour(c.colour);
     h.add(static_cast<int64_t>(c.icon));
     h.add(static_cast<int64_t>(c.bar));
-    if (c.bar) h.add_place(static_cast<float>(c.fraction) * state.layout.bar_width);
+    if (c.bar) h.add_place(static_cast<float>(c.fraction) * layout.bar_width);
     h.add(c.minutes_left);
 
     // The shader badge, with a spinner while there is no shader cache.
-    key.build_present = build_present();
-    const bool badge = key.build_present;
+    const bool badge = layout.badge_shown;
     h.add(static_cast<int64_t>(badge));
     h.add(static_cast<int64_t>(state.shader_pair_count > 0));
     if (badge && state.shader_pair_count <= 0) key.moving = true;
@@ -96,10 +96,10 @@ FrameKey frame_key(LauncherState& state, int width, int height, uint64_t now_tic
     key.still = h.value();
     // The focus markers are drawn over the still parts: gliding to a new row, they leave the
     // layer of the rows as it is.
-    const FocusMarkers markers = focus_markers(state);
     if (!state.rows.empty()) {
-        h.add_place(markers.y);
-        h.add(static_cast<int64_t>(std::lround(markers.alpha * kPulseSteps)));
+        h.add_place(layout.marker_y);
+        const float pulse = pulse_alpha(state.anim_seconds, state.page_fade);
+        h.add(static_cast<int64_t>(std::lround(pulse * kPulseSteps)));
     }
     key.content = h.value();
     return key;

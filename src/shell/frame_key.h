@@ -25,11 +25,10 @@ struct FrameKey {
     bool moving = false;
     // What the key was made of that the drawing needs too, so that a frame reads it once.
     StatusBlockContent status;
-    bool build_present = false;
 };
 
-// The key of a frame of width x height output pixels drawn now. Lays the list out for that
-// size first, as drawing does.
+// The key of a frame of width x height output pixels drawn now. Lays the frame out for that
+// size first (the layout record that drawing reads).
 FrameKey frame_key(LauncherState& state, int width, int height, uint64_t now_ticks);
 
 // True when a frame with the key next would look like the one on screen, drawn with the key

@@ -16,6 +16,7 @@
 #include "install/pipeline.h"
 #include "menu/chooser_answers.h"
 #include "menu/dialogs.h"
+#include "menu/frame_layout.h"
 #include "menu/installation_wait.h"
 #include "menu/menu_list.h"
 #include "menu/save_work.h"
@@ -219,7 +220,7 @@ void draw_still_parts(LauncherState& state, float W, float H, const FrameKey& ke
     draw_backdrop(state, W, H);  // with the title
     draw_menu_list(state, DrawParts::Still);
     // The KEYBOARD card and the shader badge; neither overlaps the status block.
-    draw_page_extras(state, key.build_present, DrawParts::Still);
+    draw_page_extras(state, DrawParts::Still);
     draw_status_block(state, key.status, DrawParts::Still);
 }
 
@@ -329,7 +330,7 @@ void draw_frame(LauncherState& state, SDL_Texture* canvas, const FrameKey* made)
     {
         ShapeBounds record(moving);
         draw_menu_list(state, DrawParts::Moving);
-        draw_page_extras(state, key.build_present, DrawParts::Moving);
+        draw_page_extras(state, DrawParts::Moving);
         draw_status_block(state, key.status, DrawParts::Moving);
     }
     if (scene != SceneDrawn::No && software_window(state, canvas)) {
@@ -402,7 +403,7 @@ void lay_out_first_frame(LauncherState& state, SDL_Texture* canvas) {
     float W = 0;
     float H = 0;
     frame_size(state, canvas, W, H);
-    if (W > 0 && H > 0) lay_out_list(state, W, H);
+    if (W > 0 && H > 0) lay_out_frame(state, W, H);
 }
 
 // While the game runs nothing is drawn, and a hidden window (an unattended install) has no

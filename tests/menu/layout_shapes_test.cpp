@@ -124,9 +124,7 @@ class LayoutShapes : public MenuTest, public testing::WithParamInterface<const c
   protected:
     void SetUp() override {
         MenuTest::SetUp();
-        ASSERT_TRUE(canvas.ok());
-        ASSERT_TRUE(load_font(state->font, {test_file("font.ttf")}));
-        state->renderer = state->draw_renderer = canvas.renderer();
+        draw_into(canvas);
     }
     void TearDown() override {
         for (SDL_Texture* t : {state->scene_layer, state->backdrop_layer, state->shade_layer,
@@ -261,7 +259,7 @@ class LayoutShapes : public MenuTest, public testing::WithParamInterface<const c
         if (state->logo.texture) {
             pictures.push_back({"the logo", {l.logo_x, l.logo_y, l.logo_width, l.logo_height}});
         }
-        if (build_present()) {
+        if (l.badge_shown) {
             pictures.push_back(
                 {"the badge", {l.badge_x, l.badge_y, l.badge_width, l.badge_height}});
         }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/state.h"
+#include "draw/font.h"
+#include "draw/render_fixture.h"
 #include "menu/pages.h"
 #include "support/menu_rows.h"
 #include "support/test_tree.h"
@@ -43,10 +45,18 @@ class MenuTest : public testing::Test {
     }
     const std::string& value(size_t row) const { return state->rows.at(row).value; }
 
+    // Draws into the canvas (the renderer's target) with the test font.
+    void draw_into(SoftwareCanvas& canvas) {
+        ASSERT_TRUE(canvas.ok());
+        ASSERT_TRUE(load_font(state->font, {test_file("font.ttf")}));
+        state->renderer = state->draw_renderer = canvas.renderer();
+    }
+
     // The work folder's two game files: the build is present.
     void make_build() {
         TestTree::write(tree.work / "vorrin_native.exe", "exe");
         TestTree::write(tree.work / "vorrin_game.dll", "dll");
+        state->build_present = true;  // as refresh_state finds it
     }
 
     TestTree tree;

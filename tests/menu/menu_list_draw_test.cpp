@@ -5,20 +5,29 @@
 
 #include "draw/font.h"
 #include "draw/render_fixture.h"
-#include "install/install_state.h"
+#include "menu/frame_layout.h"
 #include "menu/menu_list.h"
+#include "menu/refresh.h"
 #include "menu/status_block.h"
 #include "menu_fixture.h"
 
 namespace {
 
-TEST(TextFit, ShortensWithDotsToTheWidth) {
-    SoftwareCanvas canvas(64, 64);
-    ASSERT_TRUE(canvas.ok());
+// The test font's 20-pixel atlas, which the shortening measures with.
+class TextFit : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(canvas.ok());
+        ASSERT_TRUE(load_font(font, {test_file("font.ttf")}));
+        atlas = atlas_for_size(font, canvas.renderer(), 20);
+        ASSERT_NE(atlas, nullptr);
+    }
+    SoftwareCanvas canvas{64, 64};
     Font font;
-    ASSERT_TRUE(load_font(font, {test_file("font.ttf")}));
-    const GlyphAtlas* atlas = atlas_for_size(font, canvas.renderer(), 20);
-    ASSERT_NE(atlas, nullptr);
+    const GlyphAtlas* atlas = nullptr;
+};
+
+TEST_F(TextFit, ShortensWithDotsToTheWidth) {
     const std::string long_text = "Found: D:\\Downloads\\Vorrin base game dump.gpa";
     const float full = text_width(atlas, long_text);
     const float dots = text_width(atlas, "...");
@@ -77,13 +86,7 @@ TEST(TextFit, ShortensWithDotsToTheWidth) {
 
 // Shortening that keeps what matters: the end of a line (the install line's percent and time
 // left, a verdict's code), or the end of a file name beside its start.
-TEST(TextFit, KeepsTheEndThatMatters) {
-    SoftwareCanvas canvas(64, 64);
-    ASSERT_TRUE(canvas.ok());
-    Font font;
-    ASSERT_TRUE(load_font(font, {test_file("font.ttf")}));
-    const GlyphAtlas* atlas = atlas_for_size(font, canvas.renderer(), 20);
-    ASSERT_NE(atlas, nullptr);
+TEST_F(TextFit, KeepsTheEndThatMatters) {
     const std::string line =
         "Building the game from your own files  -  42 %  -  about 31 minutes left";
     const std::string tail = "  -  42 %  -  about 31 minutes left";
@@ -137,26 +140,22 @@ TEST(ListGeometry, PlacesAtTheCanvasSize) {
     LauncherState s;
     s.rows.resize(5);
     s.page = MenuPage::More;
-    update_list_layout(s);  // 1600 x 900: L 136, R 808, pitch 0.075, size 0.046
     s.page_fade = 0.5f;
     s.focused_row = 1;
-    RowPlacement r0 = row_placement(s, 0);
-    RowPlacement r1 = row_placement(s, 1);
-    EXPECT_FLOAT_EQ(r0.x, 136 + 0.5f * 27);  // sliding in from the right while fading in
-    EXPECT_FLOAT_EQ(r0.y, 0.43f * 900);
-    EXPECT_FLOAT_EQ(r1.y, (0.075f + 0.43f) * 900);
-    EXPECT_FLOAT_EQ(r0.alpha, 0.72f * 0.5f);
-    EXPECT_FLOAT_EQ(r1.alpha, 0.5f);
-
     s.focus_glide = 1.5f;
-    s.anim_seconds = 0;
-    FocusMarkers m = focus_markers(s);
-    EXPECT_FLOAT_EQ(m.left_x, 91 - 13.5f);
-    EXPECT_FLOAT_EQ(m.right_x, 808 + 13.5f);
-    EXPECT_FLOAT_EQ(m.y, (1.5f * 0.075f + 0.43f) * 900 - 0.36f * 0.046f * 900);
-    EXPECT_FLOAT_EQ(m.size, 30.6f);
-    EXPECT_FLOAT_EQ(m.stroke, 3.78f);
-    EXPECT_FLOAT_EQ(m.alpha, 0.85f * 0.5f);
+    lay_out_frame(s, 1600, 900);  // L 136, R 808, pitch 0.075, size 0.046
+    const FrameLayout& l = s.layout;
+    ASSERT_EQ(l.rows.size(), 5u);
+    EXPECT_FLOAT_EQ(l.rows[0].label_x, 136 + 0.5f * 27);  // sliding in from the right
+    EXPECT_FLOAT_EQ(l.rows[0].baseline, 0.43f * 900);
+    EXPECT_FLOAT_EQ(l.rows[1].baseline, (0.075f + 0.43f) * 900);
+
+    EXPECT_FLOAT_EQ(l.marker_left_x, 91 - 13.5f);
+    EXPECT_FLOAT_EQ(l.marker_right_x, 808 + 13.5f);
+    EXPECT_FLOAT_EQ(l.marker_y, (1.5f * 0.075f + 0.43f) * 900 - 0.36f * 0.046f * 900);
+    EXPECT_FLOAT_EQ(l.marker_size, 30.6f);
+    EXPECT_FLOAT_EQ(l.marker_stroke, 3.78f);
+    EXPECT_FLOAT_EQ(pulse_alpha(0, 0.5f), 0.85f * 0.5f);
 
     KeyboardCard c = keyboard_card(1600, 900);
     EXPECT_FLOAT_EQ(c.width, 576);
@@ -178,17 +177,15 @@ class ListPixels : public MenuTest {
   protected:
     void SetUp() override {
         MenuTest::SetUp();
-        ASSERT_TRUE(canvas.ok());
-        ASSERT_TRUE(load_font(state->font, {test_file("font.ttf")}));
-        state->renderer = state->draw_renderer = canvas.renderer();
+        draw_into(canvas);
         state->page_fade = 1;
     }
     void draw() {
-        update_list_layout(*state);
         state->focus_glide = static_cast<float>(state->focused_row);
+        lay_out_frame(*state, 1600, 900);
         canvas.clear(0, 0, 0);
         draw_menu_list(*state);
-        draw_page_extras(*state, build_present());
+        draw_page_extras(*state);
         canvas.read();
     }
     int lit(int x0, int y0, int x1, int y1) const {
@@ -336,6 +333,27 @@ TEST_F(ListPixels, KeyboardCardAndShaderBadge) {
     EXPECT_GT(ready.x, b.x);
     canvas.expect_pixels({{static_cast<int>(ready.x), 58, {187, 134, 57, 255}}}, 14);
     EXPECT_EQ(lit(static_cast<int>(b.x) - 40, 20, static_cast<int>(ready.x) - 2, 100), 0);
+}
+
+// The badge shows what refresh_state last found of the build: laying out a frame reads no file.
+using BuildFact = MenuTest;
+
+TEST_F(BuildFact, TheBadgeFollowsTheRefreshedFact) {
+    show(MenuPage::Home);
+    TestTree::write(tree.work / "vorrin_native.exe", "exe");
+    TestTree::write(tree.work / "vorrin_game.dll", "dll");
+    lay_out_frame(*state, 1600, 900);
+    EXPECT_FALSE(state->layout.badge_shown);
+    refresh_state(*state);
+    lay_out_frame(*state, 1600, 900);
+    EXPECT_TRUE(state->layout.badge_shown);
+
+    std::filesystem::remove(tree.work / "vorrin_game.dll");
+    lay_out_frame(*state, 1600, 900);
+    EXPECT_TRUE(state->layout.badge_shown);
+    refresh_state(*state);
+    lay_out_frame(*state, 1600, 900);
+    EXPECT_FALSE(state->layout.badge_shown);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/state.h"
+#include "menu/frame_layout.h"
 #include "menu/pages.h"
 
 namespace {
@@ -68,7 +69,7 @@ TEST(ListLayout, ScrollWindowKeepsTheFocusVisible) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.focus);
         s.focused_row = step.focus;
-        update_list_layout(s);
+        lay_out_frame(s, 1600, 900);
         EXPECT_EQ(s.first_visible_row, step.first);
     }
     EXPECT_FLOAT_EQ(s.row_pitch, 0.4f / 13);
@@ -76,10 +77,10 @@ TEST(ListLayout, ScrollWindowKeepsTheFocusVisible) {
 
     // A page that shrinks under a scrolled window.
     s.focused_row = 19;
-    update_list_layout(s);
+    lay_out_frame(s, 1600, 900);
     s.rows.resize(5);
     s.focused_row = 4;
-    update_list_layout(s);
+    lay_out_frame(s, 1600, 900);
     EXPECT_EQ(s.first_visible_row, 0);
 }
 
@@ -105,12 +106,37 @@ TEST(ListAnimations, GlideAndFade) {
 TEST(ListHitTest, ALoneRowCanBeClicked) {
     LauncherState s;
     s.rows.resize(1);
-    update_list_layout(s);
-    ASSERT_EQ(s.row_pitch, 0);
+    lay_out_frame(s, 1600, 900);
+    const FrameLayout& l = s.layout;
+    ASSERT_EQ(l.row_pitch, 0);
     float y = 0.43f * 900;
-    EXPECT_EQ(row_at(s, s.content_left, y - 5), 0);
-    EXPECT_EQ(row_at(s, s.content_left, y - 0.5f * 0.046f * 900), 0);
-    EXPECT_EQ(row_at(s, s.content_left, y + 30), -1);
+    EXPECT_EQ(row_at(s, l.content_left, y - 5), 0);
+    EXPECT_EQ(row_at(s, l.content_left, y - 0.5f * 0.046f * 900), 0);
+    EXPECT_EQ(row_at(s, l.content_left, y + 30), -1);
+}
+
+// Before the first frame the state holds the 16:9 window's list; from then on, the frame's.
+TEST(ListFields, StartAtTheWindowsDefaultsThenFollowTheFrame) {
+    LauncherState s;
+    EXPECT_EQ(s.canvas_width, 1600);
+    EXPECT_EQ(s.canvas_height, 900);
+    EXPECT_FLOAT_EQ(s.list_top, 0.445f);
+    EXPECT_FLOAT_EQ(s.row_pitch, 0.06f);
+    EXPECT_FLOAT_EQ(s.row_text_size, 0.044f);
+    s.rows.resize(3);
+    s.page = MenuPage::More;
+    lay_out_frame(s, 1280, 720);
+    const FrameLayout& l = s.layout;
+    EXPECT_EQ(s.canvas_width, 1280);
+    EXPECT_EQ(s.canvas_height, 720);
+    EXPECT_EQ(s.content_left, l.content_left);
+    EXPECT_EQ(s.list_left, l.list_left);
+    EXPECT_EQ(s.list_right, l.list_right);
+    EXPECT_FLOAT_EQ(s.list_top, 0.43f);
+    EXPECT_FLOAT_EQ(s.row_pitch, 0.075f);  // three rows: the cap
+    EXPECT_FLOAT_EQ(s.row_text_size, 0.046f);
+    EXPECT_FLOAT_EQ(l.list_top, 0.43f * 720);
+    EXPECT_FLOAT_EQ(l.row_pitch, 0.075f * 720);
 }
 
 TEST(ListHitTest, BeforeTheFirstFrameNothingIsHit) {

@@ -8,7 +8,7 @@
 
 #include "draw/font.h"
 #include "draw/render_fixture.h"
-#include "menu/menu_list.h"
+#include "menu/frame_layout.h"
 #include "menu_fixture.h"
 #include "platform/system.h"
 #include "platform/text.h"
@@ -401,7 +401,7 @@ TEST_F(StatusBlock, DrawsIconAndBarInPlace) {
     state->install_steps = {{"a", "Unpacking", 100, InstallStep::Status::Ended},
                             {"b", "Building", 100, InstallStep::Status::Pending}};
     state->current_step = 5;
-    lay_out_list(*state, 1600, 900);  // the frame's layout, which the drawing reads
+    lay_out_frame(*state, 1600, 900);  // the frame's layout, which the drawing reads
     canvas.clear(0, 0, 0);
     draw_status_block(*state, status_block_content(*state, SDL_GetTicks()));
     canvas.read();

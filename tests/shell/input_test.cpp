@@ -7,6 +7,7 @@
 
 #include "base/state.h"
 #include "menu/actions.h"
+#include "menu/frame_layout.h"
 #include "menu/menu_fixture.h"
 #include "menu/menu_list.h"
 #include "menu/pages.h"
@@ -61,11 +62,11 @@ class InputTest : public MenuTest {
     void send(const SDL_Event& e) { handle_event(*state, e); }
     void open(MenuPage page) {
         change_page(*state, page);
-        update_list_layout(*state);
+        lay_out_frame(*state, 1600, 900);
     }
     // The baseline of visible row i in pixels.
     float row_y(int i) const {
-        return (static_cast<float>(i) * state->row_pitch + state->list_top) * state->canvas_height;
+        return state->layout.list_top + static_cast<float>(i) * state->layout.row_pitch;
     }
 };
 
@@ -132,22 +133,23 @@ TEST_F(InputTest, OnlyTheArrowsRepeat) {
 
 TEST_F(InputTest, ClickStepsBackOrForwardByWhereItLands) {
     open(MenuPage::Settings);
-    const float H = state->canvas_height;
-    const float forward_from = state->list_right - 0.06f * H;
+    const float H = state->layout.height;
+    const float forward_from = state->layout.list_right - 0.06f * H;
     const float y = row_y(6);  // VOLUME, default System
     send(mouse_button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT, forward_from, y - 1));
     EXPECT_EQ(state->focused_row, 6);
     EXPECT_EQ(state->rows[6].value, "0 %");
     send(mouse_button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT, forward_from - 1, y - 1));
     EXPECT_EQ(state->rows[6].value, "System");
-    send(mouse_button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT, state->content_left, y - 1));
+    send(mouse_button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT, state->layout.content_left,
+                      y - 1));
     EXPECT_EQ(state->rows[6].value, "100 %");
 
     // Outside the list's horizontal range, other buttons and releases do nothing.
     send(mouse_button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT,
-                      state->list_left - 0.03f * H - 1, y - 1));
+                      state->layout.list_left - 0.03f * H - 1, y - 1));
     send(mouse_button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT,
-                      state->list_right + 0.03f * H + 1, y - 1));
+                      state->layout.list_right + 0.03f * H + 1, y - 1));
     send(mouse_button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_RIGHT, forward_from, y - 1));
     send(mouse_button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT, forward_from, y - 1));
     EXPECT_EQ(state->rows[6].value, "100 %");
@@ -159,9 +161,9 @@ TEST_F(InputTest, ClickStepsBackOrForwardByWhereItLands) {
 
 TEST_F(InputTest, HitBandsOfTheVisibleRows) {
     open(MenuPage::More);
-    const float H = state->canvas_height;
-    const float p = state->row_pitch * H;
-    const float x = state->content_left;
+    const float H = state->layout.height;
+    const float p = state->layout.row_pitch;
+    const float x = state->layout.content_left;
     struct Row {
         float y;
         int want;
@@ -175,13 +177,13 @@ TEST_F(InputTest, HitBandsOfTheVisibleRows) {
         SCOPED_TRACE(row.y);
         EXPECT_EQ(row_at(*state, x, row.y), row.want);
     }
-    EXPECT_EQ(row_at(*state, state->list_left - 0.03f * H, row_y(1)), 1);
-    EXPECT_EQ(row_at(*state, state->list_right + 0.03f * H, row_y(1)), 1);
+    EXPECT_EQ(row_at(*state, state->layout.list_left - 0.03f * H, row_y(1)), 1);
+    EXPECT_EQ(row_at(*state, state->layout.list_right + 0.03f * H, row_y(1)), 1);
 
     // A scrolled list: the bands belong to the rows from first_visible_row.
     state->rows.resize(20);
     state->focused_row = 19;
-    update_list_layout(*state);
+    lay_out_frame(*state, 1600, 900);
     ASSERT_EQ(state->first_visible_row, 6);
     EXPECT_EQ(row_at(*state, x, row_y(0)), 6);
     EXPECT_EQ(row_at(*state, x, row_y(13)), 19);
@@ -189,7 +191,7 @@ TEST_F(InputTest, HitBandsOfTheVisibleRows) {
 
 TEST_F(InputTest, HoverFocusesOnlyAfterTheMouseMovedPastTheStart) {
     open(MenuPage::More);
-    const float x = state->content_left;
+    const float x = state->layout.content_left;
     state->anim_seconds = 0.2f;
     send(mouse_motion(x, row_y(3), 4, 0));  // a moving pointer at start
     EXPECT_FALSE(state->mouse_active);
@@ -213,7 +215,7 @@ TEST_F(InputTest, HoverFocusesOnlyAfterTheMouseMovedPastTheStart) {
 TEST_F(InputTest, AnyFocusMoveDropsTheConfirmation) {
     open(MenuPage::More);
     state->anim_seconds = 1.0f;
-    const float x = state->content_left;
+    const float x = state->layout.content_left;
     send(mouse_motion(x, row_y(2), 0, 2));
     send(mouse_button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT, x, row_y(2)));
     ASSERT_EQ(state->armed_row, 2);

@@ -8,6 +8,7 @@
 
 #include "base/state.h"
 #include "menu/pages.h"
+#include "menu/refresh.h"
 #include "support/menu_rows.h"
 #include "support/test_tree.h"
 
@@ -19,8 +20,10 @@ class MenuTest : public testing::Test {
         state->launcher_ini.load(paths().launcher_ini);
     }
 
+    // Opens the page as a page change does: its facts read, its rows built.
     void show(MenuPage page) {
         state->page = page;
+        read_row_facts(*state);
         rebuild_rows(*state);
     }
     // Index of the row with this action (and item, when given) on the current page, or -1.

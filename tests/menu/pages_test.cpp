@@ -1,4 +1,5 @@
 #include "menu/pages.h"
+#include "menu/refresh.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,7 @@ TEST_F(HomePage, PlayValue) {
     EXPECT_EQ(value(0), "Running");
     state->game_process = platform::ProcessRecord{};
     TestTree::write(tree.build / "install_state.json", R"({"version": "1.2"})");
-    rebuild_rows(*state);
+    show(MenuPage::Home);
     EXPECT_EQ(value(0), "");
 }
 
@@ -274,7 +275,7 @@ TEST_F(MenuTest, MorePageShaderCacheSize) {
     fs::path cache = paths().shader_cache_dir;
     TestTree::write(cache / "pairs.txt", std::string(1048576, 'p'));
     TestTree::write(cache / "vk" / "a.bin", std::string(1048576 + 600000, 'a'));
-    rebuild_rows(*state);
+    show(MenuPage::More);
     EXPECT_EQ(value(2), "3 MB");  // 2.57 MB rounds up
     state->armed_row = 2;
     rebuild_rows(*state);
@@ -285,7 +286,7 @@ TEST_F(MenuTest, MorePageShaderCacheSize) {
 
     fs::remove_all(cache);
     TestTree::write(cache, "a file in the folder's place");
-    rebuild_rows(*state);
+    show(MenuPage::More);
     EXPECT_EQ(value(2), "0 MB");
 }
 
@@ -316,9 +317,9 @@ TEST_F(MenuTest, SettingsPageRows) {
         EXPECT_EQ(state->rows[i].value, want[i][1]);
         EXPECT_EQ(state->rows[i].adjustable(), i < 12);
     }
-    // Edits made by hand show at the next rebuild.
+    // Edits made by hand show when the page is opened again.
     TestTree::write(paths().graphics_ini, "online_join = AB12CD\n");
-    rebuild_rows(*state);
+    change_page(*state, MenuPage::Settings);
     EXPECT_EQ(value(1), "1280 x 720");
     EXPECT_EQ(value(12), "AB12CD  -  press to paste another");
 }

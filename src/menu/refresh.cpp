@@ -10,6 +10,7 @@
 #include "base/paths.h"
 #include "base/state.h"
 #include "install/install_state.h"
+#include "menu/pages.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 #include "saves/backups.h"
@@ -112,4 +113,5 @@ void refresh_state(LauncherState& state) {
     SDL_free(pads);
 
     read_row_facts(state);
+    sync_rows(state);
 }

@@ -7,8 +7,8 @@
 struct LauncherState;
 
 // Reads again the game folder, the save size and date, the backups, the shader-pair count and
-// the gamepad name, then the facts the rows show (read_row_facts). Changes no file. The frame
-// builds the rows again from what it read.
+// the gamepad name, then the facts the rows show (read_row_facts), and brings the rows up to
+// date with them. Changes no file.
 void refresh_state(LauncherState& state);
 
 // Reads what the rows show that only the disk knows into row_facts: the build and its update

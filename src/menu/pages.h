@@ -21,7 +21,9 @@ void rebuild_rows(LauncherState& state);
 uint64_t rows_key(const LauncherState& state);
 
 // Builds the rows again when what they show has changed since they were last built. The frame
-// runs it every pass and before each input event, so nothing else has to.
+// runs it every pass and before each input event; the menu's own entry points (a page change, a
+// row pressed, an outcome applied, a refresh) end with it, so that the next input meets what
+// they left. No operation has to remember it.
 void sync_rows(LauncherState& state);
 
 // Moves to `page` with the focus, scroll, animations, armed row and status line reset; the facts

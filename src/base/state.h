@@ -28,6 +28,7 @@
 #include "base/json.h"
 #include "base/menu_page.h"
 #include "base/menu_row.h"
+#include "base/outcome.h"
 #include "base/resident_entry.h"
 #include "draw/font.h"
 #include "draw/image.h"
@@ -38,6 +39,24 @@ struct SDL_Renderer;
 struct SDL_Texture;
 
 class SaveWorker;
+
+// What the rows show that only the disk knows. Read by refresh_state, on opening a page and by
+// the operations that change it (menu/refresh.h); the row builder reads these, never the disk.
+struct RowFacts {
+    bool game_installed = false;        // built, and its install not left unfinished
+    bool install_needs_update = false;  // built by other scripts than those present
+    bool build_present = false;         // the game's two files: the install estimate and the badge
+    bool game_folder_usable = false;
+    std::string game_version;  // of the game's main program; empty when it cannot be opened
+    int64_t shader_cache_bytes = 0;
+    // The newest write in each backup shown (the first four of `backups`), 0 when it holds no
+    // file.
+    struct BackupNewest {
+        std::filesystem::path backup;
+        uint64_t newest = 0;
+    };
+    std::vector<BackupNewest> backup_newest;
+};
 
 struct LauncherState {
     // The list's geometry of the frame last laid out, copied from `layout` (pixels, and the
@@ -102,7 +121,6 @@ struct LauncherState {
     std::string status_text;
     bool status_ok = true;
     int32_t shader_pair_count = 0;
-    bool build_present = false;  // the built game is in the work folder, as last refreshed
     int32_t armed_row = -1;
     // The backup that the first press on a backup row armed; the second press restores this one
     // or nothing.
@@ -110,6 +128,11 @@ struct LauncherState {
     int32_t last_session_minutes = -1;
     MenuPage page = MenuPage::Home;
     std::vector<MenuRow> rows;
+    RowFacts row_facts;
+    // The key of what `rows` were built from (menu/pages.h rows_key): the frame builds them
+    // again when it changes.
+    uint64_t rows_key = 0;
+    bool rows_built = false;
     int32_t focused_row = 0;
     int32_t first_visible_row = 0;
     float focus_glide = 0;
@@ -143,10 +166,10 @@ struct LauncherState {
     // installation under it; let go while the page waits for the player.
     std::optional<InstallationLock> install_lock;
     // A window action waiting, frame by frame, for another launcher to let go of the
-    // installation (menu/installation_wait.h).
+    // installation (install/installation_wait.h).
     struct InstallationWait {
-        std::function<void(LauncherState&)> action;
-        std::function<void(LauncherState&, const std::string&)> refuse;
+        std::function<Outcome(LauncherState&)> action;
+        std::function<Outcome(LauncherState&, const std::string&)> refuse;
         uint64_t since_ms = 0;
         MenuPage page = MenuPage::Home;
     } installation_wait;

@@ -4,16 +4,13 @@
 
 #include <string>
 
+#include "base/outcome.h"
 #include "base/paths.h"
 #include "base/state.h"
 #include "game/exit_verdict.h"
 #include "game/release_page.h"
 #include "install/install_state.h"
 #include "install/pipeline.h"
-#include "menu/dialogs.h"
-#include "menu/pages.h"
-#include "menu/refresh.h"
-#include "menu/status_line.h"
 #include "platform/env.h"
 #include "platform/error.h"
 #include "platform/files.h"
@@ -52,27 +49,29 @@ void open_release_page() {
     if (kReleasePage[0] != '\0') SDL_OpenURL(kReleasePage);
 }
 
-void launch_game(LauncherState& state) {
-    if (state.game_process.running()) return;
+Outcome launch_game(LauncherState& state) {
+    if (state.game_process.running()) return {};
     state.launch_error.clear();
 
     if (!game_installed() || install_needs_update()) {
-        if (scripts_present())
-            start_install_pipeline(state);
-        else
-            open_release_page();
-        return;
+        if (scripts_present()) return start_install_pipeline(state);
+        open_release_page();
+        return {};
     }
     if (!game_folder_usable(state)) {
-        choose_game_folder(state, true);
-        return;
+        // The game starts once a usable folder is chosen.
+        state.launch_after_folder_choice = true;
+        Outcome choose;
+        choose.chooser = ChooserKind::GameFolder;
+        choose.chooser_location = platform::path_to_utf8(state.game_folder);
+        return choose;
     }
 
     const PathSet& p = paths();
     if (!platform::copy_file_replacing(p.native_exe, p.play_exe) &&
         !platform::is_file(p.play_exe)) {
         state.launch_error = "could not copy the game's exe";
-        return;
+        return {};
     }
 
     // The game must not read a save that an interrupted change left half in place, nor write
@@ -81,7 +80,7 @@ void launch_game(LauncherState& state) {
         state.launch_error =
             "a change of the save that was cut short cannot be finished yet (close every program "
             "that uses the save)";
-        return;
+        return {};
     }
     set_game_environment(state.game_folder);
     const std::string stamp =
@@ -102,20 +101,16 @@ void launch_game(LauncherState& state) {
     if (!platform::start_game_process(start, state.game_process)) {
         state.game_process = platform::ProcessRecord{};
         state.launch_error = platform::system_error_text(platform::last_failure().code);
-        return;
+        return {};
     }
     state.game_start_ticks = SDL_GetTicks();
     state.last_exit_code = 0;
-    // A line set before the start ("Installed. Press PLAY.") is done with once the game runs.
-    clear_status(state);
     if (state.window) SDL_HideWindow(state.window);
-    rebuild_rows(state);  // PLAY reads "Running"
-}
-
-void choose_game_folder(LauncherState& state, bool start_after) {
-    state.launch_after_folder_choice = start_after;
-    // The chooser shows the current folder; its answer comes back through take_dialog_answer.
-    open_chooser(state, ChooserKind::GameFolder, platform::path_to_utf8(state.game_folder));
+    // A line set before the start ("Installed. Press PLAY.") is done with once the game runs;
+    // status_ok stays.
+    Outcome started;
+    started.line = "";
+    return started;
 }
 
 int32_t session_minutes(uint64_t start_ticks, uint64_t now_ticks) {
@@ -124,11 +119,12 @@ int32_t session_minutes(uint64_t start_ticks, uint64_t now_ticks) {
     return minutes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(minutes);
 }
 
-void on_game_exit(LauncherState& state) {
-    if (auto code = platform::poll_game_exit(state.game_process)) on_game_exit(state, *code);
+Outcome on_game_exit(LauncherState& state) {
+    if (auto code = platform::poll_game_exit(state.game_process)) return on_game_exit(state, *code);
+    return {};
 }
 
-void on_game_exit(LauncherState& state, uint32_t exit_code) {
+Outcome on_game_exit(LauncherState& state, uint32_t exit_code) {
     state.game_process = platform::ProcessRecord{};
     state.last_exit_code = exit_code;
     state.exit_verdict =
@@ -136,7 +132,7 @@ void on_game_exit(LauncherState& state, uint32_t exit_code) {
     state.last_session_minutes = session_minutes(state.game_start_ticks, SDL_GetTicks());
     if (state.play_mode && exit_code == 0) {
         state.quit_requested = true;
-        return;
+        return {};
     }
     state.play_mode = false;
     if (state.window) {
@@ -144,5 +140,7 @@ void on_game_exit(LauncherState& state, uint32_t exit_code) {
         SDL_RaiseWindow(state.window);
     }
     // The game may have changed the save.
-    refresh_state(state);
+    Outcome ended;
+    ended.refresh = true;
+    return ended;
 }

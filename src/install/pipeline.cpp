@@ -17,10 +17,7 @@
 #include "install/bootstrap.h"
 #include "install/install_run.h"
 #include "install/install_state.h"
-#include "menu/installation_wait.h"
-#include "menu/pages.h"
-#include "menu/refresh.h"
-#include "menu/status_line.h"
+#include "install/installation_wait.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -143,10 +140,10 @@ void end_of_runtime_step(LauncherState& state, uint32_t exit_code) {
         state.install_detail);
 }
 
-void end_of_search(LauncherState& state, uint32_t exit_code) {
+Outcome end_of_search(LauncherState& state, uint32_t exit_code) {
     if (exit_code != 0) {
         fail_install(state, "Looking for your game files failed.", state.install_detail);
-        return;
+        return {};
     }
     take_discovery_result(state);
     if (!unattended(state)) state.install_lock.reset();  // the player chooses next
@@ -154,42 +151,39 @@ void end_of_search(LauncherState& state, uint32_t exit_code) {
         // The given folder replaces whatever was found; a found firmware is still passed.
         state.dump_folder = state.auto_install_dump;
         state.game_file.clear();
-        start_install_run(state);
-        return;
+        return start_install_run(state);
     }
-    rebuild_rows(state);
+    Outcome chosen;
     bool can_install =
         !state.dump_folder.empty() || (!state.game_file.empty() && !state.keys_file.empty());
-    if (can_install) {
-        for (size_t i = 0; i < state.rows.size(); ++i) {
-            if (state.rows[i].action == RowAction::Install)
-                state.focused_row = static_cast<int32_t>(i);
-        }
-    }
+    if (can_install) chosen.focus = RowAction::Install;
+    return chosen;
 }
 
-void end_of_install(LauncherState& state, uint32_t exit_code) {
+Outcome end_of_install(LauncherState& state, uint32_t exit_code) {
     // An install its own record calls unfinished has not ended well, whatever its exit code.
     if (exit_code != 0 || !game_installed()) {
         fail_install(state,
                      state.install_error.empty() ? "The install stopped with an error."
                                                  : state.install_error,
                      state.install_hint.empty() ? state.install_detail : state.install_hint);
-        return;
+        return {};
     }
     to_idle(state);
     state.install_lock.reset();
     // The install may have brought the title logo and the background.
     reload_images(state.renderer, paths().work_dir, state.logo, state.background);
     ++state.image_generation;
-    refresh_state(state);
-    change_page(state, MenuPage::Home);
-    set_status(state, "Installed. Press PLAY.", true);
     if (unattended(state)) {
         platform::print_line("INSTALLED");
         state.auto_exit_code = 0;
         state.quit_requested = true;
     }
+    Outcome installed = Outcome::opened(MenuPage::Home);
+    installed.refresh = true;
+    installed.line = "Installed. Press PLAY.";
+    installed.ok = true;
+    return installed;
 }
 
 }  // namespace
@@ -222,30 +216,32 @@ std::wstring install_command_line(const LauncherState& state, const fs::path& in
 // [SECTION] Starting the steps
 
 // The install page with the lock's refusal, as when the pipeline's own hold fails.
-void refuse_install(LauncherState& state, const std::string& refusal) {
-    change_page(state, MenuPage::Install);
+Outcome refuse_install(LauncherState& state, const std::string& refusal) {
     fail_install(state, refusal,
                  platform::path_to_utf8(join_path(paths().build_dir, kInstallationLockName)));
+    return Outcome::opened(MenuPage::Install);
 }
 
-void start_install_pipeline(LauncherState& state) {
+Outcome start_install_pipeline(LauncherState& state) {
     // Another launcher holding the installation is waited for frame by frame in the window.
-    if (!unattended(state) &&
-        wait_if_installation_busy(state, start_install_pipeline, refuse_install))
-        return;
-    change_page(state, MenuPage::Install);
+    if (!unattended(state)) {
+        if (std::optional<Outcome> waiting =
+                wait_if_installation_busy(state, start_install_pipeline, refuse_install))
+            return *waiting;
+    }
+    const Outcome on_the_page = Outcome::opened(MenuPage::Install);
     state.install_error.clear();
     state.install_hint.clear();
     state.install_detail.clear();
     state.close_requested = false;
     set_installer_environment();
-    if (!hold_installation(state)) return;
+    if (!hold_installation(state)) return on_the_page;
 
     // The one wait of the window: the import check runs to its end (it takes a moment).
     fs::path python = find_installer_python();
     if (!python.empty() && python_import_check(python)) {
         start_input_search(state);
-        return;
+        return on_the_page;
     }
 
     to_preparing_runtime(state);
@@ -254,7 +250,7 @@ void start_install_pipeline(LauncherState& state) {
         fail_install(state, "The installer's first step could not be started.",
                      platform::path_to_utf8(self));
     }
-    rebuild_rows(state);
+    return on_the_page;
 }
 
 void start_input_search(LauncherState& state) {
@@ -267,19 +263,20 @@ void start_input_search(LauncherState& state) {
     if (!start_child(state, line)) {
         fail_install(state, kPythonNotStarted, platform::path_to_utf8(python));
     }
-    rebuild_rows(state);
 }
 
-void start_install_run(LauncherState& state) {
-    if (!unattended(state) &&
-        wait_if_installation_busy(
-            state, start_install_run, [](LauncherState& s, const std::string& refusal) {
-                fail_install(
-                    s, refusal,
-                    platform::path_to_utf8(join_path(paths().build_dir, kInstallationLockName)));
-            }))
-        return;
-    if (!hold_installation(state)) return;
+Outcome start_install_run(LauncherState& state) {
+    if (!unattended(state)) {
+        if (std::optional<Outcome> waiting = wait_if_installation_busy(
+                state, start_install_run, [](LauncherState& s, const std::string& refusal) {
+                    fail_install(s, refusal,
+                                 platform::path_to_utf8(
+                                     join_path(paths().build_dir, kInstallationLockName)));
+                    return Outcome{};
+                }))
+            return *waiting;
+    }
+    if (!hold_installation(state)) return {};
     fs::path python = find_installer_python();
     state.install_steps.clear();
     state.install_step_index.clear();
@@ -297,17 +294,18 @@ void start_install_run(LauncherState& state) {
     if (!start_child(state, install_command_line(state, python))) {
         fail_install(state, kPythonNotStarted, platform::path_to_utf8(python));
     }
-    rebuild_rows(state);
+    return {};
 }
 
-void stop_install_run(LauncherState& state) {
+Outcome stop_install_run(LauncherState& state) {
     state.installer_child.stop();
     forget_installer_lines(state);
     state.install_lock.reset();
     to_idle(state);
-    change_page(state, MenuPage::Home);
+    Outcome stopped = Outcome::opened(MenuPage::Home);
     // status_ok is left as it was.
-    set_status(state, "The install stopped. Press PLAY to go on where it was.", state.status_ok);
+    stopped.line = "The install stopped. Press PLAY to go on where it was.";
+    return stopped;
 }
 
 void mark_inputs_ready(LauncherState& state) {
@@ -357,7 +355,6 @@ void fail_install(LauncherState& state, const std::string& headline, const std::
         state.quit_requested = true;
     }
     state.focused_row = 0;
-    rebuild_rows(state);
 }
 
 // [SECTION] Lines and ends
@@ -395,22 +392,21 @@ void on_install_output_line(LauncherState& state, std::string_view line, bool co
     if (first_piece && !(continues && view.starts_with(kProgressPrefix))) set_detail(state, view);
 }
 
-void on_installer_exit(LauncherState& state, uint32_t exit_code) {
+Outcome on_installer_exit(LauncherState& state, uint32_t exit_code) {
     switch (state.install_phase) {
         case InstallPhase::PreparingRuntime:
             end_of_runtime_step(state, exit_code);
             break;
         case InstallPhase::FindingInputs:
-            end_of_search(state, exit_code);
-            break;
+            return end_of_search(state, exit_code);
         case InstallPhase::Installing:
-            end_of_install(state, exit_code);
-            break;
+            return end_of_install(state, exit_code);
         case InstallPhase::Idle:
         case InstallPhase::InputsReady:
         case InstallPhase::Failed:
             break;
     }
+    return {};
 }
 
 bool installer_lines_waiting(const LauncherState& state) {
@@ -422,7 +418,7 @@ bool installer_busy(const LauncherState& state) {
     return state.installer_child.running() || installer_lines_waiting(state);
 }
 
-void step_installer_child(LauncherState& state, uint64_t budget_ns) {
+Outcome step_installer_child(LauncherState& state, uint64_t budget_ns) {
     ChildProcess& child = state.installer_child;
     const uint64_t deadline = SDL_GetTicksNS() + budget_ns;
     while (true) {
@@ -443,7 +439,7 @@ void step_installer_child(LauncherState& state, uint64_t budget_ns) {
                 }
                 if (state.installer_event.wait_for(std::chrono::seconds(0)) !=
                     std::future_status::ready) {
-                    return;
+                    return {};
                 }
                 parsed = state.installer_event.get();
             }
@@ -458,7 +454,7 @@ void step_installer_child(LauncherState& state, uint64_t budget_ns) {
                 }
             }
             write_install_log_notes(state);
-            if (SDL_GetTicksNS() >= deadline) return;
+            if (SDL_GetTicksNS() >= deadline) return {};
         }
         state.installer_lines = LineBatch();
         state.installer_next_line = 0;
@@ -466,13 +462,12 @@ void step_installer_child(LauncherState& state, uint64_t budget_ns) {
             // Every line the child wrote has been handled: now its end.
             const uint32_t exit_code = *state.installer_exit_code;
             state.installer_exit_code.reset();
-            on_installer_exit(state, exit_code);
-            return;
+            return on_installer_exit(state, exit_code);
         }
-        if (!child.running()) return;
+        if (!child.running()) return {};
         state.installer_lines = child.take_lines();
         if (!state.installer_lines.empty()) continue;
-        if (!child.ended()) return;
+        if (!child.ended()) return {};
         state.installer_exit_code = child.finish();
         // The reader has ended in finish: these are the last of the output.
         state.installer_lines = child.take_lines();

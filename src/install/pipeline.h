@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/outcome.h"
+
 struct LauncherState;
 struct JsonValue;
 
@@ -18,14 +20,17 @@ inline constexpr size_t kMaxDetailBytes = 4096;
 // kilobytes; the limit only keeps a flood out of memory.
 inline constexpr size_t kMaxDiscoveryBytes = 8u << 20;
 
+// The steps return what the menu then shows (base/outcome.h): the page, the line, the row to
+// focus; the phase and the rest of the pipeline's fields they set in the state themselves.
+
 // Begins the whole pipeline on the install page (the runtime first when it does not work yet).
-void start_install_pipeline(LauncherState& state);
+Outcome start_install_pipeline(LauncherState& state);
 // Starts find_inputs.py --json.
 void start_input_search(LauncherState& state);
 // Starts install.py with the current inputs.
-void start_install_run(LauncherState& state);
-// The second press of STOP THE INSTALL.
-void stop_install_run(LauncherState& state);
+Outcome start_install_run(LauncherState& state);
+// The second press of STOP THE INSTALL: the home page with a line saying so.
+Outcome stop_install_run(LauncherState& state);
 
 // The phase after a search: the player chooses the inputs on the install page (a screenshot of
 // that page starts here too).
@@ -58,14 +63,14 @@ void fail_install(LauncherState& state, const std::string& headline, const std::
 void on_install_output_line(LauncherState& state, std::string_view line, bool continues = false,
                             const JsonValue* parsed = nullptr);
 // Once per child, after ChildProcess::finish, by the phase it ran in.
-void on_installer_exit(LauncherState& state, uint32_t exit_code);
+Outcome on_installer_exit(LauncherState& state, uint32_t exit_code);
 
 // How long one frame may spend on installer output before the rest waits for the next frame.
 inline constexpr uint64_t kInstallerLineBudgetNs = 8'000'000;
 
 // The frame loop's installer-child step: lines while it runs, then its end, taking at most
-// about budget_ns (one line more) for the lines.
-void step_installer_child(LauncherState& state, uint64_t budget_ns = kInstallerLineBudgetNs);
+// about budget_ns (one line more) for the lines. The outcome is that of the child's end.
+Outcome step_installer_child(LauncherState& state, uint64_t budget_ns = kInstallerLineBudgetNs);
 // Lines taken from the child still to be handled, or its end still to be acted upon.
 bool installer_lines_waiting(const LauncherState& state);
 // A child runs, or what it left is still being handled.

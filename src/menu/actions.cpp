@@ -9,14 +9,16 @@
 #include <utility>
 
 #include "base/installation_lock.h"
+#include "base/outcome.h"
 #include "base/paths.h"
 #include "base/state.h"
 #include "game/launch.h"
 #include "install/install_state.h"
+#include "install/installation_wait.h"
 #include "install/pipeline.h"
 #include "menu/controllers.h"
 #include "menu/dialogs.h"
-#include "menu/installation_wait.h"
+#include "menu/outcome.h"
 #include "menu/pages.h"
 #include "menu/refresh.h"
 #include "menu/save_work.h"
@@ -44,7 +46,6 @@ bool second_press(LauncherState& state) {
         return true;
     }
     state.armed_row = state.focused_row;
-    rebuild_rows(state);
     return false;
 }
 
@@ -59,7 +60,6 @@ bool second_backup_press(LauncherState& state, const fs::path& backup) {
     }
     state.armed_row = state.focused_row;
     state.armed_backup = backup;
-    rebuild_rows(state);
     return false;
 }
 
@@ -92,7 +92,7 @@ fs::path logs_folder() {
 
 // [SECTION] Rows
 
-SaveOutcome backup_work() {
+Outcome backup_work() {
     InstallationLock lock;
     if (lock.held()) settle_player_data();
     bool save_exists = platform::is_directory(paths().userdata_dir);
@@ -101,28 +101,31 @@ SaveOutcome backup_work() {
         begin_save_progress(sources);
     }
     bool made = lock.held() && save_exists && make_backup("");
-    if (!lock.held()) return {lock.refusal(), false};
-    if (made) return {"Backup made.", true};
-    if (save_exists) return {"The backup could not be made: the save is as it was.", false};
-    return {"There is no save to back up yet.", false};
+    if (!lock.held()) return Outcome::said_and_refreshed(lock.refusal(), false);
+    if (made) return Outcome::said_and_refreshed("Backup made.", true);
+    if (save_exists) {
+        return Outcome::said_and_refreshed("The backup could not be made: the save is as it was.",
+                                           false);
+    }
+    return Outcome::said_and_refreshed("There is no save to back up yet.", false);
 }
 
-void back_up_now(LauncherState& state) {
-    if (refuse_while_save_work_runs(state)) return;
-    run_save_job(state, SaveWorkKind::Backup, backup_work);
+// These run once the installation is free, maybe a frame later: what runs then is asked again.
+Outcome back_up_now(LauncherState& state) {
+    if (std::optional<Outcome> busy = save_work_refusal(state)) return *busy;
+    return run_save_job(state, SaveWorkKind::Backup, backup_work);
 }
 
-void restore_now(LauncherState& state, const fs::path& backup) {
-    if (refuse_while_save_work_runs(state)) return;
-    if (std::optional<SaveJob> job = prepare_restore(state, backup))
-        run_save_job(state, SaveWorkKind::Restore, std::move(*job));
+Outcome restore_now(LauncherState& state, const fs::path& backup) {
+    if (std::optional<Outcome> busy = save_work_refusal(state)) return *busy;
+    return run_save_plan(state, SaveWorkKind::Restore, prepare_restore(state, backup));
 }
 
-void replace_resident_now(LauncherState& state, const ResidentEntry& entry) {
-    if (refuse_while_save_work_runs(state)) return;
-    if (std::optional<SaveJob> job =
-            prepare_pimlet_import(state, static_cast<uint32_t>(entry.slot), entry.name))
-        run_save_job(state, SaveWorkKind::PimletImport, std::move(*job));
+Outcome replace_resident_now(LauncherState& state, const ResidentEntry& entry) {
+    if (std::optional<Outcome> busy = save_work_refusal(state)) return *busy;
+    return run_save_plan(
+        state, SaveWorkKind::PimletImport,
+        prepare_pimlet_import(state, static_cast<uint32_t>(entry.slot), entry.name));
 }
 
 void clear_shader_cache(LauncherState& state) {
@@ -140,6 +143,7 @@ int32_t checked_item(const MenuRow& row, size_t count) {
 }  // namespace
 
 void adjust_setting(LauncherState& state, int direction) {
+    sync_rows(state);
     const MenuRow* row = focused_menu_row(state);
     if (row == nullptr || !row->adjustable() || row->item < 0 ||
         static_cast<size_t>(row->item) >= kSettingCount) {
@@ -168,7 +172,9 @@ void adjust_setting(LauncherState& state, int direction) {
     } else if (!state.status_ok && state.status_text.ends_with(kChangeNotSaved)) {
         set_status(state, "", true);
     }
-    rebuild_rows(state);
+    // What the file holds now, hand edits and all: a failed write left the lines it tried.
+    state.graphics_ini.load(state.graphics_ini.path);
+    sync_rows(state);
 }
 
 namespace {
@@ -206,14 +212,14 @@ constexpr std::array<RowActionEntry, kRowActionCount> kRowActions{{
     // The game writes the save: not while the launcher copies it.
     {A::Play, on({P::Home}),
      [](State s, Row) {
-         if (!refuse_while_save_work_runs(s)) launch_game(s);
+         if (!refuse_while_save_work_runs(s)) apply_outcome(s, launch_game(s));
      }},
     {A::ChooseGameFolder, on({P::Home}),
      [](State s, Row) {
          if (game_installed() || !scripts_present()) {
              choose_game_folder(s, false);
          } else {
-             start_install_pipeline(s);
+             apply_outcome(s, start_install_pipeline(s));
          }
      }},
     {A::OpenSettings, on({P::Home}), [](State s, Row) { change_page(s, P::Settings); }},
@@ -227,7 +233,8 @@ constexpr std::array<RowActionEntry, kRowActionCount> kRowActions{{
     // saves
     {A::BackUpNow, on({P::Saves}),
      [](State s, Row) {
-         if (!refuse_while_save_work_runs(s)) run_when_installation_free(s, back_up_now);
+         if (!refuse_while_save_work_runs(s))
+             apply_outcome(s, run_when_installation_free(s, back_up_now));
      }},
     {A::ImportSave, on({P::Saves}),
      [](State s, Row) {
@@ -241,8 +248,10 @@ constexpr std::array<RowActionEntry, kRowActionCount> kRowActions{{
      [](State s, Row row) {
          if (refuse_while_save_work_runs(s)) return;
          if (!row.backup.empty() && second_backup_press(s, row.backup)) {
-             run_when_installation_free(
-                 s, [backup = row.backup](LauncherState& later) { restore_now(later, backup); });
+             apply_outcome(
+                 s, run_when_installation_free(s, [backup = row.backup](LauncherState& later) {
+                     return restore_now(later, backup);
+                 }));
          }
      }},
     {A::OpenSaveFolder, on({P::Saves}),
@@ -293,16 +302,18 @@ constexpr std::array<RowActionEntry, kRowActionCount> kRowActions{{
          if (i >= 0 && second_press(s)) {
              // A copy: the import may replace the list it came from.
              ResidentEntry entry = s.residents[static_cast<size_t>(i)];
-             run_when_installation_free(
-                 s, [entry](LauncherState& later) { replace_resident_now(later, entry); });
+             apply_outcome(s, run_when_installation_free(s, [entry](LauncherState& later) {
+                               return replace_resident_now(later, entry);
+                           }));
          }
      }},
     // install
     {A::StopInstall, on({P::Install}),
      [](State s, Row) {
-         if (second_press(s)) stop_install_run(s);
+         if (second_press(s)) apply_outcome(s, stop_install_run(s));
      }},
-    {A::TryInstallAgain, on({P::Install}), [](State s, Row) { start_install_pipeline(s); }},
+    {A::TryInstallAgain, on({P::Install}),
+     [](State s, Row) { apply_outcome(s, start_install_pipeline(s)); }},
     {A::OpenInstallLog, on({P::Install}),
      [](State, Row) { shell_openers().open(join_path(logs_folder(), "launcher_install.log")); }},
     {A::ChooseGameFile, on({P::Install}),
@@ -313,15 +324,11 @@ constexpr std::array<RowActionEntry, kRowActionCount> kRowActions{{
      [](State s, Row) { open_chooser(s, ChooserKind::KeysFile); }},
     {A::ChooseDumpFolder, on({P::Install}),
      [](State s, Row) { open_chooser(s, ChooserKind::DumpFolder, s.dump_folder); }},
-    {A::UseGameFiles, on({P::Install}),
-     [](State s, Row) {
-         s.dump_folder.clear();
-         rebuild_rows(s);
-     }},
+    {A::UseGameFiles, on({P::Install}), [](State s, Row) { s.dump_folder.clear(); }},
     {A::Install, on({P::Install}),
      [](State s, Row) {
          if (!s.dump_folder.empty() || (!s.game_file.empty() && !s.keys_file.empty())) {
-             start_install_run(s);
+             apply_outcome(s, start_install_run(s));
          }
      }},
 }};
@@ -345,12 +352,15 @@ bool action_belongs_on(RowAction action, MenuPage page) {
 }
 
 void activate_row(LauncherState& state) {
+    // The row pressed is the row as the state now shows it.
+    sync_rows(state);
     const MenuRow* focused = focused_menu_row(state);
     if (focused == nullptr) return;
     // A copy: acting may build the rows again.
     const MenuRow row = *focused;
     const auto i = static_cast<size_t>(row.action);
     if (i < kRowActions.size()) kRowActions[i].act(state, row);
+    sync_rows(state);
 }
 
 void go_back(LauncherState& state) {
@@ -358,4 +368,5 @@ void go_back(LauncherState& state) {
     if (state.page == MenuPage::Install) leave_install_work(state);
     if (state.page == MenuPage::Home) return;
     change_page(state, state.page == MenuPage::AvatarTarget ? MenuPage::Saves : MenuPage::Home);
+    sync_rows(state);
 }

@@ -5,10 +5,12 @@
 #include <string>
 #include <utility>
 
+#include "base/outcome.h"
 #include "base/state.h"
 #include "game/launch.h"
 #include "install/install_state.h"
-#include "menu/installation_wait.h"
+#include "install/installation_wait.h"
+#include "menu/outcome.h"
 #include "menu/pages.h"
 #include "menu/refresh.h"
 #include "menu/save_work.h"
@@ -43,7 +45,7 @@ void take_game_folder(LauncherState& state, const std::string& path) {
         set_status(state, game_folder_not_saved_line(state.launcher_ini, written), false);
     }
     if (state.launch_after_folder_choice && game_installed() && game_folder_usable(state)) {
-        launch_game(state);
+        apply_outcome(state, launch_game(state));
     }
 }
 
@@ -74,35 +76,34 @@ void take_dialog_answer(LauncherState& state) {
             break;
         case ChooserKind::SaveFolder:
             if (refuse_while_save_work_runs(state)) break;
-            run_when_installation_free(
-                state, [folder = platform::utf8_to_path(path)](LauncherState& s) {
-                    if (refuse_while_save_work_runs(s)) return;
-                    if (std::optional<SaveJob> job = prepare_save_import(s, folder))
-                        run_save_job(s, SaveWorkKind::SaveImport, std::move(*job));
-                });
+            apply_outcome(state,
+                          run_when_installation_free(
+                              state, [folder = platform::utf8_to_path(path)](LauncherState& s) {
+                                  if (std::optional<Outcome> busy = save_work_refusal(s))
+                                      return *busy;
+                                  return run_save_plan(s, SaveWorkKind::SaveImport,
+                                                       prepare_save_import(s, folder));
+                              }));
             break;
         case ChooserKind::PimletFile:
             if (refuse_while_save_work_runs(state)) break;
-            begin_pimlet_import(state, platform::utf8_to_path(path));
+            apply_outcome(state, begin_pimlet_import(state, platform::utf8_to_path(path)));
             break;
         case ChooserKind::GameFile:
             state.game_file = path;
             state.dump_folder.clear();
-            rebuild_rows(state);
             break;
         case ChooserKind::UpdateFile:
             state.update_file = path;
-            rebuild_rows(state);
             break;
         case ChooserKind::KeysFile:
             state.keys_file = path;
-            rebuild_rows(state);
             break;
         case ChooserKind::DumpFolder:
             state.dump_folder = path;
             state.game_file.clear();
-            rebuild_rows(state);
             break;
     }
     state.launch_after_folder_choice = false;
+    sync_rows(state);
 }

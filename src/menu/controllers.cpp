@@ -223,5 +223,6 @@ void paste_room_code(LauncherState& state) {
                        "Local Play.",
                    true);
     }
-    rebuild_rows(state);
+    // What the file holds now, hand edits and all: a failed write left the lines it tried.
+    state.graphics_ini.load(state.graphics_ini.path);
 }

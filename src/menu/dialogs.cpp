@@ -78,6 +78,12 @@ void open_chooser(LauncherState& state, ChooserKind kind, const std::string& def
     set_status(state, "No file chooser can be opened here (SDL: " + why + ").", false);
 }
 
+void choose_game_folder(LauncherState& state, bool start_after) {
+    state.launch_after_folder_choice = start_after;
+    // The answer comes back through take_dialog_answer.
+    open_chooser(state, ChooserKind::GameFolder, platform::path_to_utf8(state.game_folder));
+}
+
 void set_chooser_shower(ChooserShower replacement) {
     shower = replacement ? replacement : show_with_sdl;
 }

@@ -25,6 +25,10 @@ ChooserRequest chooser_for(ChooserKind kind, std::string default_location = {});
 // dialog_callback. The folder for the game (kind 0) opens this way too.
 void open_chooser(LauncherState& state, ChooserKind kind, const std::string& default_location = {});
 
+// Opens the game-folder chooser at the current folder; start_after: launch the game once a
+// usable folder is chosen.
+void choose_game_folder(LauncherState& state, bool start_after);
+
 // What actually shows a chooser: SDL's dialogs, or in tests a recorder (no desktop there).
 // nullptr puts SDL's back.
 using ChooserShower = void (*)(LauncherState& state, const ChooserRequest& request);

@@ -234,7 +234,7 @@ void place_badge(LauncherState& s, FrameLayout& f) {
         badge_text_width = text_width(atlas(s, f.badge_text_size), badge_text);
     }
     const ShaderBadge badge = shader_badge(W, H, badge_text_width);
-    f.badge_shown = s.build_present;
+    f.badge_shown = s.row_facts.build_present;
     f.badge_x = badge.x;
     f.badge_y = badge.y;
     f.badge_width = badge.width;

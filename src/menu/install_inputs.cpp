@@ -1,7 +1,6 @@
 #include "menu/install_inputs.h"
 
 #include "base/state.h"
-#include "install/install_state.h"
 
 std::string input_value_text(std::string_view path, std::string_view placeholder, bool found) {
     if (path.empty()) return std::string(placeholder);
@@ -10,8 +9,8 @@ std::string input_value_text(std::string_view path, std::string_view placeholder
     return std::string(found ? "Found: " : "Chosen: ") + std::string(name);
 }
 
-std::string install_estimate_text() {
-    return build_present() ? "About 20 minutes (update)" : "About 40 minutes";
+std::string install_estimate_text(bool build_present) {
+    return build_present ? "About 20 minutes (update)" : "About 40 minutes";
 }
 
 std::vector<MenuRow> install_input_rows(const LauncherState& s) {
@@ -27,7 +26,7 @@ std::vector<MenuRow> install_input_rows(const LauncherState& s) {
         add(RowAction::ChooseDumpFolder, "GAME FOLDER",
             input_value_text(s.dump_folder, "", s.dump_folder_found));
         add(RowAction::UseGameFiles, "USE GAME FILES INSTEAD", "Choose...");
-        add(RowAction::Install, "INSTALL", install_estimate_text());
+        add(RowAction::Install, "INSTALL", install_estimate_text(s.row_facts.build_present));
         add(RowAction::Back, "BACK", "");
         return rows;
     }
@@ -39,8 +38,9 @@ std::vector<MenuRow> install_input_rows(const LauncherState& s) {
         input_value_text(s.keys_file, "Choose...", s.keys_file_found));
     add(RowAction::ChooseDumpFolder, "OR A DUMP FOLDER", "Choose...");
     add(RowAction::Install, "INSTALL",
-        !s.game_file.empty() && !s.keys_file.empty() ? install_estimate_text()
-                                                     : "Choose the game and keys first");
+        !s.game_file.empty() && !s.keys_file.empty()
+            ? install_estimate_text(s.row_facts.build_present)
+            : "Choose the game and keys first");
     add(RowAction::Back, "BACK", "");
     return rows;
 }

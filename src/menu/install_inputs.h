@@ -13,7 +13,8 @@ struct LauncherState;
 std::string input_value_text(std::string_view path, std::string_view placeholder, bool found);
 
 // The INSTALL row's value: an existing build is brought up to date, which is quicker.
-std::string install_estimate_text();
+std::string install_estimate_text(bool build_present);
 
-// Rows of the install page while no search or install runs (phases Idle and InputsReady).
+// Rows of the install page while no search or install runs (phases Idle and InputsReady), from
+// the state alone (the build's presence from row_facts).
 std::vector<MenuRow> install_input_rows(const LauncherState& state);

@@ -4,64 +4,26 @@
 #include <cassert>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "base/paths.h"
 #include "base/state.h"
 #include "draw/palette.h"
-#include "install/install_state.h"
 #include "menu/install_inputs.h"
+#include "menu/refresh.h"
 #include "menu/settings.h"
 #include "menu/status_line.h"
-#include "platform/fs.h"
 #include "platform/text.h"
 #include "saves/backups.h"
 
 namespace fs = std::filesystem;
 
-// [SECTION] Files read for the values
+// [SECTION] Backup values
 
 namespace {
-
-uint64_t little_endian(const unsigned char* p, int bytes) {
-    uint64_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        v = (v << 8) | p[i];
-    return v;
-}
-
-// File size of the first loadable segment (type 1) of an ELF64 image; 0 when there is none.
-uint64_t first_load_segment_size(std::ifstream& in, uint64_t file_size, uint64_t table,
-                                 uint64_t count) {
-    constexpr uint64_t kEntry = 56;
-    for (uint64_t i = 0; i < count; ++i) {
-        // Past the end every further header is unreadable too; also no offset overflow.
-        if (table > file_size || i > (file_size - table) / kEntry) return 0;
-        uint64_t at = table + i * kEntry;
-        if (file_size - at < kEntry) return 0;
-        unsigned char header[kEntry];
-        in.clear();
-        in.seekg(static_cast<std::streamoff>(at));
-        if (!in.read(reinterpret_cast<char*>(header), kEntry)) continue;
-        if (header[0] != 1) continue;
-        uint64_t size = little_endian(header + 32, 8);
-        if (size != 0) return size;
-    }
-    return 0;
-}
-
-std::string shader_cache_size_text() {
-    double mb = 0;
-    if (platform::is_directory(paths().shader_cache_dir)) {
-        mb = static_cast<double>(measure_folder(paths().shader_cache_dir).bytes) / 1048576.0;
-    }
-    char text[64];
-    std::snprintf(text, sizeof text, "%.0f MB", mb);
-    return text;
-}
 
 // What a backup row can say about its backup, from the least to the most: the save's newest
 // write to the minute, to the second, the backup's kind, when it was made.
@@ -71,11 +33,18 @@ struct BackupFacts {
     std::string made;     // "Made Jan 05, 21:30:07", "(2)" after it for the second of a second
 };
 
-BackupFacts backup_facts(const fs::path& backup) {
+uint64_t newest_write_in(const RowFacts& facts, const fs::path& backup) {
+    for (const RowFacts::BackupNewest& measured : facts.backup_newest) {
+        if (measured.backup == backup) return measured.newest;
+    }
+    return 0;
+}
+
+BackupFacts backup_facts(const RowFacts& row_facts, const fs::path& backup) {
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     BackupFacts facts;
-    facts.newest = measure_folder(backup).newest_write_time;
+    facts.newest = newest_write_in(row_facts, backup);
     const std::string name = platform::path_to_utf8(backup.filename());
     BackupNameParts parts = backup_name_parts(name);
     facts.kind = parts.kind;
@@ -113,10 +82,11 @@ constexpr int kMostDetail = 3;
 // The values of the backup rows. Each row says as little as tells it apart from the others
 // shown: two backups of one save read the same to the minute, and a row that reads like another
 // invites restoring the wrong one.
-std::vector<std::string> backup_row_values(const std::vector<fs::path>& shown) {
+std::vector<std::string> backup_row_values(const RowFacts& row_facts,
+                                           const std::vector<fs::path>& shown) {
     std::vector<BackupFacts> facts;
     for (const fs::path& backup : shown)
-        facts.push_back(backup_facts(backup));
+        facts.push_back(backup_facts(row_facts, backup));
     const size_t n = facts.size();
     auto stands_apart = [&](size_t i, int detail) {
         const std::string mine = backup_text(facts[i], detail);
@@ -149,23 +119,6 @@ std::vector<std::string> backup_row_values(const std::vector<fs::path>& shown) {
 
 }  // namespace
 
-std::string game_version_text(const fs::path& elf) {
-    if (!platform::is_file(elf)) return {};
-    std::ifstream in(elf, std::ios::binary);
-    if (!in) return {};
-    unsigned char header[64];
-    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return "Unknown version";
-    uint64_t count = little_endian(header + 56, 2);
-    if (count == 0) return "Unknown version";
-    in.seekg(0, std::ios::end);
-    auto end = in.tellg();
-    uint64_t file_size = end < 0 ? 0 : static_cast<uint64_t>(end);
-    uint64_t size = first_load_segment_size(in, file_size, little_endian(header + 32, 8), count);
-    if (size == 39244368) return "1.0.4";
-    if (size == 39642784) return "1.0.0";
-    return "Unknown version";
-}
-
 // [SECTION] Rows of each page
 
 namespace {
@@ -181,18 +134,25 @@ bool next_row_armed(const LauncherState& s) {
 }
 
 std::string game_row_value(const LauncherState& s) {
-    if (!game_installed()) return "Not installed";
-    if (!game_folder_usable(s)) {
+    if (!s.row_facts.game_installed) return "Not installed";
+    if (!s.row_facts.game_folder_usable) {
         return game_folder_setting(s).empty() ? "Choose..." : "Wrong folder";
     }
-    return game_version_text(locate_game_main(s));
+    return s.row_facts.game_version;
+}
+
+std::string shader_cache_size_text(const RowFacts& facts) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f MB",
+                  static_cast<double>(facts.shader_cache_bytes) / 1048576.0);
+    return text;
 }
 
 void home_rows(LauncherState& s) {
     std::string play;
     if (s.game_process.running()) {
         play = "Running";
-    } else if (install_needs_update()) {
+    } else if (s.row_facts.install_needs_update) {
         play = "Updates first";
     }
     add(s, RowAction::Play, "PLAY", play);
@@ -224,7 +184,7 @@ void saves_rows(LauncherState& s) {
     add(s, RowAction::ImportPimlet, "IMPORT A PIMLET", "Choose a .vkp file");
     const std::vector<fs::path> shown(s.backups.begin(),
                                       s.backups.begin() + std::min<size_t>(s.backups.size(), 4));
-    const std::vector<std::string> values = backup_row_values(shown);
+    const std::vector<std::string> values = backup_row_values(s.row_facts, shown);
     for (size_t i = 0; i < shown.size(); ++i) {
         // Armed for its backup, not for its place: after the list is read again another backup
         // may stand here.
@@ -249,7 +209,7 @@ void more_rows(LauncherState& s) {
     add(s, RowAction::OpenLogsFolder, "OPEN LOGS FOLDER");
     add(s, RowAction::EditGraphicsIni, "EDIT GRAPHICS.INI");
     add(s, RowAction::ClearShaderCache, "CLEAR SHADER CACHE",
-        next_row_armed(s) ? "Press again" : shader_cache_size_text());
+        next_row_armed(s) ? "Press again" : shader_cache_size_text(s.row_facts));
     add(s, RowAction::OpenPortFolder, "OPEN PORT FOLDER");
     add(s, RowAction::Back, "BACK");
 }
@@ -288,7 +248,6 @@ void install_rows(LauncherState& s) {
 }  // namespace
 
 void rebuild_rows(LauncherState& state) {
-    state.graphics_ini.load(state.graphics_ini.path);
     state.rows.clear();
     switch (state.page) {
         case MenuPage::Home:
@@ -322,6 +281,85 @@ void rebuild_rows(LauncherState& state) {
     int count = static_cast<int>(state.rows.size());
     if (state.focused_row >= count) state.focused_row = count > 0 ? count - 1 : 0;
     if (state.focused_row < 0) state.focused_row = 0;
+    state.rows_key = rows_key(state);
+    state.rows_built = true;
+}
+
+// [SECTION] What the rows are built from
+
+namespace {
+
+// The bytes of the fields the page builders read, each with its length ("ab"+"c" and "a"+"bc"
+// differ), reduced to one number.
+class KeyHash {
+  public:
+    void add(std::string_view text) {
+        add(static_cast<int64_t>(text.size()));
+        bytes_.append(text);
+    }
+    void add(const fs::path& path) { add(std::string_view(platform::path_to_utf8(path))); }
+    void add(int64_t v) { bytes_.append(reinterpret_cast<const char*>(&v), sizeof v); }
+    void add(uint64_t v) { add(static_cast<int64_t>(v)); }
+    void add(bool v) { add(static_cast<int64_t>(v)); }
+    uint64_t value() const { return std::hash<std::string>{}(bytes_); }
+
+  private:
+    std::string bytes_;
+};
+
+}  // namespace
+
+// Every field the builders above read, and nothing they do not need: keep the two side by side.
+uint64_t rows_key(const LauncherState& s) {
+    KeyHash h;
+    h.add(static_cast<int64_t>(s.page));
+    h.add(static_cast<int64_t>(s.armed_row));
+    h.add(s.armed_backup);
+    // home
+    h.add(s.game_process.running());
+    const RowFacts& f = s.row_facts;
+    h.add(f.game_installed);
+    h.add(f.install_needs_update);
+    h.add(f.build_present);
+    h.add(f.game_folder_usable);
+    h.add(std::string_view(f.game_version));
+    h.add(std::string_view(game_folder_setting(s)));
+    h.add(s.save_bytes != 0);
+    h.add(std::string_view(s.save_date_text));
+    h.add(std::string_view(s.controller_name));
+    // settings: every value comes from graphics.ini's lines
+    h.add(static_cast<int64_t>(s.graphics_ini.lines.size()));
+    for (const std::string& line : s.graphics_ini.lines)
+        h.add(std::string_view(line));
+    // saves
+    const size_t shown = std::min<size_t>(s.backups.size(), 4);
+    h.add(static_cast<int64_t>(shown));
+    for (size_t i = 0; i < shown; ++i)
+        h.add(s.backups[i]);
+    h.add(static_cast<int64_t>(f.backup_newest.size()));
+    for (const RowFacts::BackupNewest& measured : f.backup_newest) {
+        h.add(measured.backup);
+        h.add(measured.newest);
+    }
+    // more
+    h.add(f.shader_cache_bytes);
+    // avatar target
+    h.add(static_cast<int64_t>(s.residents.size()));
+    for (const ResidentEntry& resident : s.residents)
+        h.add(std::string_view(resident.name));
+    // install
+    h.add(static_cast<int64_t>(s.install_phase));
+    for (const std::string* input : {&s.game_file, &s.update_file, &s.keys_file, &s.dump_folder})
+        h.add(std::string_view(*input));
+    for (bool found :
+         {s.game_file_found, s.update_file_found, s.keys_file_found, s.dump_folder_found})
+        h.add(found);
+    return h.value();
+}
+
+void sync_rows(LauncherState& state) {
+    if (state.rows_built && state.rows_key == rows_key(state)) return;
+    rebuild_rows(state);
 }
 
 void change_page(LauncherState& state, MenuPage page) {
@@ -332,7 +370,8 @@ void change_page(LauncherState& state, MenuPage page) {
     state.page_fade = 0;
     state.armed_row = -1;
     clear_status(state);
-    rebuild_rows(state);
+    read_row_facts(state);
+    sync_rows(state);
 }
 
 const MenuRow* focused_menu_row(const LauncherState& state) {

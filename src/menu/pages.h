@@ -1,4 +1,5 @@
-// The pages of the menu and their rows, rebuilt from the state after every change.
+// The pages of the menu and their rows, built again from the state whenever what they show
+// changes.
 #pragma once
 
 #include <SDL3/SDL_pixels.h>
@@ -12,11 +13,21 @@
 
 struct LauncherState;
 
-// Builds `rows` for `page` from the state and the files (graphics.ini is loaded again first),
-// then keeps `focused_row` inside the rows.
+// Builds `rows` for `page` from the state alone (what only the disk knows comes from
+// row_facts), then keeps `focused_row` inside the rows. Reads no file.
 void rebuild_rows(LauncherState& state);
 
-// Moves to `page` with the focus, scroll, animations, armed row and status line reset.
+// The key of everything rebuild_rows reads: equal keys build equal rows.
+uint64_t rows_key(const LauncherState& state);
+
+// Builds the rows again when what they show has changed since they were last built. The frame
+// runs it every pass and before each input event; the menu's own entry points (a page change, a
+// row pressed, an outcome applied, a refresh) end with it, so that the next input meets what
+// they left. No operation has to remember it.
+void sync_rows(LauncherState& state);
+
+// Moves to `page` with the focus, scroll, animations, armed row and status line reset; the facts
+// the page shows are read again (read_row_facts).
 void change_page(LauncherState& state, MenuPage page);
 
 // Whether `action` belongs on `page`: a debug build checks every row it builds against it.
@@ -27,10 +38,6 @@ bool action_belongs_on(RowAction action, MenuPage page);
 const MenuRow* focused_menu_row(const LauncherState& state);
 // The action of the focused row; None on an empty page.
 RowAction focused_action(const LauncherState& state);
-
-// The version of the game's main program from its ELF header: "1.0.4", "1.0.0" or
-// "Unknown version"; empty when the file cannot be opened.
-std::string game_version_text(const std::filesystem::path& elf);
 
 // The colour a row's value is drawn in, chosen by its text alone.
 SDL_FColor value_colour(const std::string& value);

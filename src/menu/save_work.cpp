@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "base/state.h"
-#include "menu/status_line.h"
+#include "menu/outcome.h"
 
 const char* save_work_noun(SaveWorkKind kind) {
     switch (kind) {
@@ -56,7 +56,7 @@ bool SaveWorker::start(SaveWorkKind kind, SaveJob job) {
         ended_flag_ = false;
     }
     thread_ = std::thread([this, job = std::move(job)] {
-        SaveOutcome outcome = job();
+        Outcome outcome = job();
         std::lock_guard<std::mutex> lock(mutex_);
         outcome_ = std::move(outcome);
         ended_flag_ = true;
@@ -65,9 +65,9 @@ bool SaveWorker::start(SaveWorkKind kind, SaveJob job) {
     return true;
 }
 
-std::optional<SaveOutcome> SaveWorker::take_outcome() {
+std::optional<Outcome> SaveWorker::take_outcome() {
     if (!thread_.joinable()) return std::nullopt;
-    std::optional<SaveOutcome> outcome;
+    std::optional<Outcome> outcome;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!outcome_) return std::nullopt;
@@ -86,24 +86,34 @@ void use_save_worker(LauncherState& state) {
     if (!state.save_worker) state.save_worker = std::make_shared<SaveWorker>();
 }
 
-bool refuse_while_save_work_runs(LauncherState& state) {
+std::optional<Outcome> save_work_refusal(const LauncherState& state) {
     const SaveWorker* worker = running_worker(state);
-    if (!worker) return false;
-    set_status(state,
-               std::string("Wait for the ") + save_work_noun(worker->kind()) +
-                   " to finish: nothing else can change the save while it runs.",
-               false);
-    return true;
+    if (!worker) return std::nullopt;
+    return Outcome::said(std::string("Wait for the ") + save_work_noun(worker->kind()) +
+                             " to finish: nothing else can change the save while it runs.",
+                         false);
 }
 
-void run_save_job(LauncherState& state, SaveWorkKind kind, SaveJob job) {
+bool refuse_while_save_work_runs(LauncherState& state) {
+    std::optional<Outcome> refusal = save_work_refusal(state);
+    if (refusal) apply_outcome(state, *refusal);
+    return refusal.has_value();
+}
+
+Outcome run_save_job(LauncherState& state, SaveWorkKind kind, SaveJob job) {
     // Nothing counted yet: the last job's figures are not this one's.
     begin_save_progress({});
     if (state.save_worker && state.save_worker->start(kind, job)) {
-        clear_status(state);
-        return;
+        Outcome started;
+        started.line = "";  // status_ok stays
+        return started;
     }
-    apply_save_outcome(state, job());
+    return job();
+}
+
+Outcome run_save_plan(LauncherState& state, SaveWorkKind kind, SavePlan plan) {
+    if (plan.job) return run_save_job(state, kind, std::move(plan.job));
+    return plan.refused;
 }
 
 void step_save_work(LauncherState& state) {
@@ -114,8 +124,8 @@ void step_save_work(LauncherState& state) {
         state.quit_requested = false;
         worker->close_waiting = true;
     }
-    std::optional<SaveOutcome> outcome = worker->take_outcome();
+    std::optional<Outcome> outcome = worker->take_outcome();
     if (!outcome) return;
-    apply_save_outcome(state, *outcome);
+    apply_outcome(state, *outcome);
     if (std::exchange(worker->close_waiting, false)) state.quit_requested = true;
 }

@@ -28,7 +28,7 @@ class SaveWorker {
     bool busy() const { return thread_.joinable(); }
     SaveWorkKind kind() const { return kind_; }
     // Main thread: the outcome of a job that has ended (the thread is joined), once.
-    std::optional<SaveOutcome> take_outcome();
+    std::optional<Outcome> take_outcome();
     // Waits for the job's end, at most `ms` milliseconds; true when none runs any more.
     bool wait_for_end(unsigned ms);
 
@@ -39,24 +39,29 @@ class SaveWorker {
     SaveWorkKind kind_ = SaveWorkKind::Backup;
     std::mutex mutex_;
     std::condition_variable ended_;
-    std::optional<SaveOutcome> outcome_;  // under mutex_
-    bool ended_flag_ = true;              // under mutex_: no job runs
+    std::optional<Outcome> outcome_;  // under mutex_
+    bool ended_flag_ = true;          // under mutex_: no job runs
 };
 
 // Gives the window its worker: from then on the state's save work runs on it. Without one (a
 // windowless run, a test of the actions alone) it runs in place.
 void use_save_worker(LauncherState& state);
 
-// True, with a line saying what runs, when save work runs now: a row that would change the save
-// asks this first and does nothing then.
+// The line saying what runs, when save work runs now; none when nothing runs.
+std::optional<Outcome> save_work_refusal(const LauncherState& state);
+// True, with that line shown, when save work runs now: a row that would change the save asks
+// this first and does nothing then.
 bool refuse_while_save_work_runs(LauncherState& state);
 
-// Runs the job on the worker, or in place without one, and puts its outcome in the state.
-void run_save_job(LauncherState& state, SaveWorkKind kind, SaveJob job);
+// Runs the job on the worker (the line is cleared), or in place without one (its outcome).
+// The caller applies what is returned.
+Outcome run_save_job(LauncherState& state, SaveWorkKind kind, SaveJob job);
+// The same for a prepared change: its job, or its refusal.
+Outcome run_save_plan(LauncherState& state, SaveWorkKind kind, SavePlan plan);
 
 // The frame's step (main thread): holds a close request while work runs (the line says the
-// window closes when it is done), and puts the outcome in place once it has ended, closing
-// then when that was asked.
+// window closes when it is done), and applies the outcome once it has ended, closing then
+// when that was asked.
 void step_save_work(LauncherState& state);
 
 // What runs, as the lines name it: "backup", ...; and as the progress line begins: "Backing up

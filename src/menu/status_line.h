@@ -2,6 +2,7 @@
 // that its text and whether it reads as good never drift apart.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,9 @@ inline constexpr std::string_view kCloseWarningTail =
 
 // The line and whether it reports something that went well.
 void set_status(LauncherState& state, std::string_view text, bool ok);
+// Either part alone, or both; none leaves that part as it was.
+void set_status_parts(LauncherState& state, const std::optional<std::string>& text,
+                      std::optional<bool> ok);
 // No line. status_ok stays as it was: the line the stopped install leaves keeps it.
 void clear_status(LauncherState& state);
 // The close warning as the line; the status block draws it in its two parts from

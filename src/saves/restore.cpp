@@ -7,8 +7,6 @@
 #include "base/installation_lock.h"
 #include "base/paths.h"
 #include "base/state.h"
-#include "menu/refresh.h"
-#include "menu/status_line.h"
 #include "platform/fs.h"
 #include "platform/game_process.h"
 #include "platform/shell.h"
@@ -108,16 +106,21 @@ std::optional<SaveWriteSet::Commit> swap_in_noted(const fs::path& backup, const 
     return swapped;
 }
 
-SaveOutcome restore_work(const fs::path& backup) {
+// The save may have changed: the facts are read again.
+Outcome ended(std::string line, bool ok) {
+    return Outcome::said_and_refreshed(std::move(line), ok);
+}
+
+Outcome restore_work(const fs::path& backup) {
     const PathSet& p = paths();
     InstallationLock lock;
-    if (!lock.held()) return {lock.refusal(), false};
-    if (settle_player_data().found == SettleFound::Stuck) return {kSaveUnsettled, false};
+    if (!lock.held()) return ended(lock.refusal(), false);
+    if (settle_player_data().found == SettleFound::Stuck) return ended(kSaveUnsettled, false);
     // What the launcher did not make, standing where a record goes, would stop the swap.
     const RestoreTargets targets = restore_targets(p.userdata_dir);
     for (const fs::path& swapped_in : {targets.userdata, targets.linked_save}) {
         std::string in_way = swapped_in.empty() ? "" : record_place_taken(swapped_in.parent_path());
-        if (!in_way.empty()) return {"Nothing was restored: " + in_way, false};
+        if (!in_way.empty()) return ended("Nothing was restored: " + in_way, false);
     }
     bool ok = false;
     std::string failure = kRestoreFailed;
@@ -151,22 +154,19 @@ SaveOutcome restore_work(const fs::path& backup) {
             }
         }
     }
-    return {ok ? "Save restored. Your previous save is in the backups." : failure, ok};
+    return ended(ok ? "Save restored. Your previous save is in the backups." : failure, ok);
 }
 
 }  // namespace
 
-std::optional<SaveJob> prepare_restore(LauncherState& state, const fs::path& backup) {
+SavePlan prepare_restore(LauncherState& state, const fs::path& backup) {
     // The running game would write its files over the restored save.
-    if (state.game_process.running() || platform::game_running_anywhere()) {
-        set_status(state, kGameRuns, false);
-        refresh_state(state);
-        return std::nullopt;
-    }
-    return SaveJob([backup] { return restore_work(backup); });
+    if (state.game_process.running() || platform::game_running_anywhere())
+        return {{}, Outcome::said_and_refreshed(kGameRuns, false)};
+    return {SaveJob([backup] { return restore_work(backup); }), {}};
 }
 
-void restore_backup(LauncherState& state, const fs::path& backup) {
-    if (std::optional<SaveJob> job = prepare_restore(state, backup))
-        apply_save_outcome(state, (*job)());
+Outcome restore_backup(LauncherState& state, const fs::path& backup) {
+    SavePlan plan = prepare_restore(state, backup);
+    return plan.job ? plan.job() : plan.refused;
 }

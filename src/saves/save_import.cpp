@@ -10,8 +10,6 @@
 #include "base/installation_lock.h"
 #include "base/paths.h"
 #include "base/state.h"
-#include "menu/refresh.h"
-#include "menu/status_line.h"
 #include "platform/files.h"
 #include "platform/fs.h"
 #include "platform/game_process.h"
@@ -290,23 +288,27 @@ Replaced swap_in_save(const fs::path& source, const fs::path& target, fs::path* 
     return Replaced::Failed;
 }
 
-SaveOutcome import_work(const fs::path& source) {
-    using After = SaveOutcome::After;
+// The save may have changed: the facts are read again.
+Outcome ended(std::string line, bool ok) {
+    return Outcome::said_and_refreshed(std::move(line), ok);
+}
+
+Outcome import_work(const fs::path& source) {
     const PathSet& p = paths();
     fs::path save_dir = join_path(p.userdata_dir, "save");
     InstallationLock lock;
-    if (!lock.held()) return {lock.refusal(), false, After::StatusOnly};
+    if (!lock.held()) return Outcome::said(lock.refusal(), false);
     // A change that a crash cut short and that cannot be finished now would be carried out
     // later over the imported save.
-    if (settle_player_data().found == SettleFound::Stuck) return {kSaveUnsettled, false};
+    if (settle_player_data().found == SettleFound::Stuck) return ended(kSaveUnsettled, false);
     // Links, the launcher's own names and a size past the limits are refused before anything
     // is backed up or changed.
-    if (std::string refusal = check_source(source); !refusal.empty()) return {refusal, false};
+    if (std::string refusal = check_source(source); !refusal.empty()) return ended(refusal, false);
     // What stands in the record's place after the settle is not the launcher's: the swap
     // could never be made, and a backup would be made for nothing.
     if (std::string in_way = record_place_taken(swap_target(save_dir).parent_path());
         !in_way.empty()) {
-        return {"Nothing was imported: " + in_way, false};
+        return ended("Nothing was imported: " + in_way, false);
     }
     // Whatever `userdata` holds is backed up before anything is removed: the journal files
     // alone are the player's too.
@@ -325,27 +327,27 @@ SaveOutcome import_work(const fs::path& source) {
         which += " could not be copied.";
     }
     if (replaced == Replaced::Unfinished) {
-        return {
+        return ended(
             "The import could not be finished: the launcher finishes it when it starts "
             "next. Your previous save is in the backups.",
-            ok};
+            ok);
     }
     if (!backed_up) {
         // Nothing was removed, and no backup holds the save: the line must not send the player
         // to the backups for it.
-        return {"The save could not be backed up: nothing was changed.", ok};
+        return ended("The save could not be backed up: nothing was changed.", ok);
     }
     if (had_files) {
-        return {ok ? "Save imported. Your previous save is in the backups."
-                : which.empty()
-                    ? "The import failed: your previous save is in the backups."
-                    : "The import failed:" + which + " Your previous save is in the backups.",
-                ok};
+        return ended(ok ? "Save imported. Your previous save is in the backups."
+                     : which.empty()
+                         ? "The import failed: your previous save is in the backups."
+                         : "The import failed:" + which + " Your previous save is in the backups.",
+                     ok);
     }
-    return {ok              ? "Save imported."
-            : which.empty() ? "The import failed."
-                            : "The import failed:" + which,
-            ok};
+    return ended(ok              ? "Save imported."
+                 : which.empty() ? "The import failed."
+                                 : "The import failed:" + which,
+                 ok);
 }
 
 }  // namespace
@@ -369,22 +371,21 @@ fs::path find_save_folder(const fs::path& folder, int depth) {
     return best;
 }
 
-std::optional<SaveJob> prepare_save_import(LauncherState& state, const fs::path& folder) {
+SavePlan prepare_save_import(LauncherState& state, const fs::path& folder) {
     if (state.game_process.running() || platform::game_running_anywhere()) {
-        set_status(state, "Close the game before importing a save.", false);
-        return std::nullopt;
+        return {{}, Outcome::said("Close the game before importing a save.", false)};
     }
     fs::path source = find_save_folder(folder, 3);
     if (source.empty()) {
-        set_status(state, "No save there: the folder needs Map.sav, Pimlet.sav and Player.sav.",
-                   false);
-        return std::nullopt;
+        return {{},
+                Outcome::said("No save there: the folder needs Map.sav, Pimlet.sav and Player.sav.",
+                              false)};
     }
     // The current save copied over itself, or a save whose folders hold the current one, would
     // destroy what the import copies.
     if (overlaps(source, join_path(paths().userdata_dir, "save"))) {
-        set_status(state, "That folder overlaps the current save: choose another one.", false);
-        return std::nullopt;
+        return {{},
+                Outcome::said("That folder overlaps the current save: choose another one.", false)};
     }
     // A synced save whose drive is not there, or a link to itself: nothing to back up and
     // nowhere to put the new save.
@@ -392,18 +393,18 @@ std::optional<SaveJob> prepare_save_import(LauncherState& state, const fs::path&
     for (const fs::path& linked : {userdata, join_path(userdata, "save")}) {
         if (platform::entry_info(linked).kind == platform::EntryKind::Link &&
             platform::folder_link_target(linked).empty()) {
-            set_status(state,
-                       platform::path_to_utf8(linked) +
-                           " is a link that leads to no folder (the folder it names may be on a "
-                           "drive that is not there): nothing was imported.",
-                       false);
-            return std::nullopt;
+            return {{},
+                    Outcome::said(platform::path_to_utf8(linked) +
+                                      " is a link that leads to no folder (the folder it "
+                                      "names may be on a drive that is not there): nothing "
+                                      "was imported.",
+                                  false)};
         }
     }
-    return SaveJob([source] { return import_work(source); });
+    return {SaveJob([source] { return import_work(source); }), {}};
 }
 
-void import_save(LauncherState& state, const fs::path& folder) {
-    if (std::optional<SaveJob> job = prepare_save_import(state, folder))
-        apply_save_outcome(state, (*job)());
+Outcome import_save(LauncherState& state, const fs::path& folder) {
+    SavePlan plan = prepare_save_import(state, folder);
+    return plan.job ? plan.job() : plan.refused;
 }

@@ -15,12 +15,12 @@ struct LauncherState;
 std::filesystem::path find_save_folder(const std::filesystem::path& folder, int depth);
 
 // Backs up `userdata` ("before_import") and puts the save found in `folder` in place of
-// userdata/save. Refused while any copy of the game runs. The result goes to status_text /
-// status_ok; refresh_state runs once anything may have changed.
-void import_save(LauncherState& state, const std::filesystem::path& folder);
+// userdata/save, in place. Refused while any copy of the game runs. The outcome's line says
+// how it went (ok only when the whole save is in place); it asks for a refresh once anything
+// may have changed.
+Outcome import_save(LauncherState& state, const std::filesystem::path& folder);
 
 // The part of the import that needs the launcher's state or says no at once (the game runs, no
-// save there, a folder that overlaps the save); nullopt when it refused, with the line set.
-// The job is the rest: files only.
-std::optional<SaveJob> prepare_save_import(LauncherState& state,
-                                           const std::filesystem::path& folder);
+// save there, a folder that overlaps the save): the refusal, or the job, which is the rest:
+// files only.
+SavePlan prepare_save_import(LauncherState& state, const std::filesystem::path& folder);

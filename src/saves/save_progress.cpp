@@ -6,14 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/paths.h"
-#include "base/state.h"
-#include "menu/pages.h"
-#include "menu/refresh.h"
-#include "menu/status_line.h"
 #include "platform/files.h"
 #include "platform/tree.h"
-#include "saves/pimlet_file.h"
 
 namespace fs = std::filesystem;
 
@@ -85,22 +79,4 @@ void set_save_copy_seam(std::function<void()> seam) {
     platform::set_file_copied_hook(count_copied);
     std::lock_guard<std::mutex> lock(g_seam_mutex);
     g_seam = std::move(seam);
-}
-
-void apply_save_outcome(LauncherState& state, const SaveOutcome& outcome) {
-    set_status(state, outcome.text, outcome.ok);
-    switch (outcome.after) {
-        case SaveOutcome::After::RebuildRows:
-            rebuild_rows(state);
-            break;
-        case SaveOutcome::After::RelistResidents:
-            state.residents = list_residents(join_path(paths().userdata_dir, "save"));
-            refresh_state(state);
-            break;
-        case SaveOutcome::After::Refresh:
-            refresh_state(state);
-            break;
-        case SaveOutcome::After::StatusOnly:
-            break;
-    }
 }

@@ -1,5 +1,5 @@
 // What long work on the save reports while it runs (files and bytes copied, of how many), read
-// by the window on another thread, and the outcome it hands back when it ends.
+// by the window on another thread, and the job that hands back an outcome when it ends.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-struct LauncherState;
+#include "base/outcome.h"
 
 struct SaveProgress {
     uint64_t files_done = 0;
@@ -27,17 +27,12 @@ SaveProgress save_progress();
 // to see what goes on meanwhile. Empty: none.
 void set_save_copy_seam(std::function<void()> seam);
 
-// What a change of the save leaves for the window once it is over: the status line, and what
-// must be read again.
-struct SaveOutcome {
-    enum class After { StatusOnly, RebuildRows, Refresh, RelistResidents };
-    std::string text;
-    bool ok = false;
-    After after = After::Refresh;
+// The work itself: files only, no launcher state, so it may run on a worker. It ends with what
+// the window shows once it is over: the status line, and what must be read again.
+using SaveJob = std::function<Outcome()>;
+
+// A change of the save made ready on the main thread: the job, or what a refusal shows.
+struct SavePlan {
+    SaveJob job;  // empty when refused
+    Outcome refused;
 };
-
-// The work itself: files only, no launcher state, so it may run on a worker.
-using SaveJob = std::function<SaveOutcome()>;
-
-// Puts the outcome in the state (main thread): the line, then the re-reading it asks for.
-void apply_save_outcome(LauncherState& state, const SaveOutcome& outcome);

@@ -13,12 +13,14 @@
 #include "draw/palette.h"
 #include "draw/shapes.h"
 #include "game/launch.h"
+#include "install/installation_wait.h"
 #include "install/pipeline.h"
 #include "menu/chooser_answers.h"
 #include "menu/dialogs.h"
 #include "menu/frame_layout.h"
-#include "menu/installation_wait.h"
 #include "menu/menu_list.h"
+#include "menu/outcome.h"
+#include "menu/pages.h"
 #include "menu/save_work.h"
 #include "menu/status_block.h"
 #include "platform/display.h"
@@ -311,6 +313,7 @@ void frame_size(const LauncherState& state, SDL_Texture* canvas, float& W, float
 }  // namespace
 
 void draw_frame(LauncherState& state, SDL_Texture* canvas, const FrameKey* made) {
+    sync_rows(state);
     SDL_Renderer* r = state.renderer;
     if (canvas) SDL_SetRenderTarget(r, canvas);
     float W = 0;
@@ -452,18 +455,22 @@ void step_state(LauncherState& state, LoopClock& clock) {
 
     const float dt = frame_step_seconds(clock.previous, SDL_GetTicksNS());
     state.anim_seconds += dt;
+    sync_rows(state);  // the stick meets the rows the events left
     step_sticks(state, dt);
     step_list_animations(state, dt);
 
-    if (state.game_process.running()) on_game_exit(state);
+    if (state.game_process.running()) apply_outcome(state, on_game_exit(state));
 
-    step_installer_child(state);
+    apply_outcome(state, step_installer_child(state));
 
     take_dialog_answer(state);
 
-    step_installation_wait(state, SDL_GetTicks());
+    apply_outcome(state, step_installation_wait(state, SDL_GetTicks()));
 
     step_save_work(state);
+
+    // What the rows show may have changed above: they are built again before the frame.
+    sync_rows(state);
 }
 
 // A frame that would look like the one on screen is not drawn; the timers went on all the
@@ -558,6 +565,7 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options) {
     clock.loop_start = SDL_GetTicksNS();
     clock.previous = clock.loop_start;
     clock.next_frame = clock.loop_start;
+    sync_rows(state);
     lay_out_first_frame(state, options.canvas);
     // Backups, restores and imports started from the window run beside the loop.
     use_save_worker(state);

@@ -16,11 +16,10 @@
 
 namespace {
 
+// The rows drop their "Press again".
 void disarm(LauncherState& state) {
-    if (state.armed_row >= 0) {
-        state.armed_row = -1;
-        rebuild_rows(state);
-    }
+    state.armed_row = -1;
+    sync_rows(state);
 }
 
 // A key or stick move drops a "Press again" even where the list has one row.
@@ -162,7 +161,20 @@ void focus_next(LauncherState& state) {
     move_focus(state, +1);
 }
 
+namespace {
+void handle_event_on_rows(LauncherState& state, const SDL_Event& event);
+}  // namespace
+
 void handle_event(LauncherState& state, const SDL_Event& event) {
+    // An event after one that changed what the rows show meets the rows as they now are.
+    sync_rows(state);
+    handle_event_on_rows(state, event);
+    sync_rows(state);
+}
+
+namespace {
+
+void handle_event_on_rows(LauncherState& state, const SDL_Event& event) {
     switch (event.type) {
         case SDL_EVENT_QUIT:
         case SDL_EVENT_WINDOW_CLOSE_REQUESTED:
@@ -209,6 +221,8 @@ void handle_event(LauncherState& state, const SDL_Event& event) {
             break;
     }
 }
+
+}  // namespace
 
 void step_sticks(LauncherState& state, float dt) {
     repeat_direction(state.stick_y, state.stick_repeat_y, dt, [&](int d) {

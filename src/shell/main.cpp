@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/outcome.h"
 #include "base/paths.h"
 #include "base/state.h"
 #include "draw/font.h"
@@ -18,9 +19,8 @@
 #include "install/bootstrap.h"
 #include "install/pipeline.h"
 #include "menu/dialogs.h"
-#include "menu/pages.h"
+#include "menu/outcome.h"
 #include "menu/refresh.h"
-#include "menu/status_line.h"
 #include "platform/entry.h"
 #include "platform/env.h"
 #include "platform/process.h"
@@ -132,7 +132,7 @@ std::unique_ptr<LauncherState> make_state(const Window& made, SettleReport& sett
     // What a crash cut short is finished before anything reads the save; the player is told.
     settled = settle_player_data();
     if (settled.found != SettleFound::Nothing) {
-        set_status(*state, settle_message(settled), settle_ok(settled));
+        apply_outcome(*state, Outcome::said(settle_message(settled), settle_ok(settled)));
     }
     refresh_state(*state);
 
@@ -155,11 +155,11 @@ void start_action(LauncherState& state, const WindowOptions& options) {
                 break;
             }
             state.auto_install_dump = absolute_folder(*options.auto_install_dump);
-            start_install_pipeline(state);
+            apply_outcome(state, start_install_pipeline(state));
             break;
         case StartAction::Play:
             state.play_mode = true;
-            launch_game(state);
+            apply_outcome(state, launch_game(state));
             if (!state.game_process.running()) {
                 // No game: the window shows the reason, the install or the chooser.
                 state.play_mode = false;
@@ -193,7 +193,6 @@ LoopOptions loop_options(LauncherState& state, const WindowOptions& options) {
         loop.canvas = create_canvas(state.renderer, options.shot_width, options.shot_height);
         state.page = page_for_shot_word(options.shot_page);
         if (state.page == MenuPage::Install) mark_inputs_ready(state);
-        rebuild_rows(state);  // the page word may have changed the page
     }
     return loop;
 }

@@ -21,6 +21,7 @@
 #include "install/pipeline.h"
 #include "menu/chooser_recorder.h"
 #include "menu/controllers.h"
+#include "menu/outcome.h"
 #include "menu/refresh.h"
 #include "menu/status_block.h"
 #include "platform/fs.h"
@@ -218,7 +219,7 @@ class Acceptance : public RecordedMenuTest {
     bool wait_for_game() {
         auto until = std::chrono::steady_clock::now() + 30s;
         while (state->game_process.running() && std::chrono::steady_clock::now() < until) {
-            on_game_exit(*state);
+            apply_outcome(*state, on_game_exit(*state));
             if (state->game_process.running()) SDL_Delay(5);
         }
         return !state->game_process.running();
@@ -336,7 +337,7 @@ void Acceptance::install_from_the_menu() {
 
     ASSERT_TRUE(test_support::wait_until(
         [&] {
-            step_installer_child(*state);
+            apply_outcome(*state, step_installer_child(*state));
             return state->install_phase != InstallPhase::FindingInputs;
         },
         30s));
@@ -357,7 +358,7 @@ void Acceptance::install_from_the_menu() {
     ASSERT_EQ(state->install_phase, InstallPhase::Installing) << state->install_error;
     ASSERT_TRUE(test_support::wait_until(
         [&] {
-            step_installer_child(*state);
+            apply_outcome(*state, step_installer_child(*state));
             return state->step_total == 2 || state->install_phase != InstallPhase::Installing;
         },
         30s));

@@ -13,6 +13,7 @@
 #include "base/state.h"
 #include "game/exit_verdict.h"
 #include "menu/dialogs.h"
+#include "menu/outcome.h"
 #include "menu/status_block.h"
 #include "platform/env.h"
 #include "platform/fs.h"
@@ -75,7 +76,7 @@ class Launch : public testing::Test {
     // Polls as the frame loop does, for at most 30 s.
     bool wait_for_end() {
         return test_support::wait_until([&] {
-            if (state_->game_process.running()) on_game_exit(*state_);
+            if (state_->game_process.running()) apply_outcome(*state_, on_game_exit(*state_));
             return !state_->game_process.running();
         });
     }
@@ -99,7 +100,7 @@ TEST_F(Launch, RunsTheCopyWithItsEnvironmentAndLogThenShowsTheWindow) {
     std::ofstream(logs() / "play_20260105_213007.log");  // no folder yet: nothing written
     state_->last_exit_code = 7;
     state_->exit_verdict = "old";
-    launch_game(*state_);
+    apply_outcome(*state_, launch_game(*state_));
     ASSERT_TRUE(state_->game_process.running()) << state_->launch_error;
     EXPECT_EQ(state_->launch_error, "");
     EXPECT_EQ(state_->last_exit_code, 0u);
@@ -142,11 +143,11 @@ TEST_F(Launch, AUserHitchValueIsKeptAndASecondPlayDoesNothing) {
         SCOPED_TRACE(std::string("VESK_HITCH=") + value);
         platform::set_env("VESK_HITCH", value);
         std::ofstream(control_) << "sleep 400\nexit 0\n";
-        launch_game(*state_);
+        apply_outcome(*state_, launch_game(*state_));
         ASSERT_TRUE(state_->game_process.running()) << state_->launch_error;
         const uint32_t first_id = state_->game_process.process_id();
         state_->launch_error = "kept";
-        launch_game(*state_);
+        apply_outcome(*state_, launch_game(*state_));
         EXPECT_EQ(state_->game_process.process_id(), first_id);
         EXPECT_EQ(state_->launch_error, "kept");
         ASSERT_TRUE(wait_for_end());
@@ -182,7 +183,7 @@ TEST_F(Launch, PlayModeEndsCleanlyOrShowsTheVerdict) {
         state_->play_mode = true;
         state_->quit_requested = false;
         SDL_ShowWindow(window_);
-        launch_game(*state_);
+        apply_outcome(*state_, launch_game(*state_));
         ASSERT_TRUE(state_->game_process.running()) << state_->launch_error;
         ASSERT_TRUE(wait_for_end());
         EXPECT_EQ(state_->last_exit_code, row.code);
@@ -200,7 +201,7 @@ TEST_F(Launch, PlayModeEndsCleanlyOrShowsTheVerdict) {
 TEST_F(Launch, AFailedStartLeavesTheWindowAndGivesTheSystemError) {
     // Not a program: the copy works, the start does not.
     std::ofstream(paths().native_exe, std::ios::trunc) << "not a program";
-    launch_game(*state_);
+    apply_outcome(*state_, launch_game(*state_));
     EXPECT_FALSE(state_->game_process.running());
     EXPECT_EQ(state_->game_process.process_id(), 0u);
     // Each build names its own system's error: an errno is no Windows error.
@@ -220,7 +221,7 @@ TEST_F(Launch, ACopyThatFailsFallsBackToTheExistingProgramOrStops) {
     // A game still running from vorrin_play.exe (another launcher's) holds the file: the copy
     // over it fails, and the next start uses the file that is there.
     std::ofstream(control_) << "sleep 3000\nexit 0\n";
-    launch_game(*state_);
+    apply_outcome(*state_, launch_game(*state_));
     ASSERT_TRUE(state_->game_process.running()) << state_->launch_error;
     LauncherState second;
     second.game_folder = folder_;
@@ -230,19 +231,19 @@ TEST_F(Launch, ACopyThatFailsFallsBackToTheExistingProgramOrStops) {
     fs::path control2 = root_ / "control 2.txt";
     std::ofstream(control2) << "exit 0\n";
     platform::set_env("FAKE_GAME_CONTROL", utf8(control2));
-    launch_game(second);
+    apply_outcome(second, launch_game(second));
     EXPECT_TRUE(second.game_process.running()) << second.launch_error;
     EXPECT_EQ(second.launch_error, "");
     EXPECT_EQ(read_text(paths().play_exe), old_program);
     for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
          second.game_process.running() && std::chrono::steady_clock::now() < until;)
-        on_game_exit(second);
+        apply_outcome(second, on_game_exit(second));
     ASSERT_TRUE(wait_for_end());
 
     // No copy and nothing to fall back on.
     fs::remove(paths().play_exe);
     fs::create_directories(paths().play_exe / "a folder in the way");
-    launch_game(*state_);
+    apply_outcome(*state_, launch_game(*state_));
     EXPECT_FALSE(state_->game_process.running());
     EXPECT_EQ(state_->launch_error, "could not copy the game's exe");
     EXPECT_EQ(status_block_content(*state_, 0).headline,
@@ -253,7 +254,7 @@ TEST_F(Launch, NothingStartsWithoutABuild) {
     fs::remove(work_ / "vorrin_game.dll");
     state_->launch_error = "old";
     // No installer scripts and a build without a release address: nothing opens, no error.
-    launch_game(*state_);
+    apply_outcome(*state_, launch_game(*state_));
     EXPECT_FALSE(state_->game_process.running());
     EXPECT_EQ(state_->launch_error, "");
     EXPECT_FALSE(fs::exists(paths().play_exe));
@@ -273,7 +274,7 @@ TEST_F(Launch, AnUnfinishedInstallGoesOnInsteadOfPlaying) {
     for (const char* name : {"install.py", "find_inputs.py"})
         std::ofstream(scripts / name) << "# stand-in\n";
     std::ofstream(scripts / "find_inputs.scenario") << "sleep 60000\n";
-    launch_game(*state_);
+    apply_outcome(*state_, launch_game(*state_));
     EXPECT_FALSE(state_->game_process.running());
     EXPECT_FALSE(fs::exists(paths().play_exe));
     EXPECT_EQ(state_->page, MenuPage::Install);
@@ -289,7 +290,7 @@ TEST_F(Launch, MissingGameDataOpensTheFolderChooser) {
     static std::vector<ChooserKind> shown;
     shown.clear();
     set_chooser_shower([](LauncherState&, const ChooserRequest& r) { shown.push_back(r.kind); });
-    launch_game(*state_);
+    apply_outcome(*state_, launch_game(*state_));
     set_chooser_shower(nullptr);
     EXPECT_EQ(shown, std::vector<ChooserKind>{ChooserKind::GameFolder});
     EXPECT_FALSE(state_->game_process.running());

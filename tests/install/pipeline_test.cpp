@@ -9,6 +9,7 @@
 #include "base/paths.h"
 #include "base/state.h"
 #include "install/bootstrap.h"
+#include "menu/outcome.h"
 #include "menu/pages.h"
 #include "platform/env.h"
 #include "platform/fs.h"
@@ -37,7 +38,7 @@ class Pipeline : public testing::Test {
     // Runs the frame loop's installer step until no child runs (a step may start the next).
     void drive() {
         ASSERT_TRUE(test_support::wait_until([&] {
-            step_installer_child(s_);
+            apply_outcome(s_, step_installer_child(s_));
             return !installer_busy(s_);
         })) << "the installer child did not end";
     }
@@ -205,7 +206,7 @@ TEST_F(Pipeline, InstallCommandLinesAsTheInterpreterReadsThem) {
         s_.keys_file = row.keys;
         s_.firmware_path = row.firmware;
         s_.dump_folder = row.dump;
-        start_install_run(s_);
+        apply_outcome(s_, start_install_run(s_));
         drive();
         EXPECT_EQ(calls(),
                   std::vector<std::string>{script_call("install.py") +
@@ -228,7 +229,7 @@ TEST(PipelineFolder, APortFolderWithQuotesAndShellCharactersStartsTheInstaller) 
     s.page = MenuPage::Install;
     start_input_search(s);
     ASSERT_TRUE(test_support::wait_until([&] {
-        step_installer_child(s);
+        apply_outcome(s, step_installer_child(s));
         return !installer_busy(s);
     }));
     EXPECT_EQ(s.install_phase, InstallPhase::InputsReady) << s.install_error << s.install_hint;
@@ -246,7 +247,7 @@ TEST_F(Pipeline, SuccessfulInstallOpensTheHomePage) {
     s_.dump_folder = "/dump";
     s_.page = MenuPage::Install;
     s_.install_error = "old";
-    start_install_run(s_);
+    apply_outcome(s_, start_install_run(s_));
     EXPECT_EQ(s_.install_phase, InstallPhase::Installing);
     EXPECT_EQ(s_.install_error, "");
     EXPECT_EQ(s_.rows.at(0).label, "STOP THE INSTALL");
@@ -309,7 +310,7 @@ TEST_F(Pipeline, FailedInstallsSayWhy) {
         fs::remove(port_ / "build" / "work" / "vorrin_native.exe");
         s_.dump_folder = "/dump";
         s_.page = MenuPage::Install;
-        start_install_run(s_);
+        apply_outcome(s_, start_install_run(s_));
         drive();
         EXPECT_EQ(s_.install_phase, InstallPhase::Failed);
         EXPECT_EQ(s_.install_error, row.error);
@@ -328,13 +329,13 @@ TEST_F(Pipeline, LinesAreTakenWithinTheFramesTime) {
                  "\",\"state\":\"start\"}\n";
     script("install", lines + "out ##vesk {\"ev\":\"error\",\"msg\":\"last words\"}\nexit 1\n");
     s_.dump_folder = "/dump";
-    start_install_run(s_);
+    apply_outcome(s_, start_install_run(s_));
     ASSERT_TRUE(test_support::wait_until([&] { return s_.installer_child.ended(); }));
     size_t frames = 0;
     size_t steps_seen = 0;
     while (installer_busy(s_)) {
         ASSERT_LT(frames, 1000u);
-        step_installer_child(s_, 0);
+        apply_outcome(s_, step_installer_child(s_, 0));
         ++frames;
         // At most one line more each frame, and no end before the last line.
         EXPECT_LE(s_.install_steps.size(), steps_seen + 1);
@@ -356,7 +357,7 @@ TEST_F(Pipeline, StepBoundsAreNotedInTheLog) {
                           "\",\"state\":\"start\"}\nout ##vesk {\"ev\":\"step\",\"id\":\"" +
                           long_id + "x\",\"state\":\"start\"}\nexit 1\n");
     s_.dump_folder = "/dump";
-    start_install_run(s_);
+    apply_outcome(s_, start_install_run(s_));
     drive();
     EXPECT_EQ(s_.install_steps.size(), 1u);
     std::string log = platform::read_file(install_log_path()).value_or("");
@@ -379,7 +380,7 @@ TEST_F(Pipeline, HugeLinesAndPlans) {
                           "out ##vesk {\"ev\":\"step\",\"id\":\"s99999\",\"state\":\"start\"}\n" +
                           long_progress + long_plain + "exit 1\n");
     s_.dump_folder = "/dump";
-    start_install_run(s_);
+    apply_outcome(s_, start_install_run(s_));
     drive();
     EXPECT_EQ(s_.install_phase, InstallPhase::Failed);
     EXPECT_EQ(s_.install_steps.size(), 100000u);
@@ -439,14 +440,14 @@ TEST_F(Pipeline, StopEndsTheRunAndGoesHome) {
     script("install", "out ##vesk {\"ev\":\"plan\",\"steps\":[]}\nwait-file never\n");
     s_.dump_folder = "/dump";
     s_.page = MenuPage::Install;
-    start_install_run(s_);
+    apply_outcome(s_, start_install_run(s_));
     ASSERT_TRUE(s_.installer_child.running());
-    stop_install_run(s_);
+    apply_outcome(s_, stop_install_run(s_));
     EXPECT_FALSE(s_.installer_child.running());
     EXPECT_EQ(s_.install_phase, InstallPhase::Idle);
     EXPECT_EQ(s_.page, MenuPage::Home);
     EXPECT_EQ(s_.status_text, "The install stopped. Press PLAY to go on where it was.");
-    step_installer_child(s_);  // nothing left to end
+    apply_outcome(s_, step_installer_child(s_));  // nothing left to end
     EXPECT_EQ(s_.install_phase, InstallPhase::Idle);
 }
 
@@ -454,7 +455,7 @@ TEST_F(Pipeline, InterpreterThatCannotStart) {
     fs::remove(python_);
     write_file(port_ / "build" / "python_path.txt", "/nowhere/python3\r\n");
     s_.dump_folder = "/dump";
-    start_install_run(s_);
+    apply_outcome(s_, start_install_run(s_));
     EXPECT_EQ(s_.install_phase, InstallPhase::Failed);
     EXPECT_EQ(s_.install_error, "The installer's Python could not be started.");
     EXPECT_EQ(s_.install_hint, platform::path_to_utf8(platform::utf8_to_path("/nowhere/python3")));
@@ -469,7 +470,7 @@ TEST_F(Pipeline, PipelineWithAWorkingInterpreterGoesStraightToTheSearch) {
     s_.install_hint = "old hint";
     s_.close_requested = true;
     s_.status_text = "something";
-    start_install_pipeline(s_);
+    apply_outcome(s_, start_install_pipeline(s_));
     EXPECT_EQ(s_.page, MenuPage::Install);
     EXPECT_EQ(s_.install_phase, InstallPhase::FindingInputs);
     EXPECT_EQ(s_.install_error, "");
@@ -503,7 +504,7 @@ TEST_F(Pipeline, EndOfTheRuntimeStep) {
         if (!row.interpreter) fs::remove(python_);
         s_.install_phase = InstallPhase::PreparingRuntime;
         s_.install_detail = "The download of x.zip failed (0x800c0005): is this PC online?";
-        on_installer_exit(s_, row.code);
+        apply_outcome(s_, on_installer_exit(s_, row.code));
         EXPECT_EQ(s_.install_phase, row.phase);
         if (row.phase == InstallPhase::Failed) {
             EXPECT_EQ(s_.install_error,
@@ -527,7 +528,7 @@ TEST_F(Pipeline, UnattendedRunUsesTheGivenFolderAndPrintsTheOutcome) {
                std::string(kInstallOk));
     s_.auto_install_dump = "/given dump";
     test_support::capture_stdout();
-    start_install_pipeline(s_);
+    apply_outcome(s_, start_install_pipeline(s_));
     drive();
     std::string out = test_support::captured_stdout();
     EXPECT_EQ(out,
@@ -576,7 +577,7 @@ TEST_F(Pipeline, UnattendedFailuresPrintOneLine) {
         s_.auto_exit_code = 0;
         s_.quit_requested = false;
         test_support::capture_stdout();
-        start_install_pipeline(s_);
+        apply_outcome(s_, start_install_pipeline(s_));
         drive();
         EXPECT_EQ(test_support::captured_stdout(), row.out);
         EXPECT_EQ(s_.auto_exit_code, 1);

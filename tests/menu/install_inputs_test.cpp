@@ -8,6 +8,7 @@
 #include "base/paths.h"
 #include "base/state.h"
 #include "install/pipeline.h"
+#include "menu/refresh.h"
 #include "support/temp_tree.h"
 #include "support/test_tree.h"
 
@@ -70,6 +71,7 @@ TEST_F(InstallPage, RowsForFilesAndForADumpFolder) {
     d.dump_folder = "D:\\Dumps\\Vorrin";
     std::ofstream(root_ / "port/build/work/vorrin_native.exe") << "x";
     std::ofstream(root_ / "port/build/work/vorrin_game.dll") << "x";
+    read_row_facts(d);
     EXPECT_EQ(
         texts(install_input_rows(d)),
         (std::vector<std::string>{"GAME FOLDER|Chosen: Vorrin", "USE GAME FILES INSTEAD|Choose...",

@@ -1,4 +1,4 @@
-#include "menu/installation_wait.h"
+#include "install/installation_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include "base/installation_lock.h"
 #include "base/paths.h"
 #include "menu/menu_fixture.h"
+#include "menu/outcome.h"
 #include "platform/file_lock.h"
 
 namespace {
@@ -43,41 +44,42 @@ TEST_F(InstallationWait, ActionsWaitFrameByFrame) {
         state->status_text.clear();
         hold();
         int runs = 0;
-        auto action = [&](LauncherState& s) {
+        auto action = [&](LauncherState&) {
             ++runs;
             // The action's own lock is had at once: the wait held it for the action.
             InstallationLock own(0);
             EXPECT_TRUE(own.held());
-            s.status_text = "ran";
+            return Outcome::said("ran", true);
         };
-        run_when_installation_free(*state, action);
+        apply_outcome(*state, run_when_installation_free(*state, action));
         EXPECT_EQ(runs, 0);
         EXPECT_TRUE(waiting_for_installation(*state));
         EXPECT_EQ(state->status_text, kWaitingForInstallation);
         const uint64_t since = state->installation_wait.since_ms;
-        step_installation_wait(*state, since + kInstallationLockWaitMs - 1);
+        apply_outcome(*state, step_installation_wait(*state, since + kInstallationLockWaitMs - 1));
         EXPECT_EQ(runs, 0);
         EXPECT_TRUE(waiting_for_installation(*state));
         switch (row.then) {
             case Freed:
                 other_.release();
-                step_installation_wait(*state, since + 10);
+                apply_outcome(*state, step_installation_wait(*state, since + 10));
                 break;
             case TimeRunsOut:
-                step_installation_wait(*state, since + kInstallationLockWaitMs);
+                apply_outcome(*state,
+                              step_installation_wait(*state, since + kInstallationLockWaitMs));
                 other_.release();
                 break;
             case PageChanged:
                 change_page(*state, MenuPage::Home);
                 other_.release();
-                step_installation_wait(*state, since + 10);
+                apply_outcome(*state, step_installation_wait(*state, since + 10));
                 break;
         }
         EXPECT_EQ(runs, row.runs);
         EXPECT_FALSE(waiting_for_installation(*state));
         EXPECT_EQ(state->status_text, row.status);
         // Nothing is left to run later.
-        step_installation_wait(*state, since + 2 * kInstallationLockWaitMs);
+        apply_outcome(*state, step_installation_wait(*state, since + 2 * kInstallationLockWaitMs));
         EXPECT_EQ(runs, row.runs);
     }
 }
@@ -85,7 +87,10 @@ TEST_F(InstallationWait, ActionsWaitFrameByFrame) {
 // A free installation: the action runs at once, within the same call.
 TEST_F(InstallationWait, AFreeInstallationRunsAtOnce) {
     int runs = 0;
-    run_when_installation_free(*state, [&](LauncherState&) { ++runs; });
+    run_when_installation_free(*state, [&](LauncherState&) {
+        ++runs;
+        return Outcome{};
+    });
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(waiting_for_installation(*state));
 }

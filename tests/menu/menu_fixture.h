@@ -10,6 +10,7 @@
 #include "draw/font.h"
 #include "draw/render_fixture.h"
 #include "menu/pages.h"
+#include "menu/refresh.h"
 #include "support/menu_rows.h"
 #include "support/test_tree.h"
 
@@ -21,8 +22,10 @@ class MenuTest : public testing::Test {
         state->launcher_ini.load(paths().launcher_ini);
     }
 
+    // Opens the page as a page change does: its facts read, its rows built.
     void show(MenuPage page) {
         state->page = page;
+        read_row_facts(*state);
         rebuild_rows(*state);
     }
     // Index of the row with this action (and item, when given) on the current page, or -1.
@@ -56,7 +59,7 @@ class MenuTest : public testing::Test {
     void make_build() {
         TestTree::write(tree.work / "vorrin_native.exe", "exe");
         TestTree::write(tree.work / "vorrin_game.dll", "dll");
-        state->build_present = true;  // as refresh_state finds it
+        state->row_facts.build_present = true;  // as refresh_state finds it
     }
 
     TestTree tree;

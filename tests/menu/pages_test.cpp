@@ -1,15 +1,21 @@
 #include "menu/pages.h"
+#include "menu/refresh.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "menu/settings.h"
 #include "menu_fixture.h"
 #include "platform/local_time.h"
+#include "platform/process.h"
 #include "platform/text.h"
 #include "support/elf_image.h"
 
@@ -98,7 +104,7 @@ TEST_F(HomePage, PlayValue) {
     EXPECT_EQ(value(0), "Running");
     state->game_process = platform::ProcessRecord{};
     TestTree::write(tree.build / "install_state.json", R"({"version": "1.2"})");
-    rebuild_rows(*state);
+    show(MenuPage::Home);
     EXPECT_EQ(value(0), "");
 }
 
@@ -274,7 +280,7 @@ TEST_F(MenuTest, MorePageShaderCacheSize) {
     fs::path cache = paths().shader_cache_dir;
     TestTree::write(cache / "pairs.txt", std::string(1048576, 'p'));
     TestTree::write(cache / "vk" / "a.bin", std::string(1048576 + 600000, 'a'));
-    rebuild_rows(*state);
+    show(MenuPage::More);
     EXPECT_EQ(value(2), "3 MB");  // 2.57 MB rounds up
     state->armed_row = 2;
     rebuild_rows(*state);
@@ -285,7 +291,7 @@ TEST_F(MenuTest, MorePageShaderCacheSize) {
 
     fs::remove_all(cache);
     TestTree::write(cache, "a file in the folder's place");
-    rebuild_rows(*state);
+    show(MenuPage::More);
     EXPECT_EQ(value(2), "0 MB");
 }
 
@@ -316,9 +322,9 @@ TEST_F(MenuTest, SettingsPageRows) {
         EXPECT_EQ(state->rows[i].value, want[i][1]);
         EXPECT_EQ(state->rows[i].adjustable(), i < 12);
     }
-    // Edits made by hand show at the next rebuild.
+    // Edits made by hand show when the page is opened again.
     TestTree::write(paths().graphics_ini, "online_join = AB12CD\n");
-    rebuild_rows(*state);
+    change_page(*state, MenuPage::Settings);
     EXPECT_EQ(value(1), "1280 x 720");
     EXPECT_EQ(value(12), "AB12CD  -  press to paste another");
 }
@@ -384,6 +390,148 @@ TEST_F(MenuTest, FocusStaysInsideTheRows) {
     rebuild_rows(*state);
     EXPECT_EQ(state->rows.size(), 6u);
     EXPECT_EQ(state->focused_row, 0);
+}
+
+// The rows follow the state with no call after a change: the frame's check finds them out of
+// date and builds them again; with nothing changed it leaves them alone.
+TEST_F(MenuTest, RowsFollowTheStateWithoutACall) {
+    make_build();
+    show(MenuPage::Home);
+    EXPECT_EQ(value(4), "Keyboard");
+    state->controller_name = "Island Pad";
+    sync_rows(*state);
+    EXPECT_EQ(value(4), "Island Pad");
+
+    // A fact of the disk shows once it is read, not before: the builder reads no file.
+    TestTree::write(tree.port / "scripts" / "install.py", "");
+    TestTree::write(tree.port / "version.txt", "1.2\n");
+    TestTree::write(tree.build / "install_state.json", R"({"version": "1.1"})");
+    sync_rows(*state);
+    EXPECT_EQ(value(0), "");
+    read_row_facts(*state);
+    sync_rows(*state);
+    EXPECT_EQ(value(0), "Updates first");
+
+    // A page that changes under the rows, and a phase that shrinks them.
+    state->page = MenuPage::Install;
+    state->install_phase = InstallPhase::Installing;
+    state->focused_row = 0;
+    sync_rows(*state);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"STOP THE INSTALL"}));
+    state->armed_row = 0;
+    sync_rows(*state);
+    EXPECT_EQ(value(0), "Press again");
+
+    // Unchanged state: the rows stay the very rows built last.
+    state->rows[0].value = "left alone";
+    sync_rows(*state);
+    EXPECT_EQ(value(0), "left alone");
+}
+
+// The key covers every field the builders read: for each change of one of them on every page,
+// rows that come out different come with a different key.
+TEST_F(MenuTest, EveryFieldTheRowsReadChangesTheirKey) {
+    using Change = std::function<void(LauncherState&)>;
+    const fs::path backup_a = tree.root / "backup_20260105_100000";
+    const fs::path backup_b = tree.root / "backup_20260104_100000";
+    struct Row {
+        const char* field;
+        Change change;
+        Change prepare = {};  // what the field needs around it to show
+    };
+    const Row rows[] = {
+        {"armed_row", [](LauncherState& s) { s.armed_row = s.armed_row == 3 ? 2 : 3; }},
+        {"armed_row 0", [](LauncherState& s) { s.armed_row = 0; }},
+        {"armed_backup", [&](LauncherState& s) { s.armed_backup = backup_b; },
+         [](LauncherState& s) { s.armed_row = 3; }},
+        {"game_process",
+         [](LauncherState& s) { s.game_process = platform::ProcessRecord::not_owning(1); }},
+        {"game_installed", [](LauncherState& s) { s.row_facts.game_installed ^= true; }},
+        {"install_needs_update",
+         [](LauncherState& s) { s.row_facts.install_needs_update ^= true; }},
+        {"build_present", [](LauncherState& s) { s.row_facts.build_present ^= true; }},
+        {"game_folder_usable", [](LauncherState& s) { s.row_facts.game_folder_usable ^= true; }},
+        {"game_version", [](LauncherState& s) { s.row_facts.game_version = "1.0.0"; }},
+        {"launcher.ini game", [](LauncherState& s) { s.unsaved_game_folder = "D:\\Vorrin"; },
+         [](LauncherState& s) { s.row_facts.game_folder_usable = false; }},
+        {"save_bytes", [](LauncherState& s) { s.save_bytes = s.save_bytes ? 0 : 5; }},
+        {"save_date_text", [](LauncherState& s) { s.save_date_text = "Feb 01, 09:00"; }},
+        {"controller_name", [](LauncherState& s) { s.controller_name = "Other Pad"; }},
+        {"graphics.ini", [](LauncherState& s) { s.graphics_ini.lines = {"volume = 30"}; }},
+        {"graphics.ini room code",
+         [](LauncherState& s) { s.graphics_ini.lines.push_back("online_join = AB12C-D34EF"); }},
+        {"backups",
+         [&](LauncherState& s) {
+             s.backups = {backup_b, backup_a};
+         }},
+        {"backups fewer", [&](LauncherState& s) { s.backups.pop_back(); }},
+        {"backup newest", [](LauncherState& s) { s.row_facts.backup_newest.at(0).newest += 1e9; }},
+        {"shader_cache_bytes",
+         [](LauncherState& s) { s.row_facts.shader_cache_bytes = 5 * 1048576; }},
+        {"residents", [](LauncherState& s) { s.residents.at(1).name = "Rosa"; }},
+        {"residents fewer", [](LauncherState& s) { s.residents.pop_back(); }},
+        {"install_phase", [](LauncherState& s) { s.install_phase = InstallPhase::Failed; }},
+        {"game_file", [](LauncherState& s) { s.game_file = "C:\\g\\Other.gpa"; }},
+        {"update_file", [](LauncherState& s) { s.update_file.clear(); }},
+        {"keys_file", [](LauncherState& s) { s.keys_file.clear(); }},
+        {"dump_folder", [](LauncherState& s) { s.dump_folder = "D:\\Dump"; }},
+        {"game_file_found", [](LauncherState& s) { s.game_file_found ^= true; }},
+        {"update_file_found", [](LauncherState& s) { s.update_file_found ^= true; }},
+        {"keys_file_found", [](LauncherState& s) { s.keys_file_found ^= true; }},
+        {"dump_folder_found", [](LauncherState& s) { s.dump_folder_found ^= true; },
+         [](LauncherState& s) { s.dump_folder = "D:\\Dump"; }},
+    };
+    auto texts = [](const LauncherState& s) {
+        std::vector<std::string> out;
+        for (const MenuRow& r : s.rows)
+            out.push_back(r.label + "|" + r.value + "|" + platform::path_to_utf8(r.backup));
+        return out;
+    };
+    // A state where every row has something to show.
+    auto fill = [&](LauncherState& s, MenuPage page, InstallPhase phase) {
+        s.page = page;
+        s.install_phase = phase;
+        s.armed_row = -1;
+        s.row_facts.game_installed = true;
+        s.row_facts.game_folder_usable = true;
+        s.row_facts.game_version = "1.0.4";
+        s.save_bytes = 10;
+        s.save_date_text = "Jan 05, 21:30";
+        s.backups = {backup_a, backup_b};
+        s.row_facts.backup_newest = {{backup_a, 133800000000000000}, {backup_b, 0}};
+        s.armed_backup = backup_a;
+        s.residents = {{3, "Bixby"}, {7, "rosa"}};
+        s.game_file = "C:\\g\\Vorrin.gpa";
+        s.update_file = "C:\\g\\Update 1.0.4.gpa";
+        s.keys_file = "C:\\g\\prod.keys";
+        s.dump_folder.clear();
+    };
+    std::set<std::string> shown;
+    for (uint32_t page = 0; page <= 6; ++page) {
+        for (InstallPhase phase : {InstallPhase::Idle, InstallPhase::FindingInputs,
+                                   InstallPhase::Installing, InstallPhase::Failed}) {
+            for (const Row& row : rows) {
+                SCOPED_TRACE(testing::Message() << "page " << page << ", phase "
+                                                << static_cast<int>(phase) << ": " << row.field);
+                LauncherState s;
+                fill(s, static_cast<MenuPage>(page), phase);
+                if (row.prepare) row.prepare(s);
+                rebuild_rows(s);
+                const std::vector<std::string> before = texts(s);
+                const uint64_t key_before = rows_key(s);
+                row.change(s);
+                const uint64_t key_after = rows_key(s);
+                rebuild_rows(s);
+                if (texts(s) != before) {
+                    shown.insert(row.field);
+                    EXPECT_NE(key_after, key_before);
+                }
+            }
+        }
+    }
+    // Each change shows on some page: the table tests the key, not nothing.
+    for (const Row& row : rows)
+        EXPECT_TRUE(shown.contains(row.field)) << row.field << " changed no row";
 }
 
 TEST(ValueColour, ByTextFirstMatchWins) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "menu/actions.h"
+#include "menu/outcome.h"
 #include "menu/pages.h"
 #include "menu/refresh.h"
 #include "platform/env.h"
@@ -261,7 +262,7 @@ TEST_F(Backups, ACopyThatFailsLeavesNoBackupBehind) {
 
     // A restore that needs that backup first changes nothing.
     write_file(saves("backup_20251224_080000/save/Map.sav"), "old map");
-    restore_backup(*state, saves("backup_20251224_080000"));
+    apply_outcome(*state, restore_backup(*state, saves("backup_20251224_080000")));
     EXPECT_EQ(state->status_text, "The save could not be backed up: nothing was changed.");
     EXPECT_EQ(read_text(userdata("save/Map.sav")), "map");
 }
@@ -413,7 +414,7 @@ TEST_F(Backups, RestoreWhereTheRecycleBinRefusesRemovesTheCurrentSaveForGood) {
     auto restored = tree(saves("backup_20251224_080000"));
     {
         test_support::ScopedNoTrash no_trash(tmp / "no trash");
-        restore_backup(*state, saves("backup_20251224_080000"));
+        apply_outcome(*state, restore_backup(*state, saves("backup_20251224_080000")));
     }
     EXPECT_EQ(state->status_text, kRestored);
     // The current journal is not left for the game to replay over the restored save.
@@ -500,11 +501,19 @@ TEST_F(Backups, GameFolderFromTheLauncherSettingElseDump) {
     EXPECT_EQ(state->game_folder, p().build_dir / "dump");
 }
 
-TEST_F(Backups, RefreshRebuildsTheRowsOfThePage) {
+// What a refresh reads shows in the rows of the page without anyone building them: the frame's
+// check finds them out of date.
+TEST_F(Backups, ARefreshShowsInTheRowsOfThePage) {
     state->page = MenuPage::Saves;
-    state->rows.clear();
     refresh_state(*state);
-    EXPECT_FALSE(state->rows.empty());
+    sync_rows(*state);
+    ASSERT_FALSE(state->rows.empty());
+    EXPECT_EQ(state->rows.at(3).label, "OPEN SAVE FOLDER");
+    write_file(saves("backup_20251224_080000/save/Map.sav"), "map");
+    refresh_state(*state);
+    sync_rows(*state);
+    EXPECT_EQ(state->rows.at(3).label, "BACKUP 1");
+    EXPECT_TRUE(state->rows.at(3).value.ends_with("  -  Restore")) << state->rows.at(3).value;
 }
 
 TEST_F(Backups, TheFirstGamepadGivesTheControllerName) {
@@ -603,7 +612,7 @@ TEST_F(Backups, RestoreKeepsThePreviousSaveByteForByte) {
     write_file(saves("backup_20251224_080000/save/Player.sav"), "christmas player");
     auto restored = tree(saves("backup_20251224_080000"));
 
-    restore_backup(*state, saves("backup_20251224_080000"));
+    apply_outcome(*state, restore_backup(*state, saves("backup_20251224_080000")));
 
     EXPECT_EQ(state->status_text, kRestored);
     EXPECT_TRUE(state->status_ok);
@@ -618,7 +627,7 @@ TEST_F(Backups, RestoreKeepsThePreviousSaveByteForByte) {
 
 TEST_F(Backups, RestoreWithoutUserdataMakesNoBackup) {
     write_file(saves("backup_20251224_080000/save/Map.sav"), "map");
-    restore_backup(*state, saves("backup_20251224_080000"));
+    apply_outcome(*state, restore_backup(*state, saves("backup_20251224_080000")));
     EXPECT_EQ(state->status_text, kRestored);
     EXPECT_TRUE(state->status_ok);
     EXPECT_EQ(read_text(userdata("save/Map.sav")), "map");
@@ -633,7 +642,7 @@ TEST_F(Backups, RestoreFailuresLeaveUserdataAlone) {
 
     // The backup before the restore cannot be made: a file holds the backups folder's name.
     write_file(p().saves_dir, "in the way");
-    restore_backup(*state, tmp / "elsewhere/backup_20251224_080000");
+    apply_outcome(*state, restore_backup(*state, tmp / "elsewhere/backup_20251224_080000"));
     EXPECT_EQ(state->status_text, "The save could not be backed up: nothing was changed.");
     EXPECT_FALSE(state->status_ok);
     EXPECT_EQ(tree(userdata()), previous);
@@ -641,7 +650,7 @@ TEST_F(Backups, RestoreFailuresLeaveUserdataAlone) {
 
     // The backup has gone since the list was read.
     state->status_ok = true;
-    restore_backup(*state, saves("backup_20251231_235959"));
+    apply_outcome(*state, restore_backup(*state, saves("backup_20251231_235959")));
     EXPECT_EQ(state->status_text, kRestoreFailed);
     EXPECT_FALSE(state->status_ok);
     EXPECT_EQ(tree(userdata()), previous);
@@ -651,7 +660,7 @@ TEST_F(Backups, RestoreFailuresLeaveUserdataAlone) {
     const fs::path in_place = p().build_dir / "VorrinLauncher.commit";
     fs::create_directories(in_place);
     const auto everything_before = tree(p().build_dir);
-    restore_backup(*state, tmp / "elsewhere/backup_20251224_080000");
+    apply_outcome(*state, restore_backup(*state, tmp / "elsewhere/backup_20251224_080000"));
     EXPECT_EQ(state->status_text,
               "Nothing was restored: " + platform::path_to_utf8(in_place) +
                   " stands where the launcher keeps its record of a change, and the launcher did "

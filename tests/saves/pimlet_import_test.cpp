@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "menu/outcome.h"
 #include "menu/pages.h"
 #include "platform/game_process.h"
 #include "platform/tree.h"
@@ -105,13 +106,12 @@ TEST_F(PimletImport, FilesThatCannotBeUsedStayOnTheSavesPage) {
             }
         }
         state->status_ok = true;
-        state->rows.clear();
-        begin_pimlet_import(*state, file);
+        apply_outcome(*state, begin_pimlet_import(*state, file));
         EXPECT_EQ(state->status_text, row.status);
         EXPECT_FALSE(state->status_ok);
         EXPECT_EQ(state->page, MenuPage::Saves);
         EXPECT_TRUE(state->pimlet_bytes.empty());
-        ASSERT_GT(state->rows.size(), 2u);  // rebuilt
+        ASSERT_GT(state->rows.size(), 2u);  // the saves page's rows
         EXPECT_EQ(state->rows[2].label, "IMPORT A PIMLET");
     }
     EXPECT_EQ(everything(), before);
@@ -147,7 +147,7 @@ TEST_F(PimletImport, ASaveWithoutResidentsHasNoIslandToImportInto) {
         SCOPED_TRACE(row.what);
         row.prepare();
         auto before = everything();
-        begin_pimlet_import(*state, file);
+        apply_outcome(*state, begin_pimlet_import(*state, file));
         EXPECT_EQ(state->status_text, kNoIsland);
         EXPECT_FALSE(state->status_ok);
         EXPECT_EQ(state->page, MenuPage::Saves);
@@ -184,7 +184,7 @@ TEST_F(PimletImport, AGoodFileOpensTheListOfResidents) {
         state->armed_row = 3;
         state->status_text = "earlier";
         fs::path file = avatar_file(row.file_name, row.bytes);
-        begin_pimlet_import(*state, file);
+        apply_outcome(*state, begin_pimlet_import(*state, file));
 
         EXPECT_EQ(state->page, MenuPage::AvatarTarget);
         EXPECT_EQ(state->focused_row, 0);
@@ -207,11 +207,11 @@ TEST_F(PimletImport, AGoodFileOpensTheListOfResidents) {
 
 TEST_F(PimletImport, ReplacesTheResidentAfterBackingUpTheSave) {
     fixtures::Avatar avatar = fixtures::sample_avatar(3, true);
-    begin_pimlet_import(*state, avatar_file("a.vkp", avatar.file()));
+    apply_outcome(*state, begin_pimlet_import(*state, avatar_file("a.vkp", avatar.file())));
     ASSERT_EQ(state->page, MenuPage::AvatarTarget);
     auto previous = tree(userdata());
 
-    import_pimlet(*state, 5, "RF");
+    apply_outcome(*state, import_pimlet(*state, 5, "RF"));
 
     EXPECT_EQ(state->status_text,
               "\xC3\x89mile \xF0\x9F\x8E\xAE replaced RF. Your previous save is in the backups.");
@@ -240,7 +240,9 @@ TEST_F(PimletImport, ReplacesTheResidentAfterBackingUpTheSave) {
 }
 
 TEST_F(PimletImport, RefusedWhileAGameRunsBeforeAnyBackup) {
-    begin_pimlet_import(*state, avatar_file("a.vkp", fixtures::sample_avatar(3, false).file()));
+    apply_outcome(*state,
+                  begin_pimlet_import(
+                      *state, avatar_file("a.vkp", fixtures::sample_avatar(3, false).file())));
     ASSERT_EQ(state->page, MenuPage::AvatarTarget);
     int tries = 0;
     expect_refused_while_a_game_runs(
@@ -249,7 +251,7 @@ TEST_F(PimletImport, RefusedWhileAGameRunsBeforeAnyBackup) {
             if (tries++ > 0) {
                 EXPECT_EQ(state->page, MenuPage::AvatarTarget);
             }
-            import_pimlet(*state, 5, "RF");
+            apply_outcome(*state, import_pimlet(*state, 5, "RF"));
         },
         kCloseGame);
     EXPECT_TRUE(state->status_ok) << state->status_text;
@@ -316,7 +318,7 @@ TEST_F(PimletImport, FailuresLeaveTheSaveAsItWas) {
         SetUp();
         fixtures::Bytes avatar = fixtures::sample_avatar(3, true).file();
         if (row.damaged_face_paint) avatar[429] = 0;  // the canvas run's marker is gone
-        begin_pimlet_import(*state, avatar_file("a.vkp", avatar));
+        apply_outcome(*state, begin_pimlet_import(*state, avatar_file("a.vkp", avatar)));
         ASSERT_EQ(state->page, MenuPage::AvatarTarget);
         fs::remove_all(elsewhere);
         test_support::write_file(elsewhere / "UgcFacePaint000.canvas.zs", "paint elsewhere");
@@ -331,7 +333,7 @@ TEST_F(PimletImport, FailuresLeaveTheSaveAsItWas) {
         auto userdata_before = tree(userdata());
         state->status_ok = true;
 
-        import_pimlet(*state, row.slot, "R?");
+        apply_outcome(*state, import_pimlet(*state, row.slot, "R?"));
 
         EXPECT_EQ(state->status_text, row.status);
         EXPECT_FALSE(state->status_ok);

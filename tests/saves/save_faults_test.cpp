@@ -14,6 +14,7 @@
 
 #include "base/installation_lock.h"
 #include "menu/actions.h"
+#include "menu/outcome.h"
 #include "menu/pages.h"
 #include "platform/env.h"
 #include "platform/fs.h"
@@ -263,15 +264,15 @@ class SaveFaults : public test_support::SaveTree,
                 activate_row(*state);
                 break;
             case Operation::Restore:
-                restore_backup(*state, saves("backup_20251224_080000"));
+                apply_outcome(*state, restore_backup(*state, saves("backup_20251224_080000")));
                 break;
             case Operation::SaveImport:
-                import_save(*state, tmp / "chosen");
+                apply_outcome(*state, import_save(*state, tmp / "chosen"));
                 break;
             case Operation::AvatarImport:
-                begin_pimlet_import(*state, tmp / "Avatar.vkp");
+                apply_outcome(*state, begin_pimlet_import(*state, tmp / "Avatar.vkp"));
                 ASSERT_EQ(state->page, MenuPage::AvatarTarget) << state->status_text;
-                import_pimlet(*state, 0, state->residents.at(0).name);
+                apply_outcome(*state, import_pimlet(*state, 0, state->residents.at(0).name));
                 break;
         }
     }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "menu/outcome.h"
 #include "platform/game_process.h"
 #include "platform/tree.h"
 #include "saves/backups.h"
@@ -109,7 +110,7 @@ TEST_F(SaveImport, ReplacesTheSaveAndBacksUpTheOldOne) {
     fs::create_directories(source / "empty_sub");
     auto source_before = tree(source);
 
-    import_save(*state, tmp / "chosen");
+    apply_outcome(*state, import_save(*state, tmp / "chosen"));
 
     EXPECT_EQ(state->status_text, kImported);
     EXPECT_TRUE(state->status_ok);
@@ -137,7 +138,7 @@ TEST_F(SaveImport, ReplacesTheSaveAndBacksUpTheOldOne) {
 
 TEST_F(SaveImport, WithoutASaveFolderCreatesItAndMakesNoBackup) {
     make_save(tmp / "chosen", "new");
-    import_save(*state, tmp / "chosen");
+    apply_outcome(*state, import_save(*state, tmp / "chosen"));
     // Nothing was there before, so no backup holds it and the line does not say so.
     EXPECT_EQ(state->status_text, "Save imported.");
     EXPECT_TRUE(state->status_ok);
@@ -151,7 +152,7 @@ TEST_F(SaveImport, WhateverUserdataHoldsIsBackedUpFirst) {
     write_file(userdata("save.journal.1"), "journal");
     write_file(userdata("save.commit"), "commit");
     auto previous = tree(userdata());
-    import_save(*state, tmp / "chosen");
+    apply_outcome(*state, import_save(*state, tmp / "chosen"));
     EXPECT_EQ(state->status_text, kImported);
     EXPECT_TRUE(state->status_ok);
     EXPECT_EQ(tree(before_import()), previous);
@@ -178,7 +179,7 @@ TEST_F(SaveImport, NoSaveThereChangesNothing) {
         state->status_text.clear();
         state->status_ok = true;
         state->save_bytes = -1;
-        import_save(*state, tmp / row);
+        apply_outcome(*state, import_save(*state, tmp / row));
         EXPECT_EQ(state->status_text, kNoSave);
         EXPECT_FALSE(state->status_ok);
         EXPECT_EQ(state->save_bytes, -1);  // no refresh
@@ -194,7 +195,7 @@ TEST_F(SaveImport, ALinkLoopIsSearchedOnlyToTheDepth) {
     fs::create_directory_symlink(tmp / "loop", tmp / "loop" / "again", ec);
     if (ec) GTEST_SKIP() << "no folder links here: " << ec.message();
     auto before = everything();
-    import_save(*state, tmp / "loop");
+    apply_outcome(*state, import_save(*state, tmp / "loop"));
     EXPECT_EQ(state->status_text, kNoSave);
     EXPECT_EQ(everything(), before);
 
@@ -202,7 +203,7 @@ TEST_F(SaveImport, ALinkLoopIsSearchedOnlyToTheDepth) {
     // and nothing is backed up or changed.
     make_save(tmp / "loop", "looped");
     before = everything();
-    import_save(*state, tmp / "loop" / "again" / "again");
+    apply_outcome(*state, import_save(*state, tmp / "loop" / "again" / "again"));
     EXPECT_EQ(state->status_text,
               "That save holds a link, again: only what lies inside the chosen folder is "
               "imported, so nothing was.");
@@ -214,7 +215,8 @@ TEST_F(SaveImport, ALinkLoopIsSearchedOnlyToTheDepth) {
 TEST_F(SaveImport, RefusedWhileAGameRuns) {
     make_current_save();
     make_save(tmp / "chosen", "new");
-    expect_refused_while_a_game_runs([&] { import_save(*state, tmp / "chosen"); }, kCloseGame);
+    expect_refused_while_a_game_runs(
+        [&] { apply_outcome(*state, import_save(*state, tmp / "chosen")); }, kCloseGame);
     EXPECT_EQ(state->status_text, kImported);
 }
 
@@ -227,7 +229,7 @@ TEST_F(SaveImport, AFolderInASaveFilesPlaceGoesWithTheOldSave) {
     auto previous = tree(userdata());
     make_save(tmp / "chosen", "new");
 
-    import_save(*state, tmp / "chosen");
+    apply_outcome(*state, import_save(*state, tmp / "chosen"));
 
     EXPECT_EQ(state->status_text, kImported);
     EXPECT_TRUE(state->status_ok);
@@ -240,7 +242,7 @@ TEST_F(SaveImport, AFolderInASaveFilesPlaceGoesWithTheOldSave) {
     EXPECT_EQ(state->backups.size(), 1u);  // refreshed
 
     // Restoring the backup brings the previous save back whole.
-    restore_backup(*state, before_import());
+    apply_outcome(*state, restore_backup(*state, before_import()));
     EXPECT_EQ(tree(userdata()), previous);
 }
 
@@ -249,7 +251,7 @@ TEST_F(SaveImport, AFailedBackupStopsTheImport) {
     make_save(tmp / "chosen", "new");
     write_file(p().saves_dir, "a file where the backups folder would go");
     auto before = everything();
-    import_save(*state, tmp / "chosen");
+    apply_outcome(*state, import_save(*state, tmp / "chosen"));
     // No backup holds the save, so the line does not send the player there.
     EXPECT_EQ(state->status_text, "The save could not be backed up: nothing was changed.");
     EXPECT_FALSE(state->status_ok);
@@ -264,7 +266,7 @@ TEST_F(SaveImport, ASaveThatOverlapsTheCurrentOneIsRefused) {
     for (const fs::path& chosen :
          {userdata(), userdata("save"), userdata("save/kept_copy"), p().build_dir, p().port_dir}) {
         SCOPED_TRACE(platform::path_to_utf8(chosen));
-        import_save(*state, chosen);
+        apply_outcome(*state, import_save(*state, chosen));
         EXPECT_EQ(state->status_text, "That folder overlaps the current save: choose another one.");
         EXPECT_FALSE(state->status_ok);
         EXPECT_EQ(everything(), before);
@@ -272,7 +274,7 @@ TEST_F(SaveImport, ASaveThatOverlapsTheCurrentOneIsRefused) {
 
     // Not even made yet, the save folder would be inside the chosen one.
     fs::remove_all(userdata());
-    import_save(*state, p().build_dir);
+    apply_outcome(*state, import_save(*state, p().build_dir));
     EXPECT_EQ(state->status_text, "That folder overlaps the current save: choose another one.");
     EXPECT_FALSE(fs::exists(userdata()));
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "menu/outcome.h"
 #include "platform/tree.h"
 #include "saves/backups.h"
 #include "saves/restore.h"
@@ -90,10 +91,10 @@ TEST_F(SaveLinks, TheChangeGoesBehindTheLinkAndTheBackupHoldsItsFiles) {
                 EXPECT_TRUE(make_backup(""));
                 break;
             case Operation::Import:
-                import_save(*state, tmp / "chosen");
+                apply_outcome(*state, import_save(*state, tmp / "chosen"));
                 break;
             case Operation::Restore:
-                restore_backup(*state, older);
+                apply_outcome(*state, restore_backup(*state, older));
                 break;
         }
         if (*row.line) {
@@ -193,7 +194,7 @@ TEST_F(SaveLinks, AnImportTakesOnlyWhatLiesInsideTheChosenFolder) {
             write_file(tmp / "chosen" / row.file, "made by hand");
         }
         const auto before = everything();
-        import_save(*state, tmp / "chosen");
+        apply_outcome(*state, import_save(*state, tmp / "chosen"));
         EXPECT_EQ(state->status_text, row.line);
         EXPECT_FALSE(state->status_ok);
         EXPECT_EQ(everything(), before);  // nothing backed up, nothing changed
@@ -217,7 +218,7 @@ TEST_F(SaveLinks, ALinkThatNamesNoSaveIsNotBackedUp) {
             GTEST_SKIP() << "no folder links here";
         make_save(tmp / "chosen", "new");
         EXPECT_FALSE(make_backup(""));
-        import_save(*state, tmp / "chosen");
+        apply_outcome(*state, import_save(*state, tmp / "chosen"));
         EXPECT_EQ(state->status_text,
                   platform::path_to_utf8(userdata("save")) +
                       " is a link that leads to no folder (the folder it names may be on a drive "
@@ -256,7 +257,7 @@ TEST_F(SaveLinks, WhatStandsInTheRecordsPlaceIsNamedBeforeAnyBackup) {
             write_file(fs::path(in_place.string() + row.file), "the player's");
         }
         const auto before = everything();
-        import_save(*state, tmp / "chosen");
+        apply_outcome(*state, import_save(*state, tmp / "chosen"));
         EXPECT_EQ(state->status_text,
                   "Nothing was imported: " + platform::path_to_utf8(in_place) +
                       " stands where the launcher keeps its record of a change, and the "
@@ -275,7 +276,7 @@ TEST_F(SaveLinks, ALinkInTheCurrentSaveGivesWayToTheNewSavesFolder) {
     fs::remove_all(userdata("save/Ugc"));
     if (!link_folder(outside, userdata("save/Ugc"))) GTEST_SKIP() << "no folder links here";
     make_save(tmp / "chosen", "new");
-    import_save(*state, tmp / "chosen");
+    apply_outcome(*state, import_save(*state, tmp / "chosen"));
     EXPECT_EQ(state->status_text, "Save imported. Your previous save is in the backups.");
     EXPECT_EQ(platform::entry_info(userdata("save/Ugc")).kind, platform::EntryKind::Folder);
     EXPECT_EQ(tree(userdata("save/Ugc")),
@@ -294,14 +295,14 @@ TEST_F(SaveLinks, AnImportPastTheSizeBoundIsRefused) {
     write_file(tmp / "chosen" / "Ugc" / "huge.bin", "");
     fs::resize_file(tmp / "chosen" / "Ugc" / "huge.bin", (uint64_t{1} << 30) + 1);
     const auto before = everything();
-    import_save(*state, tmp / "chosen");
+    apply_outcome(*state, import_save(*state, tmp / "chosen"));
     EXPECT_EQ(state->status_text,
               "That folder holds more than a save can (over 1 GB, 100000 files or 32 folder "
               "levels): nothing was imported.");
     EXPECT_EQ(everything(), before);
     // At the bound it is taken.
     fs::resize_file(tmp / "chosen" / "Ugc" / "huge.bin", 4096);
-    import_save(*state, tmp / "chosen");
+    apply_outcome(*state, import_save(*state, tmp / "chosen"));
     EXPECT_EQ(state->status_text, "Save imported. Your previous save is in the backups.");
     EXPECT_EQ(read_text(userdata("save/Map.sav")), "new Map.sav");
 }

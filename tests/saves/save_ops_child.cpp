@@ -14,6 +14,7 @@
 #include "base/ini.h"
 #include "base/paths.h"
 #include "base/state.h"
+#include "menu/outcome.h"
 #include "menu/pages.h"
 #include "platform/entry.h"
 #include "platform/text.h"
@@ -49,11 +50,12 @@ int child_main(int argc, char** argv) {
         return saved ? 0 : 1;
     }
     if (op == "avatar" && argc == 5) {
-        begin_pimlet_import(*state, platform::utf8_to_path(argv[3]));
+        apply_outcome(*state, begin_pimlet_import(*state, platform::utf8_to_path(argv[3])));
         const long slot = std::strtol(argv[4], nullptr, 10);
         for (const ResidentEntry& resident : state->residents) {
             if (state->page == MenuPage::AvatarTarget && resident.slot == slot) {
-                import_pimlet(*state, static_cast<uint32_t>(slot), resident.name);
+                apply_outcome(*state,
+                              import_pimlet(*state, static_cast<uint32_t>(slot), resident.name));
                 break;
             }
         }
@@ -62,9 +64,9 @@ int child_main(int argc, char** argv) {
     }
     if (argc != 4) return 2;
     if (op == "import") {
-        import_save(*state, platform::utf8_to_path(argv[3]));
+        apply_outcome(*state, import_save(*state, platform::utf8_to_path(argv[3])));
     } else if (op == "restore") {
-        restore_backup(*state, platform::utf8_to_path(argv[3]));
+        apply_outcome(*state, restore_backup(*state, platform::utf8_to_path(argv[3])));
     } else {
         return 2;
     }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "dead_launcher.h"
+#include "menu/outcome.h"
 #include "menu/pages.h"
 #include "platform/fs.h"
 #include "platform/text.h"
@@ -136,7 +137,7 @@ TEST_F(SaveStaging, AnImportThatFailsAnywhereLeavesTheSaveAsItWas) {
         write_file(tmp / "chosen" / place, std::string(256 * 1024, 'b'));
         ASSERT_TRUE(limit_file_size(128 * 1024));
 #endif
-        import_save(*state, tmp / "chosen");
+        apply_outcome(*state, import_save(*state, tmp / "chosen"));
         lift_limit();
         held.reset();
         // The line names the file that could not be copied.
@@ -162,7 +163,7 @@ TEST_F(SaveStaging, ARestoreThatFailsLeavesTheSaveAsItWas) {
 #else
     ASSERT_TRUE(limit_file_size(128 * 1024));
 #endif
-    restore_backup(*state, saves("backup_20251224_080000"));
+    apply_outcome(*state, restore_backup(*state, saves("backup_20251224_080000")));
     lift_limit();
     held.reset();
     EXPECT_EQ(state->status_text, "The restore failed: your previous save is in the backups.");
@@ -190,7 +191,7 @@ TEST_F(SaveStaging, ARestoreThatCannotMoveUserdataAwayTouchesNothing) {
     }
 #endif
     const auto previous = tree(userdata());
-    restore_backup(*state, saves("backup_20251224_080000"));
+    apply_outcome(*state, restore_backup(*state, saves("backup_20251224_080000")));
     const auto after = tree(userdata());
     held.reset();
 #ifndef _WIN32
@@ -212,7 +213,7 @@ TEST_F(SaveStaging, RestoreIsRefusedWhileAGameRuns) {
     make_current_save();
     write_file(saves("backup_20251224_080000/save/Map.sav"), "restored map");
     expect_refused_while_a_game_runs(
-        [&] { restore_backup(*state, saves("backup_20251224_080000")); },
+        [&] { apply_outcome(*state, restore_backup(*state, saves("backup_20251224_080000"))); },
         "Close the game before restoring a save.");
     EXPECT_EQ(state->status_text, kRestored);
     EXPECT_EQ(tree(userdata()), tree(saves("backup_20251224_080000")));
@@ -258,9 +259,12 @@ TEST_F(SaveStaging, AStuckRecordStopsEveryChangeOfTheSave) {
             const char* what;
             std::function<void()> run;
         } rows[] = {
-            {"import", [&] { import_save(*state, tmp / "chosen"); }},
-            {"restore", [&] { restore_backup(*state, saves("backup_20251224_080000")); }},
-            {"avatar import", [&] { import_pimlet(*state, 0, "Anyone"); }},
+            {"import", [&] { apply_outcome(*state, import_save(*state, tmp / "chosen")); }},
+            {"restore",
+             [&] {
+                 apply_outcome(*state, restore_backup(*state, saves("backup_20251224_080000")));
+             }},
+            {"avatar import", [&] { apply_outcome(*state, import_pimlet(*state, 0, "Anyone")); }},
         };
         for (const auto& row : rows) {
             SCOPED_TRACE(row.what);
@@ -276,7 +280,7 @@ TEST_F(SaveStaging, AStuckRecordStopsEveryChangeOfTheSave) {
         // Once the way is clear the record is carried out, and the import then replaces it.
         held.reset();
         if (blocker.folder) fs::remove_all(userdata("save/Pimlet.sav"));
-        import_save(*state, tmp / "chosen");
+        apply_outcome(*state, import_save(*state, tmp / "chosen"));
         EXPECT_EQ(state->status_text, kImported);
         EXPECT_EQ(read_text(userdata("save/Pimlet.sav")), "new Pimlet");
         EXPECT_EQ(settle_player_data().found, SettleFound::Nothing);
@@ -353,7 +357,7 @@ TEST_F(SaveStaging, EveryEntryArrivesUnderItsOwnName) {
             platform::write_new_file(folder / platform::utf8_to_path(std::string("f") + name),
                                      {reinterpret_cast<const uint8_t*>(text.data()), text.size()}));
     }
-    import_save(*state, tmp / "chosen");
+    apply_outcome(*state, import_save(*state, tmp / "chosen"));
     EXPECT_EQ(state->status_text, kImported);
     for (const char* name : names) {
         SCOPED_TRACE(name);
@@ -383,9 +387,9 @@ TEST_F(SaveStaging, AReplacedFileKeepsItsReadOnlyMark) {
     const fs::perms before_perms = fs::status(userdata("save/Pimlet.sav")).permissions();
     const auto old_pimlet = fixtures::read_file(userdata("save/Pimlet.sav"));
     fixtures::write_file(tmp / "Avatar.vkp", fixtures::sample_avatar(3, false).file());
-    begin_pimlet_import(*state, tmp / "Avatar.vkp");
+    apply_outcome(*state, begin_pimlet_import(*state, tmp / "Avatar.vkp"));
     ASSERT_EQ(state->page, MenuPage::AvatarTarget) << state->status_text;
-    import_pimlet(*state, 0, state->residents.at(0).name);
+    apply_outcome(*state, import_pimlet(*state, 0, state->residents.at(0).name));
     EXPECT_TRUE(state->status_ok) << state->status_text;
     EXPECT_NE(fixtures::read_file(userdata("save/Pimlet.sav")), old_pimlet);
     EXPECT_EQ(fs::status(userdata("save/Pimlet.sav")).permissions(), before_perms);

@@ -2,18 +2,22 @@
 // the frame loop: the action is tried at once with no wait; while another launcher holds the
 // lock, it is tried again each frame (the status line says what it waits for) until
 // kInstallationLockWaitMs have passed, and then refused with the lock's own line. The action
-// runs while a lock is held for it, so the locks it takes itself never wait.
+// runs while a lock is held for it, so the locks it takes itself never wait. Each call returns
+// what the menu then shows (the waiting line, the action's outcome, the refusal).
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "base/outcome.h"
 
 struct LauncherState;
 
-using InstallationAction = std::function<void(LauncherState&)>;
-// What a refused action says: by default the refusal becomes the status line.
-using InstallationRefusal = std::function<void(LauncherState&, const std::string& refusal)>;
+using InstallationAction = std::function<Outcome(LauncherState&)>;
+// What a refused action says: by default the refusal is the status line.
+using InstallationRefusal = std::function<Outcome(LauncherState&, const std::string& refusal)>;
 
 inline constexpr char kWaitingForInstallation[] =
     "Another launcher is changing this installation: waiting for it to finish...";
@@ -21,14 +25,14 @@ inline constexpr char kWaitingForInstallation[] =
 // Runs the action now when the lock is free (or cannot be had for another reason than another
 // launcher: the action then says so itself), else makes it wait. A newer action replaces a
 // waiting one.
-void run_when_installation_free(LauncherState& state, InstallationAction action,
-                                InstallationRefusal refuse = {});
-// The same for a caller that goes on by itself: true when the action was made to wait (the
-// caller stops), false when the installation is free now (the caller goes on).
-bool wait_if_installation_busy(LauncherState& state, InstallationAction action,
-                               InstallationRefusal refuse = {});
+Outcome run_when_installation_free(LauncherState& state, InstallationAction action,
+                                   InstallationRefusal refuse = {});
+// The same for a caller that goes on by itself: the waiting line when the action was made to
+// wait (the caller stops), none when the installation is free now (the caller goes on).
+std::optional<Outcome> wait_if_installation_busy(LauncherState& state, InstallationAction action,
+                                                 InstallationRefusal refuse = {});
 // The frame loop's step: the waiting action runs, waits on, or is refused.
-void step_installation_wait(LauncherState& state, uint64_t now_ms);
+Outcome step_installation_wait(LauncherState& state, uint64_t now_ms);
 // An action waits for the lock.
 bool waiting_for_installation(const LauncherState& state);
 // Forgets a waiting action (a page change).

@@ -13,7 +13,7 @@
 #include "base/state.h"
 #include "draw/palette.h"
 #include "menu/install_inputs.h"
-#include "menu/refresh.h"
+#include "menu/row_facts.h"
 #include "menu/settings.h"
 #include "menu/status_line.h"
 #include "platform/text.h"

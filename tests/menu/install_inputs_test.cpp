@@ -8,7 +8,7 @@
 #include "base/paths.h"
 #include "base/state.h"
 #include "install/pipeline.h"
-#include "menu/refresh.h"
+#include "menu/row_facts.h"
 #include "support/temp_tree.h"
 #include "support/test_tree.h"
 

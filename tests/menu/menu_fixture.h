@@ -10,7 +10,7 @@
 #include "draw/font.h"
 #include "draw/render_fixture.h"
 #include "menu/pages.h"
-#include "menu/refresh.h"
+#include "menu/row_facts.h"
 #include "support/menu_rows.h"
 #include "support/test_tree.h"
 

@@ -1,5 +1,5 @@
 #include "menu/pages.h"
-#include "menu/refresh.h"
+#include "menu/row_facts.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,9 @@
 // removes the save it replaced; a restore two (the backup before it, then the restored one), and
 // moves the old userdata to the trash (a rename): the reference makes the same copies and the
 // same removal. On a file system that discards freed blocks as it goes (ext4 mounted with
-// `discard`), that removal costs about as much as a copy. Runs alternate, reference and launcher in pairs (which goes first changes each
-// round), and the medians are compared. Target: each at most 1.3 times its reference.
+// `discard`), that removal costs about as much as a copy. Runs alternate, reference and launcher in
+// pairs (which goes first changes each round), and the medians are compared. Target: each at
+// most 1.3 times its reference.
 //   cmake --preset linux-release && cmake --build --preset linux-release --target save_copy_ratio
 //   build/linux-release/bench/save_copy_ratio [files, default 5000] [MB, default 500] [rounds, 5]
 //     [backup|import|restore: that case only]

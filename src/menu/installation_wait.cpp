@@ -20,6 +20,15 @@ bool wait_if_installation_busy(LauncherState& state, InstallationAction action,
                                InstallationRefusal refuse) {
     InstallationLock lock(0);
     if (lock.held() || lock.result() != platform::LockResult::Busy) return false;
+    // This launcher's own save work holds it: refused at once with the work's line.
+    if (lock.held_by_own_work()) {
+        if (refuse) {
+            refuse(state, lock.refusal());
+        } else {
+            default_refusal(state, lock.refusal());
+        }
+        return true;
+    }
     state.installation_wait.action = std::move(action);
     state.installation_wait.refuse = refuse ? std::move(refuse) : default_refusal;
     state.installation_wait.since_ms = SDL_GetTicks();

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "menu/status_line.h"
+#include "saves/installation_lock.h"
 #include "shell/state.h"
 
 const char* save_work_noun(SaveWorkKind kind) {
@@ -37,6 +38,11 @@ const char* save_work_doing(SaveWorkKind kind) {
 
 namespace {
 
+std::string refusal_while(SaveWorkKind kind) {
+    return std::string("Wait for the ") + save_work_noun(kind) +
+           " to finish: nothing else can change the save while it runs.";
+}
+
 SaveWorker* running_worker(const LauncherState& state) {
     return state.save_worker && state.save_worker->busy() ? state.save_worker.get() : nullptr;
 }
@@ -55,8 +61,11 @@ bool SaveWorker::start(SaveWorkKind kind, SaveJob job) {
         outcome_.reset();
         ended_flag_ = false;
     }
+    // What else asks for the installation meanwhile (an install) is told what it waits for.
+    name_installation_work(refusal_while(kind));
     thread_ = std::thread([this, job = std::move(job)] {
         SaveOutcome outcome = job();
+        name_installation_work({});
         std::lock_guard<std::mutex> lock(mutex_);
         outcome_ = std::move(outcome);
         ended_flag_ = true;
@@ -89,10 +98,7 @@ void use_save_worker(LauncherState& state) {
 bool refuse_while_save_work_runs(LauncherState& state) {
     const SaveWorker* worker = running_worker(state);
     if (!worker) return false;
-    set_status(state,
-               std::string("Wait for the ") + save_work_noun(worker->kind()) +
-                   " to finish: nothing else can change the save while it runs.",
-               false);
+    set_status(state, refusal_while(worker->kind()), false);
     return true;
 }
 

@@ -61,4 +61,14 @@ bool remove_file(const std::filesystem::path& path) {
            std::filesystem::file_type::not_found;
 }
 
+std::optional<uint64_t> available_bytes(const std::filesystem::path& path) {
+    std::filesystem::path at = path;
+    while (!platform::exists(at) && at.has_relative_path())
+        at = at.parent_path();
+    std::error_code ec;
+    const std::filesystem::space_info space = std::filesystem::space(at, ec);
+    if (ec || space.available == static_cast<std::uintmax_t>(-1)) return std::nullopt;
+    return static_cast<uint64_t>(space.available);
+}
+
 }  // namespace platform

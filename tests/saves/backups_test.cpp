@@ -20,6 +20,7 @@
 #include "platform/process.h"
 #include "platform/tree.h"
 #include "saves/restore.h"
+#include "saves/save_progress.h"
 #include "saves/save_tree.h"
 #include "support/case_twin.h"
 #include "support/held_file.h"
@@ -403,6 +404,28 @@ TEST_F(Backups, LinksAreCopiedAsLinksAndNeverFollowedWhenRemoving) {
     EXPECT_TRUE(platform::remove_tree(userdata("save")));
     EXPECT_FALSE(fs::exists(userdata("save")));
     EXPECT_EQ(read_text(outside / "precious.txt"), "not the save's");
+}
+
+// The progress of a backup ends at its total, also where a link in the save is copied as a
+// link (not what it names), and on Windows, where the launcher cannot copy a link and the
+// shell's copy takes over.
+TEST_F(Backups, TheProgressOfABackupReachesItsTotal) {
+    make_userdata();
+    write_file(tmp / "outside" / "big.bin", std::string(5000, 'b'));
+    std::error_code ec;
+    fs::create_directory_symlink(tmp / "outside", userdata("save/linked"), ec);
+    if (ec) GTEST_SKIP() << "no folder links here: " << ec.message();
+    const fs::path sources[] = {userdata()};
+    begin_save_progress(sources);
+    const SaveProgress before = save_progress();
+    EXPECT_EQ(before.files_done, 0u);
+    EXPECT_GT(before.files_total, 0u);
+    ASSERT_TRUE(make_backup(""));
+    const SaveProgress after = save_progress();
+    EXPECT_EQ(after.files_total, before.files_total);
+    EXPECT_EQ(after.files_done, after.files_total);
+    EXPECT_EQ(after.bytes_done, after.bytes_total);
+    EXPECT_EQ(counted_save_progress().files_done, after.files_total);  // none counted twice
 }
 
 TEST_F(Backups, RestoreWhereTheRecycleBinRefusesRemovesTheCurrentSaveForGood) {

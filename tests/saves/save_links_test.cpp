@@ -6,9 +6,11 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <system_error>
 
+#include "platform/fs.h"
 #include "platform/tree.h"
 #include "saves/backups.h"
 #include "saves/restore.h"
@@ -286,21 +288,42 @@ TEST_F(SaveLinks, ALinkInTheCurrentSaveGivesWayToTheNewSavesFolder) {
     EXPECT_EQ(platform::entry_info(backup / "save" / "Ugc").kind, platform::EntryKind::Link);
 }
 
-// The bound of what an import reads: a file past it is refused before a byte is copied (a
-// sparse file: its size is all the test writes).
-TEST_F(SaveLinks, AnImportPastTheSizeBoundIsRefused) {
+// The bound of what an import reads is the room on the disk: a save past it is refused before
+// a byte is copied; a save of a few gigabytes that fits is taken. Sparse files: their size is
+// all the tests write. The save that fits meets a saves folder that is a file, so its backup
+// fails: that line, and not the size's, shows the bound let it through, without copying it.
+TEST_F(SaveLinks, AnImportIsBoundByTheRoomOnTheDisk) {
     make_save(userdata("save"), "old");
     make_save(tmp / "chosen", "new");
-    write_file(tmp / "chosen" / "Ugc" / "huge.bin", "");
-    fs::resize_file(tmp / "chosen" / "Ugc" / "huge.bin", (uint64_t{1} << 30) + 1);
+    const fs::path huge = tmp / "chosen" / "Ugc" / "huge.bin";
+    write_file(huge, "");
+    const std::optional<uint64_t> free = platform::available_bytes(tmp.path());
+    ASSERT_TRUE(free.has_value());
+    std::error_code ec;
+    fs::resize_file(huge, *free + (uint64_t{1} << 30), ec);
+    if (ec) GTEST_SKIP() << "no sparse file that large here: " << ec.message();
     const auto before = everything();
     import_save(*state, tmp / "chosen");
-    EXPECT_EQ(state->status_text,
-              "That folder holds more than a save can (over 1 GB, 100000 files or 32 folder "
-              "levels): nothing was imported.");
+    EXPECT_TRUE(state->status_text.starts_with(
+        "The disk has no room for that save: the backup and the new save need "))
+        << state->status_text;
+    EXPECT_TRUE(state->status_text.ends_with(" MB are free. Nothing was imported."))
+        << state->status_text;
+    EXPECT_FALSE(state->status_ok);
     EXPECT_EQ(everything(), before);
-    // At the bound it is taken.
-    fs::resize_file(tmp / "chosen" / "Ugc" / "huge.bin", 4096);
+
+    // Two gigabytes, past the fixed bound imports once had: taken when the disk has room.
+    if (*free < (uint64_t{5} << 30)) GTEST_SKIP() << "under 5 GB free here";
+    fs::resize_file(huge, uint64_t{2} << 30);
+    fs::remove_all(p().saves_dir);
+    write_file(p().saves_dir, "not a folder");
+    import_save(*state, tmp / "chosen");
+    EXPECT_EQ(state->status_text, "The save could not be backed up: nothing was changed.");
+    EXPECT_EQ(read_text(userdata("save/Map.sav")), "old Map.sav");
+    fs::remove(p().saves_dir);
+
+    // A small one goes in whole.
+    fs::resize_file(huge, 4096);
     import_save(*state, tmp / "chosen");
     EXPECT_EQ(state->status_text, "Save imported. Your previous save is in the backups.");
     EXPECT_EQ(read_text(userdata("save/Map.sav")), "new Map.sav");

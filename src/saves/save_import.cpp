@@ -193,6 +193,7 @@ std::string check_source(const fs::path& source, uint64_t* bytes) {
     return {};
 }
 
+// Rounded up: what is needed is never shown as less.
 uint64_t megabytes(uint64_t bytes) {
     return (bytes + (uint64_t{1} << 20) - 1) >> 20;
 }
@@ -218,7 +219,7 @@ std::string room_refusal(const fs::path& backup_place, uint64_t backup_bytes,
         if (!free || need.bytes + kRoomReserve <= *free) continue;
         return "The disk has no room for that save: the backup and the new save need " +
                std::to_string(megabytes(need.bytes + kRoomReserve)) + " MB and " +
-               std::to_string(megabytes(*free)) + " MB are free. Nothing was imported.";
+               std::to_string(*free >> 20) + " MB are free. Nothing was imported.";
     }
     return {};
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -264,7 +265,7 @@ TEST_F(SaveLinks, WhatStandsInTheRecordsPlaceIsNamedBeforeAnyBackup) {
                       " stands where the launcher keeps its record of a change, and the "
                       "launcher did not make it. Move it elsewhere, then try again.");
         EXPECT_FALSE(state->status_ok);
-        EXPECT_EQ(everything(), before);
+        EXPECT_TRUE(everything() == before);  // 1 MB of file: not printed
     }
 }
 
@@ -289,43 +290,54 @@ TEST_F(SaveLinks, ALinkInTheCurrentSaveGivesWayToTheNewSavesFolder) {
 }
 
 // The bound of what an import reads is the room on the disk: a save past it is refused before
-// a byte is copied; a save of a few gigabytes that fits is taken. Sparse files: their size is
-// all the tests write. The save that fits meets a saves folder that is a file, so its backup
-// fails: that line, and not the size's, shows the bound let it through, without copying it.
+// a byte is copied, whatever its size; a save of two gigabytes that fits is taken. The disk's
+// answer comes from the tests' seam for the refusals.
 TEST_F(SaveLinks, AnImportIsBoundByTheRoomOnTheDisk) {
     make_save(userdata("save"), "old");
     make_save(tmp / "chosen", "new");
-    const fs::path huge = tmp / "chosen" / "Ugc" / "huge.bin";
-    write_file(huge, "");
-    const std::optional<uint64_t> free = platform::available_bytes(tmp.path());
-    ASSERT_TRUE(free.has_value());
-    std::error_code ec;
-    fs::resize_file(huge, *free + (uint64_t{1} << 30), ec);
-    if (ec) GTEST_SKIP() << "no sparse file that large here: " << ec.message();
+    const fs::path big = tmp / "chosen" / "Ugc" / "big.bin";
+    write_file(big, std::string(1 << 20, 'b'));
     const auto before = everything();
-    import_save(*state, tmp / "chosen");
-    EXPECT_TRUE(state->status_text.starts_with(
-        "The disk has no room for that save: the backup and the new save need "))
-        << state->status_text;
-    EXPECT_TRUE(state->status_text.ends_with(" MB are free. Nothing was imported."))
-        << state->status_text;
-    EXPECT_FALSE(state->status_ok);
-    EXPECT_EQ(everything(), before);
+    struct Row {
+        uint64_t free;  // past the 64 MB the disk keeps
+        bool refused;
+    };
+    // The backup (under 1 KB of the old save) and the new save (1 MB and a few bytes) need
+    // 65 MB and a few bytes.
+    const Row rows[] = {{0, true}, {1 << 20, true}, {(1 << 20) + (1 << 16), false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.free);
+        platform::set_available_bytes_for_tests((uint64_t{64} << 20) + row.free);
+        import_save(*state, tmp / "chosen");
+        platform::set_available_bytes_for_tests(std::nullopt);
+        if (!row.refused) break;
+        EXPECT_EQ(state->status_text,
+                  "The disk has no room for that save: the backup and the new save need 66 MB "
+                  "and " +
+                      std::to_string((row.free >> 20) + 64) +
+                      " MB are free. Nothing was imported.");
+        EXPECT_FALSE(state->status_ok);
+        EXPECT_TRUE(everything() == before);  // 1 MB of file: not printed
+    }
+    EXPECT_EQ(state->status_text, "Save imported. Your previous save is in the backups.");
+    EXPECT_TRUE(read_text(userdata("save/Ugc/big.bin")) == std::string(1 << 20, 'b'));
 
-    // Two gigabytes, past the fixed bound imports once had: taken when the disk has room.
-    if (*free < (uint64_t{5} << 30)) GTEST_SKIP() << "under 5 GB free here";
-    fs::resize_file(huge, uint64_t{2} << 30);
+    // Two gigabytes, past the fixed bound imports once had (a sparse file: one byte written).
+    // It meets a saves folder that is a file, so its backup fails: that line, and not the
+    // size's, shows the bound let it through, without copying it.
+    {
+        std::ofstream out(big, std::ios::binary | std::ios::trunc);
+        out.seekp(static_cast<std::streamoff>((uint64_t{2} << 30) - 1));
+        out.put('x');
+        ASSERT_TRUE(out.good());
+    }
+    ASSERT_EQ(fs::file_size(big), uint64_t{2} << 30);
+    if (platform::available_bytes(tmp.path()).value_or(0) < (uint64_t{5} << 30))
+        GTEST_SKIP() << "under 5 GB free here";
     fs::remove_all(p().saves_dir);
     write_file(p().saves_dir, "not a folder");
     import_save(*state, tmp / "chosen");
     EXPECT_EQ(state->status_text, "The save could not be backed up: nothing was changed.");
-    EXPECT_EQ(read_text(userdata("save/Map.sav")), "old Map.sav");
-    fs::remove(p().saves_dir);
-
-    // A small one goes in whole.
-    fs::resize_file(huge, 4096);
-    import_save(*state, tmp / "chosen");
-    EXPECT_EQ(state->status_text, "Save imported. Your previous save is in the backups.");
     EXPECT_EQ(read_text(userdata("save/Map.sav")), "new Map.sav");
 }
 

@@ -428,6 +428,33 @@ TEST_F(Backups, TheProgressOfABackupReachesItsTotal) {
     EXPECT_EQ(counted_save_progress().files_done, after.files_total);  // none counted twice
 }
 
+// What the shell's copy carries (on Windows, for what the launcher cannot copy itself) counts
+// once it is checked, less what the launcher's own copy counted before it gave up: the count
+// reaches the total and no further, whichever part each copy took.
+TEST_F(Backups, AShellCopyCountsWhatItCarried) {
+    const fs::path source = tmp / "source";
+    for (int i = 0; i < 4; ++i)
+        write_file(source / "Ugc" / ("f" + std::to_string(i)), std::string(100 * (i + 1), 'x'));
+    const fs::path sources[] = {source};
+    for (int own = 0; own <= 4; ++own) {
+        SCOPED_TRACE(testing::Message() << own << " of 4 copied by the launcher first");
+        fs::remove_all(tmp / "copy");
+        begin_save_progress(sources);
+        const SaveProgress before = counted_save_progress();
+        fs::create_directories(tmp / "copy" / "Ugc");
+        for (int i = 0; i < own; ++i) {
+            const std::string name = "Ugc/f" + std::to_string(i);
+            ASSERT_TRUE(platform::copy_file_replacing(source / name, tmp / "copy" / name));
+        }
+        count_tree_copied(source, before);
+        const SaveProgress after = counted_save_progress();
+        EXPECT_EQ(after.files_done, 4u);
+        EXPECT_EQ(after.bytes_done, 1000u);
+        EXPECT_EQ(after.files_total, 4u);
+        EXPECT_EQ(after.bytes_total, 1000u);
+    }
+}
+
 TEST_F(Backups, RestoreWhereTheRecycleBinRefusesRemovesTheCurrentSaveForGood) {
     make_userdata();
     write_file(userdata("save.journal.1"), "current journal");

@@ -433,8 +433,9 @@ TEST_F(Backups, TheProgressOfABackupReachesItsTotal) {
 // reaches the total and no further, whichever part each copy took.
 TEST_F(Backups, AShellCopyCountsWhatItCarried) {
     const fs::path source = tmp / "source";
+    const auto name_of = [](int i) { return fs::path("Ugc") / std::to_string(i); };
     for (int i = 0; i < 4; ++i)
-        write_file(source / "Ugc" / ("f" + std::to_string(i)), std::string(100 * (i + 1), 'x'));
+        write_file(source / name_of(i), std::string(100 * (i + 1), 'x'));
     const fs::path sources[] = {source};
     for (int own = 0; own <= 4; ++own) {
         SCOPED_TRACE(testing::Message() << own << " of 4 copied by the launcher first");
@@ -442,10 +443,9 @@ TEST_F(Backups, AShellCopyCountsWhatItCarried) {
         begin_save_progress(sources);
         const SaveProgress before = counted_save_progress();
         fs::create_directories(tmp / "copy" / "Ugc");
-        for (int i = 0; i < own; ++i) {
-            const std::string name = "Ugc/f" + std::to_string(i);
-            ASSERT_TRUE(platform::copy_file_replacing(source / name, tmp / "copy" / name));
-        }
+        for (int i = 0; i < own; ++i)
+            ASSERT_TRUE(
+                platform::copy_file_replacing(source / name_of(i), tmp / "copy" / name_of(i)));
         count_tree_copied(source, before);
         const SaveProgress after = counted_save_progress();
         EXPECT_EQ(after.files_done, 4u);

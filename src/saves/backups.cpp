@@ -18,8 +18,8 @@
 #include "platform/shell.h"
 #include "platform/text.h"
 #include "platform/tree.h"
+#include "saves/copy_count.h"
 #include "saves/installation_lock.h"
-#include "saves/save_progress.h"
 #include "saves/save_writes.h"
 #include "shell/paths.h"
 

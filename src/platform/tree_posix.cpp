@@ -60,6 +60,9 @@ std::optional<std::vector<fs::path>> list_folder(const fs::path& folder) {
 
 namespace {
 
+// As deep as a path of PATH_MAX could go; each level holds one descriptor and a small frame.
+constexpr int kRemoveDepthLimit = 4096;
+
 // Empties the folder open as `dir` (the descriptor is the walk's: closed here), by names
 // relative to it: no path is looked up again per entry, and a name the listing's type marks as
 // no folder is unlinked without asking more. A link is unlinked, never entered (O_NOFOLLOW).
@@ -103,9 +106,10 @@ bool empty_folder_at(int dir, int depth) {
         }
     }
     for (const std::string& name : folders) {
-        int sub = depth < 256 ? openat(dirfd(listing), name.c_str(),
-                                       O_RDONLY | O_CLOEXEC | O_DIRECTORY | O_NOFOLLOW)
-                              : -1;
+        int sub = depth < kRemoveDepthLimit
+                      ? openat(dirfd(listing), name.c_str(),
+                               O_RDONLY | O_CLOEXEC | O_DIRECTORY | O_NOFOLLOW)
+                      : -1;
         // A folder the walk cannot open still gets its rmdir, which then says no.
         if (sub >= 0) ok = empty_folder_at(sub, depth + 1) && ok;
         if (unlinkat(dirfd(listing), name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)

@@ -61,9 +61,9 @@ bool SaveWorker::start(SaveWorkKind kind, SaveJob job) {
         outcome_.reset();
         ended_flag_ = false;
     }
-    // What else asks for the installation meanwhile (an install) is told what it waits for.
-    name_installation_work(refusal_while(kind));
-    thread_ = std::thread([this, job = std::move(job)] {
+    thread_ = std::thread([this, kind, job = std::move(job)] {
+        // What else asks for the installation meanwhile (an install) is told what it waits for.
+        name_installation_work(refusal_while(kind));
         SaveOutcome outcome = job();
         name_installation_work({});
         std::lock_guard<std::mutex> lock(mutex_);

@@ -17,7 +17,8 @@ std::mutex g_mutex;
 std::condition_variable g_let_go;
 int g_holders = 0;  // by g_owner; one while the file lock is being taken
 std::thread::id g_owner;
-std::string g_work_line;  // under g_mutex
+std::string g_work_line;        // under g_mutex
+std::thread::id g_work_thread;  // under g_mutex: the thread that runs the named work
 
 }  // namespace
 
@@ -34,7 +35,7 @@ InstallationLock::InstallationLock(uint32_t wait_ms) {
                            [] { return g_holders == 0; })) {
         result_ = platform::LockResult::Busy;
         // Held by another thread of this launcher: its own work, named when it runs.
-        if (g_holders > 0) work_line_ = g_work_line;
+        if (g_holders > 0 && g_owner == g_work_thread) work_line_ = g_work_line;
         return;
     }
     g_holders = 1;
@@ -66,6 +67,7 @@ InstallationLock::~InstallationLock() {
 void name_installation_work(std::string line) {
     std::lock_guard<std::mutex> guard(g_mutex);
     g_work_line = std::move(line);
+    g_work_thread = g_work_line.empty() ? std::thread::id{} : std::this_thread::get_id();
 }
 
 std::string InstallationLock::refusal() const {

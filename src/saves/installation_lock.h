@@ -27,8 +27,8 @@ inline constexpr char kInstallationLockFailed[] =
     "The installation's lock file (launcher.lock in the build folder) cannot be opened: nothing "
     "was changed.";
 
-// The line a refusal gives while long work of this launcher (the save work's thread) holds the
-// lock, in place of kInstallationBusy: another launcher it is not. Empty: none runs.
+// The line a refusal gives while the calling thread's long work (the save work's) holds the
+// lock, in place of kInstallationBusy: another launcher it is not. Empty: the work is over.
 void name_installation_work(std::string line);
 
 // Holds the lock for its life. Holders nested in one thread share the one lock, so an

@@ -1,10 +1,13 @@
 // The save's copies against the system's: BACK UP NOW, a save import and a restore of a userdata
 // folder, each against `cp -a` of the same folders followed by `sync` (the launcher's copies
 // are on the disk when they end; a reference that does not flush would not be the same work).
-// A backup makes one copy; an import two (the backup before it, then the imported save); a
-// restore two (the backup before it, then the restored one): the reference makes the same
-// copies. Runs alternate, reference and launcher in pairs (which goes first changes each
-// round), and the medians are compared. Target: each at most 1.3 times its reference.
+// A backup makes one copy; an import two (the backup before it, then the imported save) and
+// removes the save it replaced; a restore two (the backup before it, then the restored one), and
+// moves the old userdata to the trash (a rename): the reference makes the same copies and the
+// same removal. On a file system that discards freed blocks as it goes (ext4 mounted with
+// `discard`), that removal costs about as much as a copy. Runs alternate, reference and launcher in
+// pairs (which goes first changes each round), and the medians are compared. Target: each at
+// most 1.3 times its reference.
 //   cmake --preset linux-release && cmake --build --preset linux-release --target save_copy_ratio
 //   build/linux-release/bench/save_copy_ratio [files, default 5000] [MB, default 500] [rounds, 5]
 //     [backup|import|restore: that case only]
@@ -149,10 +152,14 @@ int main(int argc, char** argv) {
                      {},
                      {}});
     cases.push_back({"import",
-                     "cp -a userdata, cp -a the imported save + sync",
+                     "cp -a userdata, cp -a the imported save + sync, rm -rf the old save",
                      [&] {
+                         // The import removes the save it replaced (the backup holds it), after
+                         // the flush: the reference removes a copy of it, just written, the
+                         // same way.
                          return shell(cp_a(p.userdata_dir, refs / "a") + " && " +
-                                      cp_a(import_from, refs / "b") + " && sync");
+                                      cp_a(import_from, refs / "b") + " && sync && rm -rf " +
+                                      quoted(refs / "a/save"));
                      },
                      [&] {
                          platform::set_clock_for_tests(++second, 0);

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "base/paths.h"
 #include "platform/error.h"
@@ -16,6 +17,8 @@ std::mutex g_mutex;
 std::condition_variable g_let_go;
 int g_holders = 0;  // by g_owner; one while the file lock is being taken
 std::thread::id g_owner;
+std::string g_work_line;        // under g_mutex
+std::thread::id g_work_thread;  // under g_mutex: the thread that runs the named work
 
 }  // namespace
 
@@ -31,6 +34,8 @@ InstallationLock::InstallationLock(uint32_t wait_ms) {
     if (!g_let_go.wait_for(guard, std::chrono::milliseconds(wait_ms),
                            [] { return g_holders == 0; })) {
         result_ = platform::LockResult::Busy;
+        // Held by another thread of this launcher: its own work, named when it runs.
+        if (g_holders > 0 && g_owner == g_work_thread) work_line_ = g_work_line;
         return;
     }
     g_holders = 1;
@@ -59,8 +64,15 @@ InstallationLock::~InstallationLock() {
     g_let_go.notify_all();
 }
 
+void name_installation_work(std::string line) {
+    std::lock_guard<std::mutex> guard(g_mutex);
+    g_work_line = std::move(line);
+    g_work_thread = g_work_line.empty() ? std::thread::id{} : std::this_thread::get_id();
+}
+
 std::string InstallationLock::refusal() const {
-    if (result_ == platform::LockResult::Busy) return kInstallationBusy;
+    if (result_ == platform::LockResult::Busy)
+        return work_line_.empty() ? std::string(kInstallationBusy) : work_line_;
     if (!platform::is_directory(paths().build_dir)) return kInstallationMissing;
     // Windows refuses a folder in the lock file's place as it refuses a read-only one.
     const std::filesystem::path file = join_path(paths().build_dir, kInstallationLockName);

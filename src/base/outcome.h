@@ -11,7 +11,7 @@
 #include "base/menu_page.h"
 #include "base/menu_row.h"
 
-struct Outcome {
+struct [[nodiscard]] Outcome {
     // Opened first: the focus, the scroll, the armed row and the line start again.
     std::optional<MenuPage> page;
     // Files the menu shows may have changed: they are read again (refresh_state).

@@ -19,6 +19,10 @@ std::optional<Outcome> wait_if_installation_busy(LauncherState& state, Installat
                                                  InstallationRefusal refuse) {
     InstallationLock lock(0);
     if (lock.held() || lock.result() != platform::LockResult::Busy) return std::nullopt;
+    // This launcher's own save work holds it: refused at once with the work's line.
+    if (lock.held_by_own_work()) {
+        return refuse ? refuse(state, lock.refusal()) : default_refusal(state, lock.refusal());
+    }
     state.installation_wait.action = std::move(action);
     state.installation_wait.refuse = refuse ? std::move(refuse) : default_refusal;
     state.installation_wait.since_ms = SDL_GetTicks();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "base/installation_lock.h"
 #include "base/state.h"
 #include "menu/outcome.h"
 
@@ -37,6 +38,11 @@ const char* save_work_doing(SaveWorkKind kind) {
 
 namespace {
 
+std::string refusal_while(SaveWorkKind kind) {
+    return std::string("Wait for the ") + save_work_noun(kind) +
+           " to finish: nothing else can change the save while it runs.";
+}
+
 SaveWorker* running_worker(const LauncherState& state) {
     return state.save_worker && state.save_worker->busy() ? state.save_worker.get() : nullptr;
 }
@@ -55,8 +61,11 @@ bool SaveWorker::start(SaveWorkKind kind, SaveJob job) {
         outcome_.reset();
         ended_flag_ = false;
     }
-    thread_ = std::thread([this, job = std::move(job)] {
+    thread_ = std::thread([this, kind, job = std::move(job)] {
+        // What else asks for the installation meanwhile (an install) is told what it waits for.
+        name_installation_work(refusal_while(kind));
         Outcome outcome = job();
+        name_installation_work({});
         std::lock_guard<std::mutex> lock(mutex_);
         outcome_ = std::move(outcome);
         ended_flag_ = true;
@@ -89,9 +98,7 @@ void use_save_worker(LauncherState& state) {
 std::optional<Outcome> save_work_refusal(const LauncherState& state) {
     const SaveWorker* worker = running_worker(state);
     if (!worker) return std::nullopt;
-    return Outcome::said(std::string("Wait for the ") + save_work_noun(worker->kind()) +
-                             " to finish: nothing else can change the save while it runs.",
-                         false);
+    return Outcome::said(refusal_while(worker->kind()), false);
 }
 
 bool refuse_while_save_work_runs(LauncherState& state) {

@@ -52,6 +52,12 @@ bool last_failure_is_missing();
 // `path` is as it was).
 bool replace_file_atomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
+// The bytes this process may still write on the file system that holds `path` (or, while
+// `path` does not exist yet, its nearest existing parent); nullopt when the system cannot say.
+std::optional<uint64_t> available_bytes(const std::filesystem::path& path);
+// Tests: every disk answers `bytes` from now on; nullopt: the system answers again.
+void set_available_bytes_for_tests(std::optional<uint64_t> bytes);
+
 // Removes a file; true when no file of that name is left.
 bool remove_file(const std::filesystem::path& path);
 

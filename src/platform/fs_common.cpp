@@ -1,3 +1,4 @@
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -59,6 +60,28 @@ bool remove_file(const std::filesystem::path& path) {
     std::filesystem::remove(path, ec);
     return std::filesystem::symlink_status(path, ec).type() ==
            std::filesystem::file_type::not_found;
+}
+
+namespace {
+
+std::atomic<int64_t> g_available_for_tests{-1};
+
+}  // namespace
+
+void set_available_bytes_for_tests(std::optional<uint64_t> bytes) {
+    g_available_for_tests = bytes ? static_cast<int64_t>(*bytes) : -1;
+}
+
+std::optional<uint64_t> available_bytes(const std::filesystem::path& path) {
+    if (const int64_t fixed = g_available_for_tests.load(); fixed >= 0)
+        return static_cast<uint64_t>(fixed);
+    std::filesystem::path at = path;
+    while (!platform::exists(at) && at.has_relative_path())
+        at = at.parent_path();
+    std::error_code ec;
+    const std::filesystem::space_info space = std::filesystem::space(at, ec);
+    if (ec || space.available == static_cast<std::uintmax_t>(-1)) return std::nullopt;
+    return static_cast<uint64_t>(space.available);
 }
 
 }  // namespace platform

@@ -58,14 +58,75 @@ std::optional<std::vector<fs::path>> list_folder(const fs::path& folder) {
     return names;
 }
 
+namespace {
+
+// As deep as a path of PATH_MAX could go; each level holds one descriptor and a small frame.
+constexpr int kRemoveDepthLimit = 4096;
+
+// Empties the folder open as `dir` (the descriptor is the walk's: closed here), by names
+// relative to it: no path is looked up again per entry, and a name the listing's type marks as
+// no folder is unlinked without asking more. A link is unlinked, never entered (O_NOFOLLOW).
+bool empty_folder_at(int dir, int depth) {
+    DIR* listing = fdopendir(dir);
+    if (!listing) {
+        close(dir);
+        return false;
+    }
+    bool ok = true;
+    std::vector<std::string> folders;
+    for (;;) {
+        errno = 0;
+        struct dirent* entry = readdir(listing);
+        if (!entry) {
+            ok = ok && errno == 0;
+            break;
+        }
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        bool folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st;
+            if (fstatat(dirfd(listing), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                ok = ok && errno == ENOENT;
+                continue;
+            }
+            folder = S_ISDIR(st.st_mode);
+        }
+        // Folders wait for the listing's end: removing entries while it reads could make it
+        // pass some over.
+        if (folder) {
+            folders.emplace_back(name);
+        } else if (unlinkat(dirfd(listing), entry->d_name, 0) != 0 && errno != ENOENT) {
+            // A folder put in since the listing read its type.
+            if (errno == EISDIR) {
+                folders.emplace_back(name);
+            } else {
+                ok = false;
+            }
+        }
+    }
+    for (const std::string& name : folders) {
+        int sub = depth < kRemoveDepthLimit
+                      ? openat(dirfd(listing), name.c_str(),
+                               O_RDONLY | O_CLOEXEC | O_DIRECTORY | O_NOFOLLOW)
+                      : -1;
+        // A folder the walk cannot open still gets its rmdir, which then says no.
+        if (sub >= 0) ok = empty_folder_at(sub, depth + 1) && ok;
+        if (unlinkat(dirfd(listing), name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+            ok = false;
+    }
+    closedir(listing);
+    return ok;
+}
+
+}  // namespace
+
 bool remove_tree(const fs::path& path) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
     if (!S_ISDIR(st.st_mode)) return unlink(path.c_str()) == 0 || errno == ENOENT;
-    // A folder the walk cannot open or list still gets its rmdir, which then says no.
-    bool ok = true;
-    for (const fs::path& name : list_folder(path).value_or(std::vector<fs::path>{}))
-        ok = remove_tree(path / name) && ok;
+    int dir = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY | O_NOFOLLOW);
+    bool ok = dir >= 0 && empty_folder_at(dir, 0);
     return (rmdir(path.c_str()) == 0 || errno == ENOENT) && ok;
 }
 

@@ -20,6 +20,7 @@
 #include "platform/shell.h"
 #include "platform/text.h"
 #include "platform/tree.h"
+#include "saves/copy_count.h"
 #include "saves/save_writes.h"
 
 namespace fs = std::filesystem;
@@ -611,6 +612,7 @@ bool copy_folder_contents(const fs::path& source, const fs::path& destination, f
     // answer success for a copy that left out a file it could not open, and to put "Ugc " in
     // as "Ugc"), so the check decides again.
     fs::path own_failed;
+    const SaveProgress counted_before = counted_save_progress();
     if (copy_entries(source, destination, &own_failed) &&
         copy_holds_everything(source, destination, nullptr, &own_failed)) {
         return true;
@@ -626,6 +628,8 @@ bool copy_folder_contents(const fs::path& source, const fs::path& destination, f
     if (platform::shell_file_operation(platform::ShellOperation::Copy, join_path(source, "*"),
                                        destination) &&
         copy_holds_everything(source, destination, nullptr, &shell_failed)) {
+        // The shell reports no file as it copies: what it carried counts once it is checked.
+        count_tree_copied(source, counted_before);
         return true;
     }
     if (failed) *failed = own_failed.empty() ? shell_failed : own_failed;

@@ -81,11 +81,14 @@ bool is_subfolder(const fs::path& path) {
     return platform::entry_info(path).kind == platform::EntryKind::Folder;
 }
 
-// What an import reads from the chosen folder at most, in bytes and in entries, and how deep its
-// folders may go. A save with its face paints and photos is a few hundred megabytes at most.
-constexpr uint64_t kImportByteLimit = uint64_t{1} << 30;
+// What an import reads from the chosen folder at most, in entries, and how deep its folders
+// may go. Its bytes are bounded by the room on the disk (room_refusal): a grown save with its
+// face paints and photos reaches a few gigabytes.
 constexpr size_t kImportEntryLimit = 100000;
 constexpr int kImportDepthLimit = 32;
+
+// What the disk keeps free after an import's copies, for the game and the system.
+constexpr uint64_t kRoomReserve = uint64_t{64} << 20;
 
 // A name the launcher keeps for itself: its commit record and the record's temporaries. Taken in
 // with a save, one would be read as a change cut short.
@@ -141,10 +144,10 @@ bool check_copied_folder(SourceWalk& walk, const fs::path& folder, int depth) {
             return false;
         }
         walk.bytes += info.size;
-        if (++walk.entries > kImportEntryLimit || walk.bytes > kImportByteLimit ||
+        if (++walk.entries > kImportEntryLimit ||
             (info.kind == platform::EntryKind::Folder && depth >= kImportDepthLimit)) {
             walk.refusal =
-                "That folder holds more than a save can (over 1 GB, 100000 files or 32 folder "
+                "That folder holds more than a save can (over 100000 files or 32 folder "
                 "levels): nothing was imported.";
             return false;
         }
@@ -155,8 +158,8 @@ bool check_copied_folder(SourceWalk& walk, const fs::path& folder, int depth) {
 }
 
 // Why the save in `source` cannot be imported as it is; empty when it can. Only what the import
-// copies counts: the three files and the folders beside them.
-std::string check_source(const fs::path& source) {
+// copies counts: the three files and the folders beside them, whose bytes go to *bytes.
+std::string check_source(const fs::path& source, uint64_t* bytes) {
     SourceWalk walk{source};
     for (const char* name : kSaveFiles) {
         const fs::path file = join_path(source, name);
@@ -183,6 +186,38 @@ std::string check_source(const fs::path& source) {
                    ", a name the launcher keeps for its own records: nothing was imported.";
         }
         if (!check_copied_folder(walk, full, 1)) return walk.refusal;
+    }
+    *bytes = walk.bytes;
+    return {};
+}
+
+// Rounded up: what is needed is never shown as less.
+uint64_t megabytes(uint64_t bytes) {
+    return (bytes + (uint64_t{1} << 20) - 1) >> 20;
+}
+
+// Why the disk cannot take the import's copies; empty when it can, or when the system cannot
+// say (the copies then fail on their own, before anything is changed). The backup goes to the
+// saves folder, the new save beside the folder it replaces: on one disk unless the save is a
+// link to a folder elsewhere. The old save goes only once the new one is in.
+std::string room_refusal(const fs::path& backup_place, uint64_t backup_bytes,
+                         const fs::path& save_place, uint64_t save_bytes, bool linked) {
+    struct Need {
+        const fs::path* place;
+        uint64_t bytes;
+    };
+    std::vector<Need> needs;
+    if (linked) {
+        needs = {{&backup_place, backup_bytes}, {&save_place, save_bytes}};
+    } else {
+        needs = {{&backup_place, backup_bytes + save_bytes}};
+    }
+    for (const Need& need : needs) {
+        std::optional<uint64_t> free = platform::available_bytes(*need.place);
+        if (!free || need.bytes + kRoomReserve <= *free) continue;
+        return "The disk has no room for that save: the backup and the new save need " +
+               std::to_string(megabytes(need.bytes + kRoomReserve)) + " MB and " +
+               std::to_string(*free >> 20) + " MB are free. Nothing was imported.";
     }
     return {};
 }
@@ -303,7 +338,9 @@ Outcome import_work(const fs::path& source) {
     if (settle_player_data().found == SettleFound::Stuck) return ended(kSaveUnsettled, false);
     // Links, the launcher's own names and a size past the limits are refused before anything
     // is backed up or changed.
-    if (std::string refusal = check_source(source); !refusal.empty()) return ended(refusal, false);
+    uint64_t source_bytes = 0;
+    if (std::string refusal = check_source(source, &source_bytes); !refusal.empty())
+        return ended(refusal, false);
     // What stands in the record's place after the settle is not the launcher's: the swap
     // could never be made, and a backup would be made for nothing.
     if (std::string in_way = record_place_taken(swap_target(save_dir).parent_path());
@@ -315,6 +352,14 @@ Outcome import_work(const fs::path& source) {
     bool had_files = holds_anything(p.userdata_dir);
     const fs::path sources[] = {p.userdata_dir, source};
     begin_save_progress(had_files ? std::span(sources) : std::span(sources).subspan(1));
+    const uint64_t counted = save_progress().bytes_total;
+    const fs::path target = swap_target(save_dir);
+    if (std::string no_room =
+            room_refusal(p.saves_dir, counted > source_bytes ? counted - source_bytes : 0,
+                         target.parent_path(), source_bytes, target != save_dir);
+        !no_room.empty()) {
+        return ended(no_room, false);
+    }
     bool backed_up = !had_files || make_backup("before_import");
     fs::path failed;
     Replaced replaced = backed_up ? replace_save(source, save_dir, &failed) : Replaced::Failed;

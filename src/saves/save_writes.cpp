@@ -367,6 +367,17 @@ Carried carry_out_swap(const RecordEntry& e, bool crash_points, const Disposal& 
         return Carried::Stuck;
     } else if (*old) {
         if (dispose) dispose(e.aside);
+        if (crash_points) {
+            // A cut while the old folder goes leaves part of it, still named by the record:
+            // the next start removes the rest. The first of its entries goes as its own step.
+            auto names = platform::list_folder(e.aside);
+            if (names && !names->empty()) {
+                platform::remove_tree(e.aside / names->front());
+                crash_point();
+            }
+        }
+        // Unlinks only, with no flush of their own: what must reach the disk (the new folder,
+        // the record) is there already.
         platform::remove_tree(e.aside);
         if (crash_points) crash_point();
     }

@@ -87,7 +87,7 @@ TEST_F(InstallationWait, ActionsWaitFrameByFrame) {
 // A free installation: the action runs at once, within the same call.
 TEST_F(InstallationWait, AFreeInstallationRunsAtOnce) {
     int runs = 0;
-    run_when_installation_free(*state, [&](LauncherState&) {
+    (void)run_when_installation_free(*state, [&](LauncherState&) {
         ++runs;
         return Outcome{};
     });

@@ -18,6 +18,9 @@
 
 #include "chooser_recorder.h"
 #include "draw/render_fixture.h"
+#include "install/installation_wait.h"
+#include "install/pipeline.h"
+#include "menu/outcome.h"
 #include "menu/refresh.h"
 #include "menu/save_work.h"
 #include "menu/status_block.h"
@@ -196,6 +199,16 @@ TEST_F(SaveWorkTest, ASecondChangeOfTheSaveIsRefusedWhileOneRuns) {
     answer(platform::path_to_utf8(other).c_str());
     EXPECT_EQ(state->status_text, kBackupRuns);
     EXPECT_FALSE(state->game_process.running());
+    // An install asks for the installation the backup holds: refused at once with the same
+    // line, not waited on as another launcher's, and no step of it started.
+    show(MenuPage::Home);
+    apply_outcome(*state, start_install_pipeline(*state));
+    EXPECT_FALSE(waiting_for_installation(*state));
+    EXPECT_EQ(state->page, MenuPage::Install);
+    EXPECT_EQ(state->install_error, kBackupRuns);
+    EXPECT_EQ(state->install_phase, InstallPhase::Failed);
+    EXPECT_FALSE(state->install_lock.has_value());
+    show(MenuPage::Saves);
 
     finish();
     EXPECT_EQ(state->status_text, "Backup made.");

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <random>
@@ -18,6 +19,7 @@
 #include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/fs.h"
+#include "platform/tree.h"
 #include "support/held_file.h"
 #include "support/odd_entries.h"
 #include "support/temp_tree.h"
@@ -154,6 +156,42 @@ TEST_F(FsFiles, RemoveFile) {
 // One holder at a time, whichever open of the file asks (two in one process count as two
 // holders, as two launchers would); the lock goes with its object, moves with it, and a file
 // that cannot be opened is a failure, not a wait.
+// A tree goes whole, however deep and wide, and a link in it goes as a link at any depth: what
+// it names stays.
+TEST_F(FsFiles, RemoveTreeTakesEverythingAndNoLinkTarget) {
+    const fs::path outside = dir_ / "outside";
+    fs::create_directories(outside / "sub");
+    put(outside / "sub" / "keep.txt", "not the tree's");
+    const fs::path tree = dir_ / "tree";
+    fs::path deep = tree;
+    for (int level = 0; level < 60; ++level) {
+        deep /= std::string(1, static_cast<char>('a' + level % 10));
+        fs::create_directories(deep);
+        put(deep / "f.bin", std::string(static_cast<size_t>(level), 'x'));
+    }
+    for (int i = 0; i < 300; ++i)
+        put(tree / std::to_string(i), "w");
+    std::error_code ec;
+    fs::create_directory_symlink(outside, tree / "a" / "b" / "to_outside", ec);
+    const bool links = !ec;
+    if (links) {
+        fs::create_directory_symlink(outside / "sub", deep / "to_sub", ec);
+        fs::create_symlink(outside / "sub" / "keep.txt", deep / "to_file", ec);
+        fs::create_symlink(dir_ / "nothing", tree / "dangling", ec);
+    }
+    EXPECT_TRUE(platform::remove_tree(tree));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
+    std::ifstream in(outside / "sub" / "keep.txt", std::ios::binary);
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "not the tree's");
+    // Nothing there is nothing to remove; a file goes too.
+    EXPECT_TRUE(platform::remove_tree(tree));
+    put(dir_ / "single", "s");
+    EXPECT_TRUE(platform::remove_tree(dir_ / "single"));
+    EXPECT_FALSE(fs::exists(dir_ / "single"));
+    if (!links) GTEST_SKIP() << "no links here: the tree without them went";
+}
+
 TEST_F(FsFiles, AFileLockHasOneHolderAtATime) {
     const fs::path file = dir_ / "launcher.lock";
     platform::FileLock first;

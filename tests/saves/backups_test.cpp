@@ -21,6 +21,7 @@
 #include "platform/process.h"
 #include "platform/tree.h"
 #include "saves/restore.h"
+#include "saves/save_progress.h"
 #include "saves/save_tree.h"
 #include "support/case_twin.h"
 #include "support/held_file.h"
@@ -404,6 +405,55 @@ TEST_F(Backups, LinksAreCopiedAsLinksAndNeverFollowedWhenRemoving) {
     EXPECT_TRUE(platform::remove_tree(userdata("save")));
     EXPECT_FALSE(fs::exists(userdata("save")));
     EXPECT_EQ(read_text(outside / "precious.txt"), "not the save's");
+}
+
+// The progress of a backup ends at its total, also where a link in the save is copied as a
+// link (not what it names), and on Windows, where the launcher cannot copy a link and the
+// shell's copy takes over.
+TEST_F(Backups, TheProgressOfABackupReachesItsTotal) {
+    make_userdata();
+    write_file(tmp / "outside" / "big.bin", std::string(5000, 'b'));
+    std::error_code ec;
+    fs::create_directory_symlink(tmp / "outside", userdata("save/linked"), ec);
+    if (ec) GTEST_SKIP() << "no folder links here: " << ec.message();
+    const fs::path sources[] = {userdata()};
+    begin_save_progress(sources);
+    const SaveProgress before = save_progress();
+    EXPECT_EQ(before.files_done, 0u);
+    EXPECT_GT(before.files_total, 0u);
+    ASSERT_TRUE(make_backup(""));
+    const SaveProgress after = save_progress();
+    EXPECT_EQ(after.files_total, before.files_total);
+    EXPECT_EQ(after.files_done, after.files_total);
+    EXPECT_EQ(after.bytes_done, after.bytes_total);
+    EXPECT_EQ(counted_save_progress().files_done, after.files_total);  // none counted twice
+}
+
+// What the shell's copy carries (on Windows, for what the launcher cannot copy itself) counts
+// once it is checked, less what the launcher's own copy counted before it gave up: the count
+// reaches the total and no further, whichever part each copy took.
+TEST_F(Backups, AShellCopyCountsWhatItCarried) {
+    const fs::path source = tmp / "source";
+    const auto name_of = [](int i) { return fs::path("Ugc") / std::to_string(i); };
+    for (int i = 0; i < 4; ++i)
+        write_file(source / name_of(i), std::string(100 * (i + 1), 'x'));
+    const fs::path sources[] = {source};
+    for (int own = 0; own <= 4; ++own) {
+        SCOPED_TRACE(testing::Message() << own << " of 4 copied by the launcher first");
+        fs::remove_all(tmp / "copy");
+        begin_save_progress(sources);
+        const SaveProgress before = counted_save_progress();
+        fs::create_directories(tmp / "copy" / "Ugc");
+        for (int i = 0; i < own; ++i)
+            ASSERT_TRUE(
+                platform::copy_file_replacing(source / name_of(i), tmp / "copy" / name_of(i)));
+        count_tree_copied(source, before);
+        const SaveProgress after = counted_save_progress();
+        EXPECT_EQ(after.files_done, 4u);
+        EXPECT_EQ(after.bytes_done, 1000u);
+        EXPECT_EQ(after.files_total, 4u);
+        EXPECT_EQ(after.bytes_total, 1000u);
+    }
 }
 
 TEST_F(Backups, RestoreWhereTheRecycleBinRefusesRemovesTheCurrentSaveForGood) {

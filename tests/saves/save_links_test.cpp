@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include "menu/outcome.h"
+#include "platform/fs.h"
 #include "platform/tree.h"
 #include "saves/backups.h"
 #include "saves/restore.h"
@@ -263,7 +266,7 @@ TEST_F(SaveLinks, WhatStandsInTheRecordsPlaceIsNamedBeforeAnyBackup) {
                       " stands where the launcher keeps its record of a change, and the "
                       "launcher did not make it. Move it elsewhere, then try again.");
         EXPECT_FALSE(state->status_ok);
-        EXPECT_EQ(everything(), before);
+        EXPECT_TRUE(everything() == before);  // 1 MB of file: not printed
     }
 }
 
@@ -287,23 +290,55 @@ TEST_F(SaveLinks, ALinkInTheCurrentSaveGivesWayToTheNewSavesFolder) {
     EXPECT_EQ(platform::entry_info(backup / "save" / "Ugc").kind, platform::EntryKind::Link);
 }
 
-// The bound of what an import reads: a file past it is refused before a byte is copied (a
-// sparse file: its size is all the test writes).
-TEST_F(SaveLinks, AnImportPastTheSizeBoundIsRefused) {
+// The bound of what an import reads is the room on the disk: a save past it is refused before
+// a byte is copied, whatever its size; a save of two gigabytes that fits is taken. The disk's
+// answer comes from the tests' seam for the refusals.
+TEST_F(SaveLinks, AnImportIsBoundByTheRoomOnTheDisk) {
     make_save(userdata("save"), "old");
     make_save(tmp / "chosen", "new");
-    write_file(tmp / "chosen" / "Ugc" / "huge.bin", "");
-    fs::resize_file(tmp / "chosen" / "Ugc" / "huge.bin", (uint64_t{1} << 30) + 1);
+    const fs::path big = tmp / "chosen" / "Ugc" / "big.bin";
+    write_file(big, std::string(1 << 20, 'b'));
     const auto before = everything();
-    apply_outcome(*state, import_save(*state, tmp / "chosen"));
-    EXPECT_EQ(state->status_text,
-              "That folder holds more than a save can (over 1 GB, 100000 files or 32 folder "
-              "levels): nothing was imported.");
-    EXPECT_EQ(everything(), before);
-    // At the bound it is taken.
-    fs::resize_file(tmp / "chosen" / "Ugc" / "huge.bin", 4096);
-    apply_outcome(*state, import_save(*state, tmp / "chosen"));
+    struct Row {
+        uint64_t free;  // past the 64 MB the disk keeps
+        bool refused;
+    };
+    // The backup (under 1 KB of the old save) and the new save (1 MB and a few bytes) need
+    // 65 MB and a few bytes.
+    const Row rows[] = {{0, true}, {1 << 20, true}, {(1 << 20) + (1 << 16), false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.free);
+        platform::set_available_bytes_for_tests((uint64_t{64} << 20) + row.free);
+        apply_outcome(*state, import_save(*state, tmp / "chosen"));
+        platform::set_available_bytes_for_tests(std::nullopt);
+        if (!row.refused) break;
+        EXPECT_EQ(state->status_text,
+                  "The disk has no room for that save: the backup and the new save need 66 MB "
+                  "and " +
+                      std::to_string((row.free >> 20) + 64) +
+                      " MB are free. Nothing was imported.");
+        EXPECT_FALSE(state->status_ok);
+        EXPECT_TRUE(everything() == before);  // 1 MB of file: not printed
+    }
     EXPECT_EQ(state->status_text, "Save imported. Your previous save is in the backups.");
+    EXPECT_TRUE(read_text(userdata("save/Ugc/big.bin")) == std::string(1 << 20, 'b'));
+
+    // Two gigabytes, past the fixed bound imports once had (a sparse file: one byte written).
+    // It meets a saves folder that is a file, so its backup fails: that line, and not the
+    // size's, shows the bound let it through, without copying it.
+    {
+        std::ofstream out(big, std::ios::binary | std::ios::trunc);
+        out.seekp(static_cast<std::streamoff>((uint64_t{2} << 30) - 1));
+        out.put('x');
+        ASSERT_TRUE(out.good());
+    }
+    ASSERT_EQ(fs::file_size(big), uint64_t{2} << 30);
+    if (platform::available_bytes(tmp.path()).value_or(0) < (uint64_t{5} << 30))
+        GTEST_SKIP() << "under 5 GB free here";
+    fs::remove_all(p().saves_dir);
+    write_file(p().saves_dir, "not a folder");
+    apply_outcome(*state, import_save(*state, tmp / "chosen"));
+    EXPECT_EQ(state->status_text, "The save could not be backed up: nothing was changed.");
     EXPECT_EQ(read_text(userdata("save/Map.sav")), "new Map.sav");
 }
 

@@ -1,4 +1,4 @@
-#include "saves/save_progress.h"
+#include "saves/copy_count.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/text.h"
 #include "platform/tree.h"
 
 namespace fs = std::filesystem;
@@ -42,7 +43,10 @@ void count_below(const fs::path& folder, int depth, uint64_t& files, uint64_t& b
         } else if (entry.kind == platform::EntryKind::File) {
             ++files;
             bytes += entry.size;
-        } else if (entry.kind == platform::EntryKind::Link) {
+        } else if (entry.kind == platform::EntryKind::Link && depth == 0 &&
+                   platform::path_to_utf8(name) == "save") {
+            // `userdata/save` is copied through (a synced save); every other link is copied
+            // as a link, or not at all.
             const fs::path behind = platform::folder_link_target(full);
             if (!behind.empty()) count_below(behind, depth + 1, files, bytes);
         }
@@ -73,6 +77,26 @@ SaveProgress save_progress() {
     p.files_done = std::min(g_files_done.load(std::memory_order_relaxed), p.files_total);
     p.bytes_done = std::min(g_bytes_done.load(std::memory_order_relaxed), p.bytes_total);
     return p;
+}
+
+SaveProgress counted_save_progress() {
+    SaveProgress p;
+    p.files_total = g_files_total.load(std::memory_order_relaxed);
+    p.bytes_total = g_bytes_total.load(std::memory_order_relaxed);
+    p.files_done = g_files_done.load(std::memory_order_relaxed);
+    p.bytes_done = g_bytes_done.load(std::memory_order_relaxed);
+    return p;
+}
+
+void count_tree_copied(const fs::path& source, const SaveProgress& before) {
+    uint64_t files = 0;
+    uint64_t bytes = 0;
+    count_below(source, 0, files, bytes);
+    const SaveProgress now = counted_save_progress();
+    const uint64_t own_files = now.files_done - before.files_done;
+    const uint64_t own_bytes = now.bytes_done - before.bytes_done;
+    if (files > own_files) g_files_done.fetch_add(files - own_files, std::memory_order_relaxed);
+    if (bytes > own_bytes) g_bytes_done.fetch_add(bytes - own_bytes, std::memory_order_relaxed);
 }
 
 void set_save_copy_seam(std::function<void()> seam) {

@@ -28,6 +28,7 @@
 #include "base/state.h"
 #include "draw/font.h"
 #include "install/pipeline.h"
+#include "menu/outcome.h"
 #include "menu/pages.h"
 #include "platform/process.h"
 #include "shell/frame_loop.h"
@@ -68,7 +69,7 @@ Rate run_frames(LauncherState& state, double seconds, bool until_done) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
         }
-        step_installer_child(state);
+        apply_outcome(state, step_installer_child(state));
         draw_frame(state, nullptr);
         SDL_RenderPresent(state.renderer);
         ++frames;
@@ -125,7 +126,7 @@ int main(int argc, char** argv) {
             << flood[1] << "\nout.flush()\nsys.exit(1)\n";
         state->dump_folder = "/dump";
         state->page = MenuPage::Install;
-        start_install_run(*state);
+        apply_outcome(*state, start_install_run(*state));
         const auto start = std::chrono::steady_clock::now();
         Rate rate = run_frames(*state, 0.5, true);
         const double took =

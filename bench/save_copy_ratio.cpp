@@ -25,6 +25,7 @@
 
 #include "base/paths.h"
 #include "base/state.h"
+#include "menu/outcome.h"
 #include "platform/local_time.h"
 #include "platform/process.h"
 #include "saves/backups.h"
@@ -163,7 +164,7 @@ int main(int argc, char** argv) {
                      },
                      [&] {
                          platform::set_clock_for_tests(++second, 0);
-                         import_save(*state, import_from);
+                         apply_outcome(*state, import_save(*state, import_from));
                          if (!state->status_ok) std::printf("%s\n", state->status_text.c_str());
                          return state->status_ok;
                      },
@@ -178,7 +179,7 @@ int main(int argc, char** argv) {
                      },
                      [&] {
                          platform::set_clock_for_tests(++second, 0);
-                         restore_backup(*state, kept);
+                         apply_outcome(*state, restore_backup(*state, kept));
                          if (!state->status_ok) std::printf("%s\n", state->status_text.c_str());
                          return state->status_ok;
                      },

@@ -348,6 +348,7 @@ void draw_backdrop(LauncherState& state, float W, float H) {
         const Image& bg = state.background;
         state.backdrop_picture = has_picture(bg) ? bg.texture : nullptr;
         picture_edges(state, W, H, state.anim_seconds, state.backdrop_edges);
+        ++state.backdrop_generation;
     }
     // Opaque: a plain copy.
     SDL_FRect from{static_cast<float>(state.backdrop_x), static_cast<float>(state.backdrop_y), W,
@@ -368,6 +369,7 @@ void forget_backdrop(LauncherState& state) {
     state.tinted_images = 0;
     state.scene_valid = false;
     state.window_scene = 0;
+    ++state.backdrop_generation;
     if (state.shade_layer) SDL_DestroyTexture(state.shade_layer);
     state.shade_layer = nullptr;
 }

@@ -6,14 +6,15 @@
 # clears and presents in a window of the same size with the renderer the launcher chose, sent
 # the same keys. Frames are counted from the "frame" lines both write (the launcher's
 # LAUNCHER_BENCH=frames); processor time is every thread's (/proc/<pid>/task/*/schedstat).
-# Figures are medians of the pairs. Targets: 1600 x 900 within 1.5x the reference; 3840 x 2160
+# Figures are medians of the pairs (the bare program's figure moves with the machine's load:
+# more pairs steady the median). Targets: 1600 x 900 within 1.5x the reference; 3840 x 2160
 # within 2x and at least 60 frames a second (57 counted, for the timer's slack).
-# Usage: bench/frame_cpu.sh [build folder, default build/linux-release] [pairs, default 5]
+# Usage: bench/frame_cpu.sh [build folder, default build/linux-release] [pairs, default 9]
 #        [seconds of keys per run, default 5]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/linux-release}
-pairs=${2:-5}
+pairs=${2:-9}
 seconds=${3:-5}
 source bench/window_common.sh
 bash tools/demo/make-demo "$build" "$bench_scratch/Vorrin" >/dev/null

@@ -64,8 +64,11 @@ measure() {
     "bare SDL program ${b} ms at $(median "${bare_fps[@]}") (pairs: ${launcher_ms[*]} / ${bare_ms[*]})"
   local r
   r=$(ratio "$l" "$b")
-  verdict "CPU a frame at $size, launcher / bare" "${r}x" "at most ${target}x" \
-    "$(less_than "$r" "$(awk -v t="$target" 'BEGIN { print t + 0.0001 }')")"
+  # A run that showed no frame counts 0 ms: a figure from one is no figure.
+  local met
+  met=$(less_than "$r" "$(awk -v t="$target" 'BEGIN { print t + 0.0001 }')")
+  [ "$(less_than 0 "$l")" = 1 ] && [ "$(less_than 0 "$b")" = 1 ] || met=0
+  verdict "CPU a frame at $size, launcher / bare" "${r}x" "at most ${target}x" "$met"
   if [ "$want_fps" != 0 ]; then
     verdict "frames a second at $size while the focus moves" "$lf" "$want_fps" \
       "$(less_than 57 "$lf")"

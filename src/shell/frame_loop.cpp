@@ -640,4 +640,5 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options) {
         clock.shown_any = true;
         report_frame(bench, state);
     }
+    drop_early_shades();
 }

@@ -13,6 +13,7 @@
 #include "menu/menu_list.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "shell/backdrop.h"
 #include "shell/state.h"
 #include "support/captured_stdout.h"
 #include "support/menu_rows.h"
@@ -252,6 +253,58 @@ TEST_F(Frame, ShadesFollowAChangeOfOutputSize) {
         EXPECT_TRUE(near(got, want, 3)) << got << " want " << want;
     }
     SDL_DestroySurface(pixels);
+}
+
+// The shades drawn early on another thread give the first frame the pixels of shades drawn by
+// the frame itself, with and without a picture under them; shades of another size go unused.
+TEST_F(Frame, ShadesDrawnEarlyGiveTheSameFrame) {
+    auto frame = [&](bool early) {
+        forget_backdrop(state);
+        if (early) draw_shades_early(canvas.renderer());
+        draw();
+        std::vector<Rgba> pixels;
+        for (int y = 0; y < 900; ++y) {
+            for (int x = 0; x < 1600; ++x)
+                pixels.push_back(canvas.pixel(x, y));
+        }
+        return pixels;
+    };
+    for (const bool picture : {false, true}) {
+        SCOPED_TRACE(picture ? "over a picture" : "over the gradient");
+        if (picture)
+            state.background = load_image_texture(canvas.renderer(), test_file("halves.png"));
+        const std::vector<Rgba> drawn = frame(false);
+        const std::vector<Rgba> early = frame(true);
+        ASSERT_EQ(drawn.size(), early.size());
+        int differ = 0;
+        for (size_t i = 0; i < drawn.size(); ++i)
+            differ += near(drawn[i], early[i], 0) ? 0 : 1;
+        EXPECT_EQ(differ, 0);
+    }
+    // Made for a 1600 x 900 output, not taken by a 960 x 540 frame (over the gradient).
+    SDL_DestroyTexture(state.background.texture);
+    state.background = Image{};
+    SDL_Texture* small = SDL_CreateTexture(canvas.renderer(), SDL_PIXELFORMAT_ABGR8888,
+                                           SDL_TEXTUREACCESS_TARGET, 960, 540);
+    ASSERT_NE(small, nullptr);
+    forget_backdrop(state);
+    draw_shades_early(canvas.renderer());
+    draw_frame(state, small);
+    SDL_Surface* raw = SDL_RenderReadPixels(canvas.renderer(), nullptr);
+    ASSERT_NE(raw, nullptr);
+    SDL_Surface* pixels = SDL_ConvertSurface(raw, SDL_PIXELFORMAT_ABGR8888);
+    SDL_DestroySurface(raw);
+    ASSERT_NE(pixels, nullptr);
+    for (auto [x, y] : {std::pair{0, 0}, {959, 539}, {200, 300}, {700, 400}}) {
+        SCOPED_TRACE(testing::Message() << x << "," << y);
+        const auto* p = static_cast<const uint8_t*>(pixels->pixels) + y * pixels->pitch + x * 4;
+        Rgba got{p[0], p[1], p[2], p[3]};
+        Rgba want = expected_home_pixel(x, y, 960, 540);
+        EXPECT_TRUE(near(got, want, 3)) << got << " want " << want;
+    }
+    SDL_DestroySurface(pixels);
+    SDL_DestroyTexture(small);
+    drop_early_shades();
 }
 
 // A new pixel size (a resize, or a monitor of another scale) is laid out by the next frame,

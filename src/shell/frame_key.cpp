@@ -100,6 +100,10 @@ FrameKey frame_key(LauncherState& state, int width, int height, uint64_t now_tic
     if (!state.rows.empty()) {
         h.add_place(markers.y);
         h.add(static_cast<int64_t>(std::lround(markers.alpha * kPulseSteps)));
+        // A glide under way moves the markers at every frame until they are within half a
+        // pixel of their row; the loop must not sleep until the pulse's next step meanwhile.
+        const float left = std::fabs(state.focus_glide - static_cast<float>(state.focused_row));
+        if (left * state.row_pitch * H >= 0.5f) key.moving = true;
     }
     key.content = h.value();
     return key;

@@ -559,7 +559,8 @@ bool draw_changed_frame(LauncherState& state, SDL_Texture* canvas, LoopClock& cl
     return true;
 }
 
-enum class FrameEnd { Shown, Skipped, ShotTaken };
+// Unchanged: a frame was due and would have looked like the one on screen.
+enum class FrameEnd { Shown, Skipped, Unchanged, ShotTaken };
 
 // The frame of this pass, when it is time for one; the screenshot once its delay has passed.
 FrameEnd show_frame(LauncherState& state, const LoopOptions& options, const WindowView& view,
@@ -579,7 +580,7 @@ FrameEnd show_frame(LauncherState& state, const LoopOptions& options, const Wind
             return FrameEnd::ShotTaken;
         }
     } else if (!draw_changed_frame(state, options.canvas, clock, frame_start)) {
-        return FrameEnd::Skipped;
+        return FrameEnd::Unchanged;
     }
     SDL_RenderPresent(state.renderer);
     state.frames_shown.fetch_add(1, std::memory_order_relaxed);
@@ -587,7 +588,8 @@ FrameEnd show_frame(LauncherState& state, const LoopOptions& options, const Wind
 }
 
 // What the benchmarks under bench/ ask of a window run (LAUNCHER_BENCH): "frames" writes a line
-// per frame shown, which a benchmark counts over the time it measures, and names the renderer;
+// per frame shown ("frame") and per frame due that would have looked the same ("same"), which
+// a benchmark counts over the time it measures, and names the renderer;
 // "first-frame" also ends the run once the first frame is shown.
 struct BenchReport {
     bool frames = false;
@@ -605,6 +607,12 @@ BenchReport bench_report(SDL_Renderer* renderer) {
         std::fflush(stdout);
     }
     return report;
+}
+
+void report_unchanged(const BenchReport& report) {
+    if (!report.frames || report.end_after_first) return;
+    std::fputs("same\n", stdout);
+    std::fflush(stdout);
 }
 
 void report_frame(const BenchReport& report, LauncherState& state) {
@@ -633,6 +641,7 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options) {
         step_state(state, clock);
         const FrameEnd end = show_frame(state, options, view, clock);
         if (end == FrameEnd::ShotTaken) break;
+        if (end == FrameEnd::Unchanged) report_unchanged(bench);
         if (end != FrameEnd::Shown) continue;
         // The first frame built the glyph atlases and layers; what they were built from goes
         // back to the system rather than staying resident for the whole run.

@@ -487,7 +487,10 @@ int event_wait_ms(const LauncherState& state, const WindowView& view, const Loop
     if (view.screenshot) return 0;
     const uint64_t now = SDL_GetTicksNS();
     const uint64_t until = std::max(clock.next_frame, clock.idle_until);
-    return until > now ? static_cast<int>((until - now) / 1000000) : 0;
+    // Rounded up: rounded down, the last part of a millisecond before each frame was spent
+    // polling in a loop (the frame after it starts on time all the same: frames are due at
+    // whole intervals from the first).
+    return until > now ? static_cast<int>((until - now + 999999) / 1000000) : 0;
 }
 
 void handle_events(LauncherState& state, LoopClock& clock, int wait_ms) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <cstring>
 
 namespace {
 
@@ -50,13 +50,19 @@ void merge(std::vector<SDL_Rect>& rects) {
 // Draws of `from` whose digest `other` holds fewer times: what only `from` drew.
 void only_in(const DrawNotes& from, const DrawNotes& other, std::vector<SDL_Rect>& boxes,
              std::vector<uint64_t>& common) {
-    std::unordered_map<uint64_t, int> count;
+    std::vector<uint64_t> left;  // the other's digests not yet matched, sorted
+    left.reserve(other.size());
     for (const NotedDraw& d : other)
-        ++count[d.digest];
+        left.push_back(d.digest);
+    std::sort(left.begin(), left.end());
+    std::vector<bool> used(left.size(), false);
     for (const NotedDraw& d : from) {
-        auto it = count.find(d.digest);
-        if (it != count.end() && it->second > 0) {
-            --it->second;
+        size_t at = static_cast<size_t>(std::lower_bound(left.begin(), left.end(), d.digest) -
+                                        left.begin());
+        while (at < left.size() && left[at] == d.digest && used[at])
+            ++at;
+        if (at < left.size() && left[at] == d.digest) {
+            used[at] = true;
             common.push_back(d.digest);
         } else {
             boxes.push_back(d.box);
@@ -103,12 +109,18 @@ bool note_draw(float left, float top, float right, float bottom, uint64_t digest
 }
 
 uint64_t digest_bytes(const void* data, size_t size, uint64_t seed) {
+    // Eight bytes at a time: a frame digests every glyph it draws.
     const auto* p = static_cast<const unsigned char*>(data);
     uint64_t h = seed;
-    for (size_t i = 0; i < size; ++i) {
-        h ^= p[i];
-        h *= 1099511628211ull;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, p + i, 8);
+        h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
     }
+    for (; i < size; ++i)
+        h = (h ^ p[i]) * 1099511628211ull;
     return h;
 }
 

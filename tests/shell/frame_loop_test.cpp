@@ -233,14 +233,9 @@ TEST_F(Frame, GradientUnderTheShadesWithoutABackground) {
     }
 }
 
-TEST_F(Frame, ShadesFollowAChangeOfOutputSize) {
-    draw();
-    SDL_Texture* small = SDL_CreateTexture(canvas.renderer(), SDL_PIXELFORMAT_ABGR8888,
-                                           SDL_TEXTUREACCESS_TARGET, 960, 540);
-    ASSERT_NE(small, nullptr);
-    draw_frame(state, small);
-    EXPECT_EQ(state.canvas_width, 960);
-    SDL_Surface* raw = SDL_RenderReadPixels(canvas.renderer(), nullptr);
+// The current target holds the home page's gradient under the shades at 960 x 540.
+void expect_gradient_at_960x540(SDL_Renderer* renderer) {
+    SDL_Surface* raw = SDL_RenderReadPixels(renderer, nullptr);
     ASSERT_NE(raw, nullptr);
     SDL_Surface* pixels = SDL_ConvertSurface(raw, SDL_PIXELFORMAT_ABGR8888);
     SDL_DestroySurface(raw);
@@ -253,6 +248,16 @@ TEST_F(Frame, ShadesFollowAChangeOfOutputSize) {
         EXPECT_TRUE(near(got, want, 3)) << got << " want " << want;
     }
     SDL_DestroySurface(pixels);
+}
+
+TEST_F(Frame, ShadesFollowAChangeOfOutputSize) {
+    draw();
+    SDL_Texture* small = SDL_CreateTexture(canvas.renderer(), SDL_PIXELFORMAT_ABGR8888,
+                                           SDL_TEXTUREACCESS_TARGET, 960, 540);
+    ASSERT_NE(small, nullptr);
+    draw_frame(state, small);
+    EXPECT_EQ(state.canvas_width, 960);
+    expect_gradient_at_960x540(canvas.renderer());
 }
 
 // The shades drawn early on another thread give the first frame the pixels of shades drawn by
@@ -290,19 +295,7 @@ TEST_F(Frame, ShadesDrawnEarlyGiveTheSameFrame) {
     forget_backdrop(state);
     draw_shades_early(canvas.renderer());
     draw_frame(state, small);
-    SDL_Surface* raw = SDL_RenderReadPixels(canvas.renderer(), nullptr);
-    ASSERT_NE(raw, nullptr);
-    SDL_Surface* pixels = SDL_ConvertSurface(raw, SDL_PIXELFORMAT_ABGR8888);
-    SDL_DestroySurface(raw);
-    ASSERT_NE(pixels, nullptr);
-    for (auto [x, y] : {std::pair{0, 0}, {959, 539}, {200, 300}, {700, 400}}) {
-        SCOPED_TRACE(testing::Message() << x << "," << y);
-        const auto* p = static_cast<const uint8_t*>(pixels->pixels) + y * pixels->pitch + x * 4;
-        Rgba got{p[0], p[1], p[2], p[3]};
-        Rgba want = expected_home_pixel(x, y, 960, 540);
-        EXPECT_TRUE(near(got, want, 3)) << got << " want " << want;
-    }
-    SDL_DestroySurface(pixels);
+    expect_gradient_at_960x540(canvas.renderer());
     SDL_DestroyTexture(small);
     drop_early_shades();
 }

@@ -1,7 +1,7 @@
 // The reference of the window benchmarks: a bare SDL program that makes a window and a renderer,
 // clears and presents, at the display's refresh rate as the launcher paces itself where vertical
-// sync does not, and writes "frame" for each frame shown as the launcher's LAUNCHER_BENCH=frames
-// does. Nothing of the launcher is linked in.
+// sync does not (waiting whole milliseconds, rounded up, as it does), and writes "frame" for each
+// frame shown as the launcher's LAUNCHER_BENCH=frames does. Nothing of the launcher is linked in.
 // Usage: bare_window <width> <height> [renderer name or "default"] [--first-frame] [--idle]
 //        [--hidden]
 //   --first-frame: end once the first frame is shown (the start-up reference).
@@ -66,9 +66,9 @@ int main(int argc, char** argv) {
         const Uint64 now = SDL_GetTicksNS();
         SDL_Event event;
         bool have = idle && !due ? SDL_WaitEvent(&event)
-                    : next > now
-                        ? SDL_WaitEventTimeout(&event, static_cast<Sint32>((next - now) / 1000000))
-                        : SDL_PollEvent(&event);
+                    : next > now ? SDL_WaitEventTimeout(
+                                       &event, static_cast<Sint32>((next - now + 999999) / 1000000))
+                                 : SDL_PollEvent(&event);
         while (have) {
             if (event.type == SDL_EVENT_QUIT || event.type == SDL_EVENT_WINDOW_CLOSE_REQUESTED)
                 running = false;

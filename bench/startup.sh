@@ -69,8 +69,10 @@ r=$(ratio "$l" "$b")
 target=$([ "$wine" = wine ] && echo 1.5 || echo 1.2)
 echo "start to first frame ($renderer renderer${wine:+, under Wine}): launcher $l ms, bare SDL" \
   "program $b ms (pairs: ${launcher_ms[*]} / ${bare_ms[*]})"
-verdict "start to first frame, launcher / bare" "${r}x" "at most ${target}x" \
-  "$(less_than "$r" "$(awk -v t="$target" 'BEGIN { print t + 0.0001 }')")"
+# A run without a frame counts 0 ms: a figure from one is no figure.
+met=$(less_than "$r" "$(awk -v t="$target" 'BEGIN { print t + 0.0001 }')")
+[ "$(less_than 0 "$l")" = 1 ] && [ "$(less_than 0 "$b")" = 1 ] || met=0
+verdict "start to first frame, launcher / bare" "${r}x" "at most ${target}x" "$met"
 
 if [ "$wine" != wine ]; then
   rss_mb() {  # rss_mb <command...>: VmRSS 3 s after start, in MB

@@ -30,6 +30,7 @@
 #include "base/menu_row.h"
 #include "base/outcome.h"
 #include "base/resident_entry.h"
+#include "draw/draw_notes.h"
 #include "draw/font.h"
 #include "draw/image.h"
 #include "platform/process.h"
@@ -101,6 +102,13 @@ struct LauncherState {
     // scene it shows (0: not known) and the box of the moving parts drawn over it (x, y, w, h).
     uint64_t window_scene = 0;
     int window_moving[4] = {};
+    // What the scene layer's still parts drew over the backdrop (drawn again only where the next
+    // scene's draws differ), the places that changed at its last drawing (none: all of it), and
+    // the drawing of the backdrop layer it lies on (backdrop_generation counts those).
+    DrawNotes scene_notes;
+    std::vector<SDL_Rect> scene_damage;
+    uint64_t scene_backdrop = 0;
+    uint64_t backdrop_generation = 0;
     // The background picture with the frame's colour modulation applied once: modulating while
     // scaling costs SDL's software renderer three times a plain scaled copy.
     SDL_Texture* tinted_picture = nullptr;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "draw/draw_notes.h"
 #include "draw/font_check.h"
 #include "draw/palette.h"
 #include "platform/files.h"
@@ -478,11 +479,20 @@ float draw_text(const GlyphAtlas* atlas, SDL_Renderer* renderer, float x, float 
         SDL_FRect source{static_cast<float>(g.x0), static_cast<float>(g.y0),
                          static_cast<float>(g.x1 - g.x0), static_cast<float>(g.y1 - g.y0)};
         SDL_FRect dest{pen + g.xoff, y + g.yoff, g.xoff2 - g.xoff, g.yoff2 - g.yoff};
-        SDL_RenderTexture(renderer, texture, &source, &dest);
+        bool draw = true;
+        if (draws_noted()) {
+            uint64_t digest = digest_bytes(&texture, sizeof texture);
+            digest = digest_bytes(&source, sizeof source, digest);
+            digest = digest_bytes(&dest, sizeof dest, digest);
+            digest = digest_bytes(&colour, sizeof colour, digest);
+            draw = note_draw(dest.x, dest.y, dest.x + dest.w, dest.y + dest.h, digest);
+        }
+        if (draw) SDL_RenderTexture(renderer, texture, &source, &dest);
         watch(dest);
         pen += advance;
     }
-    if (text_watcher) {
+    // A dry run or a redrawing of some places is not what a whole drawing shows.
+    if (text_watcher && !drawing_in_part()) {
         DrawnText drawn{text, colour,  x,
                         y,    pen - x, SDL_FRect{left, top, right - left, bottom - top}};
         text_watcher(text_watcher_context, drawn);

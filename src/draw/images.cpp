@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <future>
+#include <system_error>
+#include <utility>
 
 #include "platform/fs.h"
 #include "platform/memory.h"
@@ -29,27 +32,54 @@ DecodedImage decode_image_file(const std::filesystem::path& path) {
     return image;
 }
 
-Image load_image_texture(SDL_Renderer* renderer, const std::filesystem::path& path) {
+namespace {
+
+Image texture_of(SDL_Renderer* renderer, const DecodedImage& decoded) {
     Image image;
-    DecodedImage decoded = decode_image_file(path);
     if (!decoded.pixels) return image;
     image.width = static_cast<float>(decoded.width);
     image.height = static_cast<float>(decoded.height);
     if (!renderer) return image;
-    SDL_Texture* texture =
-        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC,
-                          decoded.width, decoded.height);
+    const SDL_PixelFormat format =
+        decoded.bgra ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_ABGR8888;
+    SDL_Texture* texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STATIC,
+                                             decoded.width, decoded.height);
     if (!texture) return image;  // larger than the renderer allows, or out of memory
     SDL_UpdateTexture(texture, nullptr, decoded.pixels.get(), decoded.width * 4);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, SDL_SCALEMODE_LINEAR);
     image.texture = texture;
+    if (decoded.opaque >= 0) {
+        image.opaque = decoded.opaque == 1;
+        return image;
+    }
     const size_t count = static_cast<size_t>(decoded.width) * static_cast<size_t>(decoded.height);
     image.opaque = true;
     const uint8_t* rgba = decoded.pixels.get();
     for (size_t i = 0; i < count && image.opaque; ++i)
         image.opaque = rgba[i * 4 + 3] == 255;
     return image;
+}
+
+// The work texture_of would do on the pixels, done where the decoding is.
+DecodedImage ready_for_texture(DecodedImage decoded) {
+    uint8_t* p = decoded.pixels.get();
+    if (!p) return decoded;
+    const size_t count = static_cast<size_t>(decoded.width) * static_cast<size_t>(decoded.height);
+    bool opaque = true;
+    for (size_t i = 0; i < count; ++i, p += 4) {
+        std::swap(p[0], p[2]);
+        opaque = opaque && p[3] == 255;
+    }
+    decoded.bgra = true;
+    decoded.opaque = opaque ? 1 : 0;
+    return decoded;
+}
+
+}  // namespace
+
+Image load_image_texture(SDL_Renderer* renderer, const std::filesystem::path& path) {
+    return texture_of(renderer, decode_image_file(path));
 }
 
 SDL_Surface* make_default_icon() {
@@ -124,6 +154,36 @@ Image load_background(SDL_Renderer* renderer, const std::filesystem::path& work_
     return background;
 }
 
+// The files of load_images, decoded; the PNG only when the JPEG gave no pixels.
+struct DecodedImages {
+    DecodedImage logo;
+    DecodedImage jpeg;
+    DecodedImage png;
+    bool png_tried = false;
+};
+
+struct EarlyDecode {
+    std::filesystem::path work_dir;
+    std::future<DecodedImages> images;
+};
+
+// One at a time: begun before the window, taken once the window's renderer exists.
+std::unique_ptr<EarlyDecode>& early_decode() {
+    static std::unique_ptr<EarlyDecode> early;
+    return early;
+}
+
+DecodedImages decode_images(const std::filesystem::path& work_dir) {
+    DecodedImages images;
+    images.logo = ready_for_texture(decode_image_file(logo_file(work_dir)));
+    images.jpeg = ready_for_texture(decode_image_file(background_jpeg_file(work_dir)));
+    if (!images.jpeg.pixels) {
+        images.png = ready_for_texture(decode_image_file(background_png_file(work_dir)));
+        images.png_tried = true;
+    }
+    return images;
+}
+
 void replace(Image& slot, Image fresh) {
     if (slot.texture) SDL_DestroyTexture(slot.texture);
     slot = fresh;
@@ -131,10 +191,37 @@ void replace(Image& slot, Image fresh) {
 
 }  // namespace
 
+void decode_images_early(const std::filesystem::path& work_dir) {
+    auto early = std::make_unique<EarlyDecode>();
+    early->work_dir = work_dir;
+    try {
+        early->images = std::async(std::launch::async, [work_dir] {
+            DecodedImages images = decode_images(work_dir);
+            SDL_CleanupTLS();  // what SDL keeps for a thread it did not make (its error text)
+            return images;
+        });
+    } catch (const std::system_error&) {
+        return;  // no thread: load_images decodes them itself
+    }
+    early_decode() = std::move(early);
+}
+
 void load_images(SDL_Renderer* renderer, const std::filesystem::path& work_dir, Image& logo,
                  Image& background) {
-    logo = load_image_texture(renderer, logo_file(work_dir));
-    background = load_background(renderer, work_dir);
+    std::unique_ptr<EarlyDecode> early = std::move(early_decode());
+    if (early && early->work_dir == work_dir) {
+        DecodedImages images = early->images.get();
+        logo = texture_of(renderer, images.logo);
+        background = texture_of(renderer, images.jpeg);
+        if (!background.texture) {
+            if (!images.png_tried) images.png = decode_image_file(background_png_file(work_dir));
+            background = texture_of(renderer, images.png);
+        }
+    } else {
+        early.reset();  // another folder's: waited for and dropped
+        logo = load_image_texture(renderer, logo_file(work_dir));
+        background = load_background(renderer, work_dir);
+    }
     platform::release_free_memory();  // the decoded pixels, now in their textures
 }
 

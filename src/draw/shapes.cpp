@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "draw/draw_notes.h"
+
 namespace {
 
 ShapeBox* g_bounds = nullptr;
@@ -24,6 +26,13 @@ void render(SDL_Renderer* const* renderer, const SDL_Vertex* vertices, int verte
             const int* indices, int index_count) {
     if (!renderer || !*renderer) return;
     if (g_bounds) widen(*g_bounds, vertices, vertex_count);
+    if (vertex_count > 0 && draws_noted()) {
+        ShapeBox box;
+        widen(box, vertices, vertex_count);
+        uint64_t digest = digest_bytes(vertices, sizeof(SDL_Vertex) * vertex_count);
+        digest = digest_bytes(indices, sizeof(int) * index_count, digest);
+        if (!note_draw(box.left, box.top, box.right, box.bottom, digest)) return;
+    }
     // A failed call only loses this frame's shape; the next frame draws everything again.
     SDL_RenderGeometry(*renderer, nullptr, vertices, vertex_count, indices, index_count);
 }

@@ -3,13 +3,18 @@
 #include <SDL3/SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <future>
+#include <memory>
 #include <string_view>
+#include <system_error>
 
 #include "base/state.h"
 #include "draw/font.h"
 #include "draw/images.h"
 #include "draw/palette.h"
+#include "draw/shape_vertices.h"
 #include "draw/shapes.h"
 #include "menu/menu_list.h"
 
@@ -97,17 +102,22 @@ void draw_background(LauncherState& state, float W, float H) {
     SDL_SetRenderDrawBlendMode(state.renderer, SDL_BLENDMODE_BLEND);
 }
 
+std::array<QuadVertices, 4> shade_quads(float W, float H) {
+    return {
+        // Left shade and its fade: alpha falls from left to right.
+        gradient_quad_vertices(0, 0, 0.3f * W, H, black(0.84f), black(0.58f), black(0.58f),
+                               black(0.84f)),
+        gradient_quad_vertices(0.3f * W, 0, 0.68f * W, H, black(0.58f), black(0), black(0),
+                               black(0.58f)),
+        // Bottom and top shades: alpha changes from top to bottom.
+        gradient_quad_vertices(0, 0.62f * H, W, H, black(0), black(0), black(0.7f), black(0.7f)),
+        gradient_quad_vertices(0, 0, W, 0.16f * H, black(0.3f), black(0.3f), black(0), black(0)),
+    };
+}
+
 void draw_shade_quads(SDL_Renderer* const* r, float W, float H) {
-    // Left shade and its fade: alpha falls from left to right.
-    draw_quad(r, gradient_quad_vertices(0, 0, 0.3f * W, H, black(0.84f), black(0.58f), black(0.58f),
-                                        black(0.84f)));
-    draw_quad(r, gradient_quad_vertices(0.3f * W, 0, 0.68f * W, H, black(0.58f), black(0), black(0),
-                                        black(0.58f)));
-    // Bottom and top shades: alpha changes from top to bottom.
-    draw_quad(r, gradient_quad_vertices(0, 0.62f * H, W, H, black(0), black(0), black(0.7f),
-                                        black(0.7f)));
-    draw_quad(r, gradient_quad_vertices(0, 0, W, 0.16f * H, black(0.3f), black(0.3f), black(0),
-                                        black(0)));
+    for (const QuadVertices& quad : shade_quads(W, H))
+        draw_quad(r, quad);
 }
 
 // The title stands on the backdrop for good: it goes into the layer with it.
@@ -188,6 +198,45 @@ SDL_Texture* make_layer(LauncherState& state, SDL_Texture*& layer, int w, int h,
 
 namespace {
 
+struct EarlyShades {
+    int width = 0;
+    int height = 0;
+    std::future<std::shared_ptr<SDL_Surface>> pixels;
+};
+
+std::unique_ptr<EarlyShades>& early_shades() {
+    static std::unique_ptr<EarlyShades> early;
+    return early;
+}
+
+// The shade quads on a transparent surface of the layer's format, drawn by SDL's software
+// renderer as the layer would be (the same calls, not the shape functions: those note draws
+// for the frame on the main thread).
+std::shared_ptr<SDL_Surface> shade_pixels(int w, int h) {
+    SDL_Surface* surface = SDL_CreateSurface(w, h, SDL_PIXELFORMAT_ABGR8888);
+    if (!surface) return {};
+    std::shared_ptr<SDL_Surface> kept(surface, SDL_DestroySurface);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
+    if (!r) return {};
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
+    SDL_RenderClear(r);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    bool drawn = true;
+    for (const QuadVertices& quad : shade_quads(static_cast<float>(w), static_cast<float>(h))) {
+        drawn = drawn && SDL_RenderGeometry(r, nullptr, quad.data(), 4, kQuadIndices.data(),
+                                            static_cast<int>(kQuadIndices.size()));
+    }
+    drawn = drawn && SDL_FlushRenderer(r);
+    SDL_DestroyRenderer(r);
+    return drawn ? kept : nullptr;
+}
+
+std::shared_ptr<SDL_Surface> take_early_shades(int w, int h) {
+    std::unique_ptr<EarlyShades> early = std::move(early_shades());
+    if (!early || early->width != w || early->height != h) return {};
+    return early->pixels.get();
+}
+
 // The four shade quads depend only on the output size. SDL's software renderer blends each
 // coloured triangle through a temporary surface as large as the triangle's bounding box, which
 // makes the four quads cost several full-window passes; so they are drawn once per size into a
@@ -198,6 +247,9 @@ bool prepare_shade_layer(LauncherState& state, int w, int h) {
     SDL_Texture* layer = make_layer(state, state.shade_layer, w, h, SDL_BLENDMODE_BLEND, &fresh);
     if (!layer) return false;
     if (!fresh) return true;
+    if (std::shared_ptr<SDL_Surface> early = take_early_shades(w, h)) {
+        if (SDL_UpdateTexture(layer, nullptr, early->pixels, early->pitch)) return true;
+    }
     DrawingInto into(state.renderer, layer);
     SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 0);
     SDL_RenderClear(state.renderer);
@@ -348,6 +400,7 @@ void draw_backdrop(LauncherState& state, float W, float H) {
         const Image& bg = state.background;
         state.backdrop_picture = has_picture(bg) ? bg.texture : nullptr;
         picture_edges(state, W, H, state.anim_seconds, state.backdrop_edges);
+        ++state.backdrop_generation;
     }
     // Opaque: a plain copy.
     SDL_FRect from{static_cast<float>(state.backdrop_x), static_cast<float>(state.backdrop_y), W,
@@ -362,12 +415,39 @@ void paint_backdrop_unlayered(LauncherState& state, float W, float H) {
     draw_title(state);
 }
 
+void draw_shades_early(SDL_Renderer* renderer) {
+    int w = 0;
+    int h = 0;
+    if (!software_renderer(renderer) || !SDL_GetCurrentRenderOutputSize(renderer, &w, &h) ||
+        w <= 0 || h <= 0) {
+        return;
+    }
+    auto early = std::make_unique<EarlyShades>();
+    early->width = w;
+    early->height = h;
+    try {
+        early->pixels = std::async(std::launch::async, [w, h] {
+            std::shared_ptr<SDL_Surface> pixels = shade_pixels(w, h);
+            SDL_CleanupTLS();  // what SDL keeps for a thread it did not make (its error text)
+            return pixels;
+        });
+    } catch (const std::system_error&) {
+        return;  // no thread: the first frame draws them
+    }
+    early_shades() = std::move(early);
+}
+
+void drop_early_shades() {
+    early_shades().reset();
+}
+
 void forget_backdrop(LauncherState& state) {
     // Zero never matches: the generation starts at 1 and only grows.
     state.backdrop_images = 0;
     state.tinted_images = 0;
     state.scene_valid = false;
     state.window_scene = 0;
+    ++state.backdrop_generation;
     if (state.shade_layer) SDL_DestroyTexture(state.shade_layer);
     state.shade_layer = nullptr;
 }

@@ -60,6 +60,13 @@ void draw_backdrop(LauncherState& state, float W, float H);
 // layers must give pixel for pixel.
 void paint_backdrop_unlayered(LauncherState& state, float W, float H);
 
+// The shade layer of the window's first frames drawn on a thread of its own, by a software
+// renderer on a surface, while the font and pictures load (it is most of the first frame's
+// cost); the first frame of that size takes its pixels, which are the same. Only for SDL's
+// software renderer. drop_early_shades waits for it and drops what was not taken.
+void draw_shades_early(SDL_Renderer* renderer);
+void drop_early_shades();
+
 // After the renderer lost the contents of its target textures (a lost device on Windows), or
 // with new pictures: the layers are drawn again before they are next used.
 void forget_backdrop(LauncherState& state);

@@ -100,6 +100,10 @@ FrameKey frame_key(LauncherState& state, int width, int height, uint64_t now_tic
         h.add_place(layout.marker_y);
         const float pulse = pulse_alpha(state.anim_seconds, state.page_fade);
         h.add(static_cast<int64_t>(std::lround(pulse * kPulseSteps)));
+        // A glide under way moves the markers at every frame until they are within half a
+        // pixel of their row; the loop must not sleep until the pulse's next step meanwhile.
+        const float left = std::fabs(state.focus_glide - static_cast<float>(state.focused_row));
+        if (left * layout.row_pitch_share * H >= 0.5f) key.moving = true;
     }
     key.content = h.value();
     return key;

@@ -217,25 +217,81 @@ SDL_Texture* create_canvas(SDL_Renderer* renderer, int width, int height) {
 
 namespace {
 
-// What stands still, in painting order.
-void draw_still_parts(LauncherState& state, float W, float H, const FrameKey& key) {
-    draw_backdrop(state, W, H);  // with the title
+// What stands still over the backdrop, in painting order.
+void draw_still_overlay(LauncherState& state, const FrameKey& key) {
     draw_menu_list(state, DrawParts::Still);
     // The KEYBOARD card and the shader badge; neither overlaps the status block.
     draw_page_extras(state, DrawParts::Still);
     draw_status_block(state, key.status, DrawParts::Still);
 }
 
-bool software_window(const LauncherState& state, SDL_Texture* canvas) {
-    const char* name = canvas ? nullptr : SDL_GetRendererName(state.renderer);
+void draw_still_parts(LauncherState& state, float W, float H, const FrameKey& key) {
+    draw_backdrop(state, W, H);  // with the title
+    draw_still_overlay(state, key);
+}
+
+bool software_renderer(SDL_Renderer* renderer) {
+    const char* name = renderer ? SDL_GetRendererName(renderer) : nullptr;
     return name && std::string_view(name) == SDL_SOFTWARE_RENDERER;
+}
+
+bool software_window(const LauncherState& state, SDL_Texture* canvas) {
+    return !canvas && software_renderer(state.renderer);
+}
+
+// The scene layer drawn again only where this frame's still parts differ from the layer's (a
+// focus move changes two rows): there the backdrop is put back and every draw that meets the
+// place, each wholly inside it, is made again, which gives the pixels of a whole drawing (a
+// clip rectangle would not: the renderer scales a glyph whose place has a fraction and
+// scales a clipped one otherwise). False when
+// the differences cannot be told or would cover most of the frame. Only SDL's software
+// renderer gains from it; others draw the whole layer for little.
+bool redraw_differences(LauncherState& state, const FrameKey& key, int w, int h) {
+    SDL_Renderer* r = state.renderer;
+    if (!software_renderer(r) || !state.backdrop_layer) return false;
+    DrawNotes fresh;
+    {
+        NoteDraws dry(fresh, true);
+        draw_still_overlay(state, key);
+    }
+    std::vector<SDL_Rect> places;
+    if (!draw_differences(state.scene_notes, fresh, w, h, places)) return false;
+    {
+        DrawingInto into(r, state.scene_layer);
+        for (const SDL_Rect& place : places) {
+            const SDL_FRect from{static_cast<float>(place.x + state.backdrop_x),
+                                 static_cast<float>(place.y + state.backdrop_y),
+                                 static_cast<float>(place.w), static_cast<float>(place.h)};
+            const SDL_FRect to{static_cast<float>(place.x), static_cast<float>(place.y),
+                               static_cast<float>(place.w), static_cast<float>(place.h)};
+            SDL_RenderTexture(r, state.backdrop_layer, &from, &to);
+            SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+            DrawOnlyWithin only(place);
+            draw_still_overlay(state, key);
+        }
+    }
+    state.scene_notes = std::move(fresh);
+    state.scene_damage = std::move(places);
+    return true;
 }
 
 enum class SceneDrawn { No, Whole, MovingPlacesOnly };
 
+// Copies the given places of the scene layer to the frame.
+void copy_scene_places(LauncherState& state, const SDL_Rect* places, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const SDL_Rect& p = places[i];
+        if (p.w <= 0 || p.h <= 0) continue;
+        SDL_FRect place{static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.w),
+                        static_cast<float>(p.h)};
+        SDL_RenderTexture(state.renderer, state.scene_layer, &place, &place);
+    }
+}
+
 // The still parts from the scene layer, drawn into it again first when they changed. No when
 // there is no layer to use. A window of the software renderer that still shows this layer
-// gets back only the places of the last frame's moving parts.
+// (or the one before a change of a few places) gets back only the places of the last frame's
+// moving parts and of the change.
 SceneDrawn draw_scene(LauncherState& state, SDL_Texture* canvas, float W, float H,
                       const FrameKey& key) {
     const int w = static_cast<int>(W);
@@ -244,9 +300,13 @@ SceneDrawn draw_scene(LauncherState& state, SDL_Texture* canvas, float W, float 
         static_cast<float>(h) != H) {
         return SceneDrawn::No;
     }
-    const bool current = state.scene_valid && state.scene_layer && state.scene_layer->w == w &&
-                         state.scene_layer->h == h && state.scene_key == key.still &&
-                         backdrop_current(state, w, h);
+    const bool same_layer = state.scene_valid && state.scene_layer && state.scene_layer->w == w &&
+                            state.scene_layer->h == h;
+    const bool same_backdrop =
+        backdrop_current(state, w, h) && state.scene_backdrop == state.backdrop_generation;
+    const bool current = same_layer && same_backdrop && state.scene_key == key.still;
+    const int* m = state.window_moving;
+    const SDL_Rect moved{m[0], m[1], m[2], m[3]};
     if (!current) {
         // A page still fading in changes every frame: a layer would cost a full-size copy more
         // and serve that frame alone, so the frame is drawn straight.
@@ -254,23 +314,30 @@ SceneDrawn draw_scene(LauncherState& state, SDL_Texture* canvas, float W, float 
             state.scene_valid = false;
             return SceneDrawn::No;
         }
-        SDL_Texture* layer = make_layer(state, state.scene_layer, w, h, SDL_BLENDMODE_NONE);
-        if (!layer) return SceneDrawn::No;
-        {
+        const uint64_t before = state.scene_generation;
+        const bool partly = same_layer && same_backdrop && redraw_differences(state, key, w, h);
+        if (!partly) {
+            SDL_Texture* layer = make_layer(state, state.scene_layer, w, h, SDL_BLENDMODE_NONE);
+            if (!layer) return SceneDrawn::No;
             DrawingInto into(state.renderer, layer);
-            draw_still_parts(state, W, H, key);
+            draw_backdrop(state, W, H);  // with the title
+            NoteDraws notes(state.scene_notes, false);
+            draw_still_overlay(state, key);
+            state.scene_damage.clear();
         }
+        state.scene_backdrop = state.backdrop_generation;
         state.scene_key = key.still;
         state.scene_valid = true;
         ++state.scene_generation;
+        if (partly && before != 0 && state.window_scene == before &&
+            software_window(state, canvas)) {
+            copy_scene_places(state, &moved, 1);
+            copy_scene_places(state, state.scene_damage.data(), state.scene_damage.size());
+            return SceneDrawn::MovingPlacesOnly;
+        }
     } else if (state.window_scene == state.scene_generation && state.window_scene != 0 &&
                software_window(state, canvas)) {
-        const int* m = state.window_moving;
-        if (m[2] > 0 && m[3] > 0) {
-            SDL_FRect place{static_cast<float>(m[0]), static_cast<float>(m[1]),
-                            static_cast<float>(m[2]), static_cast<float>(m[3])};
-            SDL_RenderTexture(state.renderer, state.scene_layer, &place, &place);
-        }
+        copy_scene_places(state, &moved, 1);
         return SceneDrawn::MovingPlacesOnly;
     }
     SDL_FRect dest{0, 0, W, H};
@@ -424,7 +491,10 @@ int event_wait_ms(const LauncherState& state, const WindowView& view, const Loop
     if (view.screenshot) return 0;
     const uint64_t now = SDL_GetTicksNS();
     const uint64_t until = std::max(clock.next_frame, clock.idle_until);
-    return until > now ? static_cast<int>((until - now) / 1000000) : 0;
+    // Rounded up: rounded down, the last part of a millisecond before each frame was spent
+    // polling in a loop (the frame after it starts on time all the same: frames are due at
+    // whole intervals from the first).
+    return until > now ? static_cast<int>((until - now + 999999) / 1000000) : 0;
 }
 
 void handle_events(LauncherState& state, LoopClock& clock, int wait_ms) {
@@ -500,7 +570,8 @@ bool draw_changed_frame(LauncherState& state, SDL_Texture* canvas, LoopClock& cl
     return true;
 }
 
-enum class FrameEnd { Shown, Skipped, ShotTaken };
+// Unchanged: a frame was due and would have looked like the one on screen.
+enum class FrameEnd { Shown, Skipped, Unchanged, ShotTaken };
 
 // The frame of this pass, when it is time for one; the screenshot once its delay has passed.
 FrameEnd show_frame(LauncherState& state, const LoopOptions& options, const WindowView& view,
@@ -520,7 +591,7 @@ FrameEnd show_frame(LauncherState& state, const LoopOptions& options, const Wind
             return FrameEnd::ShotTaken;
         }
     } else if (!draw_changed_frame(state, options.canvas, clock, frame_start)) {
-        return FrameEnd::Skipped;
+        return FrameEnd::Unchanged;
     }
     SDL_RenderPresent(state.renderer);
     state.frames_shown.fetch_add(1, std::memory_order_relaxed);
@@ -528,7 +599,8 @@ FrameEnd show_frame(LauncherState& state, const LoopOptions& options, const Wind
 }
 
 // What the benchmarks under bench/ ask of a window run (LAUNCHER_BENCH): "frames" writes a line
-// per frame shown, which a benchmark counts over the time it measures, and names the renderer;
+// per frame shown ("frame") and per frame due that would have looked the same ("same"), which
+// a benchmark counts over the time it measures, and names the renderer;
 // "first-frame" also ends the run once the first frame is shown.
 struct BenchReport {
     bool frames = false;
@@ -546,6 +618,12 @@ BenchReport bench_report(SDL_Renderer* renderer) {
         std::fflush(stdout);
     }
     return report;
+}
+
+void report_unchanged(const BenchReport& report) {
+    if (!report.frames || report.end_after_first) return;
+    std::fputs("same\n", stdout);
+    std::fflush(stdout);
 }
 
 void report_frame(const BenchReport& report, LauncherState& state) {
@@ -575,6 +653,7 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options) {
         step_state(state, clock);
         const FrameEnd end = show_frame(state, options, view, clock);
         if (end == FrameEnd::ShotTaken) break;
+        if (end == FrameEnd::Unchanged) report_unchanged(bench);
         if (end != FrameEnd::Shown) continue;
         // The first frame built the glyph atlases and layers; what they were built from goes
         // back to the system rather than staying resident for the whole run.
@@ -582,4 +661,5 @@ void run_frame_loop(LauncherState& state, const LoopOptions& options) {
         clock.shown_any = true;
         report_frame(bench, state);
     }
+    drop_early_shades();
 }

@@ -27,6 +27,7 @@
 #include "platform/stop_request.h"
 #include "platform/text.h"
 #include "saves/backups.h"
+#include "shell/backdrop.h"
 #include "shell/command_line.h"
 #include "shell/frame_loop.h"
 #include "shell/shortcut.h"
@@ -102,6 +103,7 @@ std::optional<int> open_window(const WindowOptions& options, Window& made) {
     }
     // A screenshot, a headless import (its empty shot file) or an unattended install.
     const bool windowless = options.shot_file.has_value() || options.auto_install_dump.has_value();
+    decode_images_early(paths().work_dir);
     if (!SDL_Init(SDL_INIT_VIDEO | (interactive ? SDL_INIT_GAMEPAD : 0))) {
         return windowless ? windowless_start_failed(options) : 1;
     }
@@ -114,6 +116,7 @@ std::optional<int> open_window(const WindowOptions& options, Window& made) {
         SDL_Quit();
         return code;
     }
+    if (interactive && !options.window_hidden()) draw_shades_early(made.renderer);
     set_window_icon(made.window, logo_file(paths().work_dir));
     return std::nullopt;
 }

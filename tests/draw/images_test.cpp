@@ -174,18 +174,63 @@ TEST_F(LauncherImages, LoadOrderJpegBeforePngAndNoneIsNormal) {
         {"logo", {{"logo.png", "title-logo.png"}}, 0, 200},
         {"a broken logo", {{"truncated.png", "title-logo.png"}}, 0, 0},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
+    for (const bool early : {false, true})
+        for (const Row& row : rows) {
+            SCOPED_TRACE(testing::Message() << row.name << (early ? ", decoded early" : ""));
+            TempFolder folder;
+            for (auto [from, to] : row.files)
+                copy_in(folder, from, to);
+            LauncherState s;
+            s.renderer = canvas.renderer();
+            if (early) decode_images_early(folder.path());
+            load_images(s.renderer, folder.path(), s.logo, s.background);
+            EXPECT_EQ(s.background.texture != nullptr, row.background_width > 0);
+            EXPECT_EQ(s.background.width, row.background_width);
+            EXPECT_EQ(s.logo.texture != nullptr, row.logo_width > 0);
+            EXPECT_EQ(s.logo.width, row.logo_width);
+        }
+}
+
+// Pictures decoded early (on another thread, in the renderer's own byte order) draw the same
+// pixels as pictures decoded when the window loads them, see-through parts and tint included.
+TEST_F(LauncherImages, AnEarlyDecodeGivesTheSamePicture) {
+    for (const char* file : {"alpha.png", "green.png", "logo.png"}) {
+        SCOPED_TRACE(file);
         TempFolder folder;
-        for (auto [from, to] : row.files)
-            copy_in(folder, from, to);
-        LauncherState s;
-        s.renderer = canvas.renderer();
-        load_images(s.renderer, folder.path(), s.logo, s.background);
-        EXPECT_EQ(s.background.texture != nullptr, row.background_width > 0);
-        EXPECT_EQ(s.background.width, row.background_width);
-        EXPECT_EQ(s.logo.texture != nullptr, row.logo_width > 0);
-        EXPECT_EQ(s.logo.width, row.logo_width);
+        copy_in(folder, file, "launcher-background.png");
+        copy_in(folder, file, "title-logo.png");
+        auto drawn = [&](bool early) {
+            LauncherState s;
+            s.renderer = canvas.renderer();
+            if (early) decode_images_early(folder.path());
+            load_images(s.renderer, folder.path(), s.logo, s.background);
+            std::vector<Rgba> pixels;
+            EXPECT_NE(s.background.texture, nullptr);
+            if (!s.background.texture) return std::make_pair(pixels, false);
+            for (const Image* image : {&s.background, &s.logo}) {
+                canvas.clear(40, 80, 120);
+                SDL_SetTextureColorModFloat(image->texture, 0.86f, 0.86f, 0.9f);
+                SDL_FRect dest{0, 0, 64, 64};
+                SDL_RenderTexture(canvas.renderer(), image->texture, nullptr, &dest);
+                canvas.read();
+                for (int y = 0; y < 64; ++y) {
+                    for (int x = 0; x < 64; ++x)
+                        pixels.push_back(canvas.pixel(x, y));
+                }
+            }
+            const bool opaque = s.background.opaque;
+            SDL_DestroyTexture(s.background.texture);
+            SDL_DestroyTexture(s.logo.texture);
+            return std::make_pair(pixels, opaque);
+        };
+        const auto [plain, plain_opaque] = drawn(false);
+        const auto [early, early_opaque] = drawn(true);
+        EXPECT_EQ(plain_opaque, early_opaque);
+        ASSERT_EQ(plain.size(), early.size());
+        int differ = 0;
+        for (size_t i = 0; i < plain.size(); ++i)
+            differ += near(plain[i], early[i], 0) ? 0 : 1;
+        EXPECT_EQ(differ, 0);
     }
 }
 

@@ -138,6 +138,9 @@ TEST_F(FrameKeys, WhatMovesByItselfAlwaysDraws) {
              s.install_phase = InstallPhase::PreparingRuntime;
          }},
         {"backdrop forgotten", [](LauncherState& s) { forget_backdrop(s); }},
+        // Drawn at every frame, not when the pulse next steps: a glide would stutter.
+        {"focus gliding to its row",
+         [](LauncherState& s) { s.focused_row = 2, s.focus_glide = 1.2f; }},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.what);

@@ -14,6 +14,7 @@
 #include "menu/menu_list.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "shell/backdrop.h"
 #include "support/captured_stdout.h"
 #include "support/menu_rows.h"
 #include "support/system.h"
@@ -232,14 +233,9 @@ TEST_F(Frame, GradientUnderTheShadesWithoutABackground) {
     }
 }
 
-TEST_F(Frame, ShadesFollowAChangeOfOutputSize) {
-    draw();
-    SDL_Texture* small = SDL_CreateTexture(canvas.renderer(), SDL_PIXELFORMAT_ABGR8888,
-                                           SDL_TEXTUREACCESS_TARGET, 960, 540);
-    ASSERT_NE(small, nullptr);
-    draw_frame(state, small);
-    EXPECT_EQ(state.canvas_width, 960);
-    SDL_Surface* raw = SDL_RenderReadPixels(canvas.renderer(), nullptr);
+// The current target holds the home page's gradient under the shades at 960 x 540.
+void expect_gradient_at_960x540(SDL_Renderer* renderer) {
+    SDL_Surface* raw = SDL_RenderReadPixels(renderer, nullptr);
     ASSERT_NE(raw, nullptr);
     SDL_Surface* pixels = SDL_ConvertSurface(raw, SDL_PIXELFORMAT_ABGR8888);
     SDL_DestroySurface(raw);
@@ -252,6 +248,56 @@ TEST_F(Frame, ShadesFollowAChangeOfOutputSize) {
         EXPECT_TRUE(near(got, want, 3)) << got << " want " << want;
     }
     SDL_DestroySurface(pixels);
+}
+
+TEST_F(Frame, ShadesFollowAChangeOfOutputSize) {
+    draw();
+    SDL_Texture* small = SDL_CreateTexture(canvas.renderer(), SDL_PIXELFORMAT_ABGR8888,
+                                           SDL_TEXTUREACCESS_TARGET, 960, 540);
+    ASSERT_NE(small, nullptr);
+    draw_frame(state, small);
+    EXPECT_EQ(state.canvas_width, 960);
+    expect_gradient_at_960x540(canvas.renderer());
+}
+
+// The shades drawn early on another thread give the first frame the pixels of shades drawn by
+// the frame itself, with and without a picture under them; shades of another size go unused.
+TEST_F(Frame, ShadesDrawnEarlyGiveTheSameFrame) {
+    auto frame = [&](bool early) {
+        forget_backdrop(state);
+        if (early) draw_shades_early(canvas.renderer());
+        draw();
+        std::vector<Rgba> pixels;
+        for (int y = 0; y < 900; ++y) {
+            for (int x = 0; x < 1600; ++x)
+                pixels.push_back(canvas.pixel(x, y));
+        }
+        return pixels;
+    };
+    for (const bool picture : {false, true}) {
+        SCOPED_TRACE(picture ? "over a picture" : "over the gradient");
+        if (picture)
+            state.background = load_image_texture(canvas.renderer(), test_file("halves.png"));
+        const std::vector<Rgba> drawn = frame(false);
+        const std::vector<Rgba> early = frame(true);
+        ASSERT_EQ(drawn.size(), early.size());
+        int differ = 0;
+        for (size_t i = 0; i < drawn.size(); ++i)
+            differ += near(drawn[i], early[i], 0) ? 0 : 1;
+        EXPECT_EQ(differ, 0);
+    }
+    // Made for a 1600 x 900 output, not taken by a 960 x 540 frame (over the gradient).
+    SDL_DestroyTexture(state.background.texture);
+    state.background = Image{};
+    SDL_Texture* small = SDL_CreateTexture(canvas.renderer(), SDL_PIXELFORMAT_ABGR8888,
+                                           SDL_TEXTUREACCESS_TARGET, 960, 540);
+    ASSERT_NE(small, nullptr);
+    forget_backdrop(state);
+    draw_shades_early(canvas.renderer());
+    draw_frame(state, small);
+    expect_gradient_at_960x540(canvas.renderer());
+    SDL_DestroyTexture(small);
+    drop_early_shades();
 }
 
 // A new pixel size (a resize, or a monitor of another scale) is laid out by the next frame,

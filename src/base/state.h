@@ -48,10 +48,10 @@ struct RowFacts {
     bool install_needs_update = false;  // built by other scripts than those present
     bool build_present = false;         // the game's two files: the install estimate and the badge
     bool game_folder_usable = false;
-    std::string game_version;  // of the game's main program; empty when it cannot be opened
-    int64_t shader_cache_bytes = 0;
+    std::string game_version;        // of the game's main program; empty when it cannot be opened
+    int64_t shader_cache_bytes = 0;  // read while MORE shows
     // The newest write in each backup shown (the first four of `backups`), 0 when it holds no
-    // file.
+    // file; read while the saves page shows.
     struct BackupNewest {
         std::filesystem::path backup;
         uint64_t newest = 0;

@@ -72,11 +72,17 @@ void read_row_facts(LauncherState& state) {
     f.game_version = f.game_installed && f.game_folder_usable
                          ? game_version_text(locate_game_main(state))
                          : std::string();
-    const fs::path& cache = paths().shader_cache_dir;
-    f.shader_cache_bytes = platform::is_directory(cache) ? measure_folder(cache).bytes : 0;
-    f.backup_newest.clear();
-    for (size_t i = 0; i < std::min<size_t>(state.backups.size(), 4); ++i) {
-        f.backup_newest.push_back(
-            {state.backups[i], measure_folder(state.backups[i]).newest_write_time});
+    // The two that walk whole trees (a backup can hold tens of thousands of files) are read
+    // only for the page that shows them: opening it reads them.
+    if (state.page == MenuPage::More) {
+        const fs::path& cache = paths().shader_cache_dir;
+        f.shader_cache_bytes = platform::is_directory(cache) ? measure_folder(cache).bytes : 0;
+    }
+    if (state.page == MenuPage::Saves) {
+        f.backup_newest.clear();
+        for (size_t i = 0; i < std::min<size_t>(state.backups.size(), 4); ++i) {
+            f.backup_newest.push_back(
+                {state.backups[i], measure_folder(state.backups[i]).newest_write_time});
+        }
     }
 }

@@ -7,12 +7,9 @@
 #include <string>
 #include <string_view>
 
-// The separator join_path writes: '\' on Windows, '/' elsewhere. Both are read everywhere.
-#ifdef _WIN32
-inline constexpr char kPathSeparator = '\\';
-#else
-inline constexpr char kPathSeparator = '/';
-#endif
+// The separator join_path writes: '\' on Windows, '/' elsewhere (path_join_win32.cpp,
+// path_join_posix.cpp). Both are read everywhere.
+extern const char kPathSeparator;
 
 // Pure text rules on UTF-8 paths, the same on every platform except for the separator written.
 std::string join_path(std::string_view left, std::string_view right,

@@ -1,0 +1,3 @@
+#include "platform/path_join.h"
+
+const char kPathSeparator = '/';
